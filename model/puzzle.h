@@ -1,0 +1,186 @@
+// puzzle.h: the puzzle state and the piece records that every other part reads.
+#pragma once
+
+#include "model/puzzleSpec.h"
+#include "model/random.h"
+#include "raster/knobOutline.h"
+#include "raster/rect.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct Piece;
+
+// Storage for every candidate list: blocks of 32768 bytes filled back to back,
+// each with a shadow block for the undo of a failed join. Blocks never move,
+// so the piece pointers into them stay valid until the pool is rebuilt.
+struct CandidatePool {
+    static constexpr int32_t blockEntries = 8192; // 32768 bytes of int32
+    // The data model speaks of at most 20 blocks; that limit is only reached
+    // beyond 163,840 pieces, far past the saved game's 32,767, so the pool
+    // simply grows instead of overrunning.
+    static constexpr int32_t nominalBlocks = 20;
+    struct Block {
+        std::unique_ptr<int32_t[]> entries;
+        std::unique_ptr<int32_t[]> shadow;
+        int32_t used = 0; // entries in use
+    };
+    std::vector<Block> blocks;
+};
+
+// Starts the pool afresh with one empty block.
+void resetCandidatePool(CandidatePool& pool);
+// Copies n cells into the current block (a new block when they would end
+// beyond its 32768 bytes) and returns where they now live.
+int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n);
+void snapshotCandidatePool(CandidatePool& pool);
+void restoreCandidatePool(CandidatePool& pool);
+
+// The fields from neighbours through bucketPrev, copied before each join
+// attempt and put back if it fails.
+struct JoinSnapshot {
+    std::array<Piece*, 4> neighbours{};
+    double x = 0;
+    double y = 0;
+    double occupancy = 0;
+    int32_t group = 0;
+    Piece* groupNext = nullptr;
+    Piece* groupPrev = nullptr;
+    int32_t candidateCount = 0;
+    int32_t bucket = -1;
+    Piece* bucketNext = nullptr;
+    Piece* bucketPrev = nullptr;
+};
+
+inline constexpr int pieceDamageRects = 20;
+
+// Sides are numbered 0 top, 1 right, 2 bottom, 3 left throughout.
+struct Piece {
+    // Bits 0–3: the side is inner (it has a neighbour cell). Bits 4–7: the tab
+    // on that side points outward (a knob); clear on an inner side: a socket.
+    uint8_t edges = 0;
+    std::array<Piece*, 4> neighbours{}; // joined piece per side, or null
+    double x = 0;                       // board pixels: centre of the home cell
+    double y = 0;
+    double occupancy = 0;
+    int32_t group = 0;
+    Piece* groupNext = nullptr; // ring of the group; a loose piece points to itself
+    Piece* groupPrev = nullptr;
+    int32_t candidateCount = 0;
+    int32_t bucket = -1;
+    Piece* bucketNext = nullptr;
+    Piece* bucketPrev = nullptr; // null: the piece heads its bucket
+    JoinSnapshot joinSnapshot;
+    int32_t* candidates = nullptr; // candidateCount cells, in the candidate pool
+    // Pending repaint in view pixels; the 21st rectangle is the union.
+    std::array<Rect, pieceDamageRects + 1> damage{};
+    int32_t damageCount = 0;
+    uint8_t damageWhole = 0;
+    std::unique_ptr<uint32_t[]> damageMask; // one bit per pixel over bounds, or null
+    int32_t damageMaskStride = 0;           // bytes per mask row
+    int32_t cellLeft = 0;                   // view pixels on the zoomed board
+    int32_t cellTop = 0;
+    int32_t sourceLeft = 0; // the home cell's corner in the zoomed picture
+    int32_t sourceTop = 0;
+    Rect bounds;            // cell plus outward tabs, clipped to the zoomed board
+    int32_t pruneMark = -1;
+    double dragX = 0; // x, y when the current drag began
+    double dragY = 0;
+    Piece* zNext = nullptr; // towards the back
+    Piece* zPrev = nullptr; // towards the front
+    int32_t shapeClass = 0;
+    Piece* shapeNext = nullptr;
+    Piece* conflictNext = nullptr;
+    Piece* selectNext = nullptr;
+    uint8_t spanDrawn = 0;
+
+    Rect& damageUnion() { return damage[pieceDamageRects]; }
+    const Rect& damageUnion() const { return damage[pieceDamageRects]; }
+};
+
+inline constexpr bool sideIsInner(uint8_t edges, int side) { return (edges >> side) & 1; }
+inline constexpr bool sideHasTab(uint8_t edges, int side) { return (edges >> (side + 4)) & 1; }
+
+void saveJoinSnapshot(Piece& piece);
+void restoreJoinSnapshot(Piece& piece);
+
+// Board size in picture pixels: the base board where a new game is laid out,
+// and the full board (after the optional lengthening) that bounds every move.
+struct BoardSize {
+    int32_t baseBoardWidth = 0;
+    int32_t baseBoardHeight = 0;
+    int32_t boardWidth = 0;
+    int32_t boardHeight = 0;
+    friend constexpr bool operator==(const BoardSize&, const BoardSize&) = default;
+};
+
+BoardSize boardSizeForPicture(int32_t pictureWidth, int32_t pictureHeight, bool extendBoard);
+
+// What refreshPiece needs of the board view at the current zoom.
+struct PieceScale {
+    double zoomX = 1;
+    double zoomY = 1;
+    CellMetrics cell;
+    int32_t zoomedBoardWidth = 0;
+    int32_t zoomedBoardHeight = 0;
+};
+
+struct Puzzle {
+    PuzzleSpec spec;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int32_t pieceCount = 0;
+    // Allocated once by the cut and never resized: pieces point at each other.
+    std::vector<Piece> pieces;
+    double cellWidth = 0; // picture pixels
+    double cellHeight = 0;
+    double snapTolerance = 0;
+    BoardSize board;
+    Piece* zFront = nullptr;
+    Piece* zBack = nullptr;
+    Piece* selectionHead = nullptr;
+    Piece* selectionTail = nullptr;
+    // Spatial buckets of 1.6 × 1.6 cells with a border of empty buckets, so
+    // that the nine neighbourhood offsets never leave the array.
+    std::vector<Piece*> buckets;
+    int32_t bucketColumns = 0;
+    int32_t bucketRows = 0;
+    double bucketScaleX = 0;
+    double bucketScaleY = 0;
+    std::array<int32_t, 9> bucketOffsets{};
+    CandidatePool candidatePool;
+    // Pairs (view x, width) batched by piece compositing, one per column at most.
+    std::vector<int32_t> spanList;
+    Random random;
+};
+
+inline int32_t pieceIndex(const Puzzle& puzzle, const Piece& piece)
+{
+    return static_cast<int32_t>(&piece - puzzle.pieces.data());
+}
+
+struct PieceExtent {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// The piece's cell and outward knobs in board pixels at its current position.
+PieceExtent pieceExtent(const Puzzle& puzzle, const Piece& piece);
+
+// Brings cellLeft, cellTop, sourceLeft, sourceTop, bounds and the bucket up to
+// date after x, y or the zoom changed, and drops pending damage. With own
+// false the lattice position is taken from groupPrev, already refreshed, so a
+// group's members never drift apart by a pixel.
+void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scale);
+
+// True when every piece carries the group of piece 0.
+bool puzzleComplete(const Puzzle& puzzle);
+
+// Group run ends in the z-order: the members of a group lie next to each other.
+Piece* frontOfGroup(Piece& piece);
+Piece* backOfGroup(Piece& piece);
+int32_t groupSize(const Piece& piece);

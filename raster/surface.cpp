@@ -1,0 +1,177 @@
+// surface.cpp: allocation and the few block operations that every layer shares.
+#include "raster/surface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+bool createSurface(Surface& surface, int32_t width, int32_t height, int bitsPerPixel, int spareRows)
+{
+    if (width <= 0 || height <= 0 || (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 8) || spareRows < 0)
+        return false;
+    // Refuse sizes whose byte count would not fit comfortably in memory arithmetic.
+    const int64_t rowBytes = ((static_cast<int64_t>(width) * (bitsPerPixel / 8)) + 3) & ~int64_t{3};
+    const int64_t rows = static_cast<int64_t>(height) + 2 * spareRows;
+    if (rowBytes > (int64_t{1} << 30) || rows * rowBytes > (int64_t{1} << 34))
+        return false;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(rows * rowBytes)]());
+    if (!block)
+        return false;
+    surface.width = width;
+    surface.height = height;
+    surface.rowBytes = static_cast<int32_t>(rowBytes);
+    surface.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
+    surface.pixels = block.get() + spareRows * rowBytes;
+    surface.storage = std::move(block);
+    return true;
+}
+
+void freeSurface(Surface& surface)
+{
+    surface.storage.reset();
+    surface.pixels = nullptr;
+    surface.width = surface.height = surface.rowBytes = 0;
+}
+
+void fillRect(Surface& dst, const Rect& r, uint32_t pixel)
+{
+    Rect c;
+    rectIntersect(c, r, surfaceRect(dst));
+    if (rectIsEmpty(c) || !dst.pixels)
+        return;
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        uint8_t* row = surfaceRow(dst, y);
+        if (dst.bitsPerPixel == 32) {
+            std::fill_n(reinterpret_cast<uint32_t*>(row) + c.left, c.width(), pixel);
+        } else if (dst.bitsPerPixel == 24) {
+            for (int32_t x = c.left; x < c.right; ++x) {
+                row[3 * x] = static_cast<uint8_t>(pixel);
+                row[3 * x + 1] = static_cast<uint8_t>(pixel >> 8);
+                row[3 * x + 2] = static_cast<uint8_t>(pixel >> 16);
+            }
+        } else {
+            std::memset(row + c.left, static_cast<int>(pixel & 0xFF), static_cast<size_t>(c.width()));
+        }
+    }
+}
+
+void copyRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Rect& srcRect)
+{
+    if (!dst.pixels || !src.pixels)
+        return;
+    // Clip the source rectangle to the source, then the destination to dst.
+    Rect s;
+    rectIntersect(s, srcRect, surfaceRect(src));
+    if (rectIsEmpty(s))
+        return;
+    dx += s.left - srcRect.left;
+    dy += s.top - srcRect.top;
+    Rect d{dx, dy, dx + s.width(), dy + s.height()};
+    Rect dc;
+    rectIntersect(dc, d, surfaceRect(dst));
+    if (rectIsEmpty(dc))
+        return;
+    const int32_t sx = s.left + (dc.left - d.left);
+    const int32_t sy = s.top + (dc.top - d.top);
+    const int32_t w = dc.width();
+    const int srcBpp = src.bitsPerPixel / 8;
+    const int dstBpp = dst.bitsPerPixel / 8;
+    for (int32_t j = 0; j < dc.height(); ++j) {
+        const uint8_t* in = surfaceRow(src, sy + j) + sx * srcBpp;
+        uint8_t* out = surfaceRow(dst, dc.top + j) + dc.left * dstBpp;
+        if (srcBpp == dstBpp) {
+            std::memcpy(out, in, static_cast<size_t>(w * srcBpp));
+        } else if (srcBpp == 3 && dstBpp == 4) {
+            for (int32_t i = 0; i < w; ++i) {
+                out[4 * i] = in[3 * i];
+                out[4 * i + 1] = in[3 * i + 1];
+                out[4 * i + 2] = in[3 * i + 2];
+                out[4 * i + 3] = 0;
+            }
+        } else if (srcBpp == 4 && dstBpp == 3) {
+            for (int32_t i = 0; i < w; ++i) {
+                out[3 * i] = in[4 * i];
+                out[3 * i + 1] = in[4 * i + 1];
+                out[3 * i + 2] = in[4 * i + 2];
+            }
+        }
+    }
+}
+
+namespace {
+
+void plot(Surface& dst, int32_t x, int32_t y, uint32_t pixel)
+{
+    if (x < 0 || y < 0 || x >= dst.width || y >= dst.height)
+        return;
+    if (dst.bitsPerPixel == 32) {
+        *pixelAt(dst, x, y) = pixel;
+    } else if (dst.bitsPerPixel == 24) {
+        uint8_t* p = surfaceRow(dst, y) + 3 * x;
+        p[0] = static_cast<uint8_t>(pixel);
+        p[1] = static_cast<uint8_t>(pixel >> 8);
+        p[2] = static_cast<uint8_t>(pixel >> 16);
+    }
+}
+
+} // namespace
+
+void drawLine(Surface& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel)
+{
+    if (!dst.pixels)
+        return;
+    if (y0 == y1) {
+        const int32_t step = x1 >= x0 ? 1 : -1;
+        for (int32_t x = x0; x != x1; x += step)
+            plot(dst, x, y0, pixel);
+        return;
+    }
+    if (x0 == x1) {
+        const int32_t step = y1 >= y0 ? 1 : -1;
+        for (int32_t y = y0; y != y1; y += step)
+            plot(dst, x0, y, pixel);
+        return;
+    }
+    // Diagonal strokes are rare here (no caller draws one today); a plain
+    // Bresenham walk that stops short of the end point keeps pen semantics.
+    const int32_t adx = x1 > x0 ? x1 - x0 : x0 - x1;
+    const int32_t ady = y1 > y0 ? y1 - y0 : y0 - y1;
+    const int32_t sx = x1 > x0 ? 1 : -1;
+    const int32_t sy = y1 > y0 ? 1 : -1;
+    int32_t err = adx - ady;
+    int32_t x = x0;
+    int32_t y = y0;
+    while (x != x1 || y != y1) {
+        plot(dst, x, y, pixel);
+        const int32_t e2 = 2 * err;
+        if (e2 > -ady) {
+            err -= ady;
+            x += sx;
+        }
+        if (e2 < adx) {
+            err += adx;
+            y += sy;
+        }
+    }
+}
+
+void xorRectOutline(Surface& dst, const Rect& r, uint32_t pixel)
+{
+    if (rectIsEmpty(r) || !dst.pixels || dst.bitsPerPixel != 32)
+        return;
+    const auto flip = [&](int32_t x, int32_t y) {
+        if (x >= 0 && y >= 0 && x < dst.width && y < dst.height)
+            *pixelAt(dst, x, y) ^= pixel;
+    };
+    for (int32_t x = r.left; x < r.right; ++x) {
+        flip(x, r.top);
+        if (r.bottom - 1 != r.top)
+            flip(x, r.bottom - 1);
+    }
+    for (int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
+        flip(r.left, y);
+        if (r.right - 1 != r.left)
+            flip(r.right - 1, y);
+    }
+}

@@ -1,0 +1,203 @@
+// archive.cpp: archive bytes, the trailer behind the executable, and the language fallback.
+#include "resources/archive.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr char archiveMagic[4] = {'T', 'L', 'V', 'A'};
+constexpr char trailerMagic[8] = {'T', 'L', 'V', 'R', 'R', 'E', 'S', '1'};
+constexpr uint32_t archiveVersion = 1;
+constexpr size_t headerBytes = 12;
+constexpr size_t entryBytes = 18;
+
+void put32(std::vector<std::byte>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
+}
+void put16(std::vector<std::byte>& out, uint16_t v)
+{
+    out.push_back(static_cast<std::byte>(v & 0xFF));
+    out.push_back(static_cast<std::byte>(v >> 8));
+}
+uint64_t get(std::span<const std::byte> b, size_t at, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<uint64_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
+    return v;
+}
+
+struct Installed {
+    ResourceArchive archive;
+    LanguageId language = englishLanguage;
+};
+Installed& installed()
+{
+    static Installed state;
+    return state;
+}
+
+} // namespace
+
+std::vector<std::byte> serialiseArchive(const ResourceArchive& archive)
+{
+    std::vector<std::byte> out;
+    for (char c : archiveMagic)
+        out.push_back(static_cast<std::byte>(c));
+    put32(out, archiveVersion);
+    put32(out, static_cast<uint32_t>(archive.entries.size()));
+    uint64_t offset = headerBytes + entryBytes * archive.entries.size();
+    for (const ResourceEntry& e : archive.entries) {
+        put32(out, e.type);
+        put32(out, e.id);
+        put16(out, e.language);
+        put32(out, static_cast<uint32_t>(offset));
+        put32(out, static_cast<uint32_t>(e.data.size()));
+        offset += e.data.size();
+    }
+    for (const ResourceEntry& e : archive.entries)
+        out.insert(out.end(), e.data.begin(), e.data.end());
+    return out;
+}
+
+std::optional<ResourceArchive> parseArchive(std::span<const std::byte> bytes)
+{
+    if (bytes.size() < headerBytes || std::memcmp(bytes.data(), archiveMagic, 4) != 0)
+        return std::nullopt;
+    if (get(bytes, 4, 4) != archiveVersion)
+        return std::nullopt;
+    const uint64_t count = get(bytes, 8, 4);
+    if (count > (bytes.size() - headerBytes) / entryBytes)
+        return std::nullopt;
+    ResourceArchive archive;
+    archive.entries.reserve(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        const size_t at = headerBytes + static_cast<size_t>(i) * entryBytes;
+        ResourceEntry e;
+        e.type = static_cast<uint32_t>(get(bytes, at, 4));
+        e.id = static_cast<uint32_t>(get(bytes, at + 4, 4));
+        e.language = static_cast<LanguageId>(get(bytes, at + 8, 2));
+        const uint64_t offset = get(bytes, at + 10, 4);
+        const uint64_t size = get(bytes, at + 14, 4);
+        if (offset > bytes.size() || size > bytes.size() - offset)
+            return std::nullopt;
+        e.data.assign(bytes.begin() + static_cast<ptrdiff_t>(offset), bytes.begin() + static_cast<ptrdiff_t>(offset + size));
+        archive.entries.push_back(std::move(e));
+    }
+    return archive;
+}
+
+std::vector<std::byte> archiveTrailer(uint64_t archiveOffset)
+{
+    std::vector<std::byte> out;
+    for (char c : trailerMagic)
+        out.push_back(static_cast<std::byte>(c));
+    put32(out, static_cast<uint32_t>(archiveOffset & 0xFFFFFFFF));
+    put32(out, static_cast<uint32_t>(archiveOffset >> 32));
+    return out;
+}
+
+std::optional<uint64_t> findArchiveOffset(std::span<const std::byte> image)
+{
+    if (image.size() < archiveTrailerBytes)
+        return std::nullopt;
+    const size_t at = image.size() - archiveTrailerBytes;
+    if (std::memcmp(image.data() + at, trailerMagic, 8) != 0)
+        return std::nullopt;
+    const uint64_t offset = get(image, at + 8, 8);
+    if (offset > at)
+        return std::nullopt;
+    return offset;
+}
+
+std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < static_cast<std::streamoff>(archiveTrailerBytes))
+        return std::nullopt;
+    std::byte tail[archiveTrailerBytes];
+    in.seekg(size - static_cast<std::streamoff>(archiveTrailerBytes));
+    in.read(reinterpret_cast<char*>(tail), archiveTrailerBytes);
+    if (!in || std::memcmp(tail, trailerMagic, 8) != 0)
+        return std::nullopt;
+    const uint64_t offset = get(tail, 8, 8);
+    const uint64_t end = static_cast<uint64_t>(size) - archiveTrailerBytes;
+    if (offset > end)
+        return std::nullopt;
+    std::vector<std::byte> bytes(static_cast<size_t>(end - offset));
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in)
+        return std::nullopt;
+    return parseArchive(bytes);
+}
+
+const ResourceEntry* findResource(const ResourceArchive& archive, ResourceType type, uint32_t id, LanguageId preferred)
+{
+    const auto find = [&](LanguageId language) -> const ResourceEntry* {
+        for (const ResourceEntry& e : archive.entries)
+            if (e.type == static_cast<uint32_t>(type) && e.id == id && e.language == language)
+                return &e;
+        return nullptr;
+    };
+    for (LanguageId language : {preferred, neutralLanguage, englishLanguage})
+        if (const ResourceEntry* e = find(language))
+            return e;
+    return nullptr;
+}
+
+LanguageId languageFromLocaleName(std::string_view locale)
+{
+    struct Name {
+        std::string_view prefix;
+        LanguageId id;
+    };
+    constexpr Name names[] = {{"de", 1031}, {"en", 1033}, {"fr", 1036}, {"it", 1040},
+                              {"nl", 1043}, {"pt", 1046}, {"ru", 1049}, {"es", 3082}};
+    for (const Name& n : names)
+        if (locale.size() >= 2 && locale.substr(0, 2) == n.prefix && (locale.size() == 2 || !std::isalpha(static_cast<unsigned char>(locale[2]))))
+            return n.id;
+    return englishLanguage;
+}
+
+LanguageId languageFromEnvironment()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return languageFromLocaleName(value);
+    }
+    return englishLanguage;
+}
+
+void installResources(ResourceArchive archive, LanguageId language)
+{
+    installed().archive = std::move(archive);
+    installed().language = language;
+}
+
+LanguageId resourceLanguage() { return installed().language; }
+
+std::span<const std::byte> loadResource(ResourceType type, uint32_t id)
+{
+    const ResourceEntry* e = findResource(installed().archive, type, id, installed().language);
+    if (!e)
+        return {};
+    return e->data;
+}
+
+std::string loadString(uint32_t id)
+{
+    const std::span<const std::byte> bytes = loadResource(ResourceType::string, id);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}

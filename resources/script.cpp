@@ -1,0 +1,297 @@
+// script.cpp: parses the resource script and attaches archives to executables.
+#include "resources/script.h"
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct NamedValue {
+    const char* name;
+    uint32_t value;
+};
+
+constexpr NamedValue typeNames[] = {
+    {"cursor", 1},        {"bitmap", 2},      {"icon", 3},        {"dialog", 5},
+    {"string", 6},        {"accelerator", 9}, {"cursorgroup", 12}, {"icongroup", 14},
+    {"toolbar", 241},     {"sound", 21200},   {"glyphs", 21359},  {"picture", 21360},
+    {"puzzlespec", 21361},
+};
+
+constexpr NamedValue languageNames[] = {
+    {"neutral", 0}, {"de", 1031}, {"en", 1033}, {"fr", 1036}, {"it", 1040},
+    {"nl", 1043},   {"pt", 1046}, {"ru", 1049}, {"es", 3082},
+};
+
+bool parseNumber(const std::string& word, int64_t& out)
+{
+    std::string_view s = word;
+    bool negative = false;
+    if (!s.empty() && s[0] == '-') {
+        negative = true;
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty())
+        return false;
+    uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return false;
+    out = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    return true;
+}
+
+bool lookUp(const NamedValue* table, size_t n, const std::string& word, uint32_t& out)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (word == table[i].name) {
+            out = table[i].value;
+            return true;
+        }
+    int64_t v = 0;
+    if (!parseNumber(word, v) || v < 0 || v > 0xFFFFFFFF)
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// Splits a statement into words; quoted strings become one word that keeps
+// its leading quote so the text form can tell it apart.
+bool tokenise(const std::string& line, std::vector<std::string>& words, std::string& error)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        if (c == '#')
+            break;
+        if (c == '"') {
+            std::string text = "\"";
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < line.size()) {
+                    const char e = line[i++];
+                    switch (e) {
+                    case 'n': d = '\n'; break;
+                    case 't': d = '\t'; break;
+                    case '0': d = '\0'; break;
+                    case 'x': {
+                        if (i + 2 > line.size()) {
+                            error = "short \\x escape";
+                            return false;
+                        }
+                        int64_t v = 0;
+                        if (!parseNumber("0x" + line.substr(i, 2), v)) {
+                            error = "bad \\x escape";
+                            return false;
+                        }
+                        d = static_cast<char>(v);
+                        i += 2;
+                        break;
+                    }
+                    default: d = e; break;
+                    }
+                }
+                text.push_back(d);
+            }
+            if (!closed) {
+                error = "unterminated text";
+                return false;
+            }
+            words.push_back(std::move(text));
+            continue;
+        }
+        size_t j = i;
+        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])) && line[j] != '#')
+            ++j;
+        words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return true;
+}
+
+// Drops a "#" comment that stands outside quotes.
+std::string stripComment(const std::string& raw)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (quoted && raw[i] == '\\') {
+            ++i;
+        } else if (raw[i] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && raw[i] == '#') {
+            return raw.substr(0, i);
+        }
+    }
+    return raw;
+}
+
+class Compiler {
+public:
+    ResourceArchive archive;
+    std::string error;
+
+    bool compileText(const std::string& text, const std::filesystem::path& folder, const std::string& name, int depth)
+    {
+        std::istringstream in(text);
+        std::string raw;
+        std::string statement;
+        int lineNo = 0;
+        int statementLine = 0;
+        const auto flush = [&]() -> bool {
+            if (statement.empty())
+                return true;
+            const bool ok = compileStatement(statement, folder, name, statementLine, depth);
+            statement.clear();
+            return ok;
+        };
+        while (std::getline(in, raw)) {
+            ++lineNo;
+            raw = stripComment(raw);
+            const bool continuation = !raw.empty() && std::isspace(static_cast<unsigned char>(raw[0]));
+            if (!continuation) {
+                if (!flush())
+                    return false;
+                statementLine = lineNo;
+            }
+            if (raw.find_first_not_of(" \t\r") == std::string::npos)
+                continue;
+            if (statement.empty() && continuation)
+                statementLine = lineNo;
+            statement += ' ';
+            statement += raw;
+        }
+        return flush();
+    }
+
+private:
+    bool fail(const std::string& name, int line, const std::string& what)
+    {
+        error = name + ":" + std::to_string(line) + ": " + what;
+        return false;
+    }
+
+    bool compileStatement(const std::string& statement, const std::filesystem::path& folder, const std::string& name,
+                          int line, int depth)
+    {
+        std::vector<std::string> w;
+        std::string tokenError;
+        if (!tokenise(statement, w, tokenError))
+            return fail(name, line, tokenError);
+        if (w.empty())
+            return true;
+        if (w[0] == "include") {
+            if (w.size() != 2 || depth > 8)
+                return fail(name, line, "include takes one path");
+            const std::filesystem::path path = folder / w[1];
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return fail(name, line, "cannot read " + path.string());
+            std::stringstream text;
+            text << in.rdbuf();
+            return compileText(text.str(), path.parent_path(), path.string(), depth + 1);
+        }
+        if (w.size() < 4)
+            return fail(name, line, "expected TYPE ID LANGUAGE FORM ...");
+        ResourceEntry e;
+        uint32_t language = 0;
+        if (!lookUp(typeNames, std::size(typeNames), w[0], e.type))
+            return fail(name, line, "unknown type " + w[0]);
+        int64_t id = 0;
+        if (!parseNumber(w[1], id) || id < 0 || id > 0xFFFFFFFF)
+            return fail(name, line, "bad id " + w[1]);
+        e.id = static_cast<uint32_t>(id);
+        if (!lookUp(languageNames, std::size(languageNames), w[2], language) || language > 0xFFFF)
+            return fail(name, line, "unknown language " + w[2]);
+        e.language = static_cast<LanguageId>(language);
+        const std::string& form = w[3];
+        if (form == "text") {
+            for (size_t i = 4; i < w.size(); ++i) {
+                if (w[i].empty() || w[i][0] != '"')
+                    return fail(name, line, "text takes quoted strings");
+                for (size_t k = 1; k < w[i].size(); ++k)
+                    e.data.push_back(static_cast<std::byte>(w[i][k]));
+            }
+        } else if (form == "file") {
+            if (w.size() != 5)
+                return fail(name, line, "file takes one path");
+            const std::filesystem::path path = folder / w[4];
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return fail(name, line, "cannot read " + path.string());
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (char c : bytes)
+                e.data.push_back(static_cast<std::byte>(c));
+        } else if (form == "hex" || form == "words" || form == "halves") {
+            const int width = form == "hex" ? 1 : form == "halves" ? 2 : 4;
+            for (size_t i = 4; i < w.size(); ++i) {
+                int64_t v = 0;
+                const std::string word = form == "hex" ? "0x" + w[i] : w[i];
+                if (!parseNumber(word, v))
+                    return fail(name, line, "bad number " + w[i]);
+                const int64_t limit = int64_t{1} << (8 * width);
+                if (v >= limit || v < -limit / 2)
+                    return fail(name, line, "number out of range " + w[i]);
+                for (int b = 0; b < width; ++b)
+                    e.data.push_back(static_cast<std::byte>((static_cast<uint64_t>(v) >> (8 * b)) & 0xFF));
+            }
+        } else {
+            return fail(name, line, "unknown form " + form);
+        }
+        for (const ResourceEntry& other : archive.entries)
+            if (other.type == e.type && other.id == e.id && other.language == e.language)
+                return fail(name, line, "duplicate resource " + w[0] + " " + w[1] + " " + w[2]);
+        archive.entries.push_back(std::move(e));
+        return true;
+    }
+};
+
+} // namespace
+
+ScriptResult compileScriptText(const std::string& text, const std::filesystem::path& baseFolder, const std::string& name)
+{
+    Compiler c;
+    ScriptResult result;
+    if (!c.compileText(text, baseFolder, name, 0))
+        result.error = c.error;
+    result.archive = std::move(c.archive);
+    return result;
+}
+
+ScriptResult compileScript(const std::filesystem::path& script)
+{
+    std::ifstream in(script, std::ios::binary);
+    if (!in)
+        return {{}, script.string() + ": cannot read"};
+    std::stringstream text;
+    text << in.rdbuf();
+    return compileScriptText(text.str(), script.parent_path(), script.string());
+}
+
+std::vector<std::byte> attachArchive(std::span<const std::byte> executable, std::span<const std::byte> archive)
+{
+    size_t codeEnd = executable.size();
+    if (const std::optional<uint64_t> old = findArchiveOffset(executable))
+        codeEnd = static_cast<size_t>(*old);
+    std::vector<std::byte> out(executable.begin(), executable.begin() + static_cast<ptrdiff_t>(codeEnd));
+    out.insert(out.end(), archive.begin(), archive.end());
+    const std::vector<std::byte> trailer = archiveTrailer(codeEnd);
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+}

@@ -1,0 +1,34 @@
+// script.h: the plain-text resource script that reads well in a diff, compiled into an archive.
+#pragma once
+
+#include "resources/archive.h"
+
+#include <filesystem>
+#include <string>
+
+// One resource per statement: TYPE ID LANGUAGE FORM CONTENT.
+//   TYPE      a name (string, dialog, accelerator, toolbar, bitmap, icon,
+//             icongroup, cursor, cursorgroup, sound, glyphs, picture,
+//             puzzlespec) or a number
+//   LANGUAGE  neutral, de, en, fr, it, nl, pt, ru, es, or a number
+//   FORM      text "…"      UTF-8 with \n \t \" \\ \xHH escapes
+//             file PATH      the bytes of a file beside the script
+//             hex HH HH …    bytes
+//             words N N …    32-bit little-endian numbers
+//             halves N N …   16-bit little-endian numbers
+// Numbers are decimal or 0x hexadecimal; negative numbers wrap. A statement
+// may continue on following lines that start with white space. "#" starts a
+// comment outside quotes. "include PATH" reads another script.
+struct ScriptResult {
+    ResourceArchive archive;
+    std::string error; // empty on success: "file:line: what"
+};
+
+ScriptResult compileScript(const std::filesystem::path& script);
+// For tests: a script held in memory, files relative to baseFolder.
+ScriptResult compileScriptText(const std::string& text, const std::filesystem::path& baseFolder,
+                               const std::string& name = "script");
+
+// Behind an executable image (one carrying an archive already or not), the
+// new archive and its trailer; an existing archive is replaced.
+std::vector<std::byte> attachArchive(std::span<const std::byte> executable, std::span<const std::byte> archive);

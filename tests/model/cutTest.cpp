@@ -1,0 +1,142 @@
+#include "tests/model/carried.h"
+
+#include <gtest/gtest.h>
+
+TEST(Random, FirstDrawsOfTheCarriedSeed)
+{
+    Random r;
+    srand(r, 0x4FCF3D22);
+    const int32_t expected[] = {21595, 15550, 29484, 19472};
+    for (int32_t e : expected)
+        EXPECT_EQ(rand(r), e);
+}
+
+TEST(Random, SeamBytesAreTheLowBytesOfTheDraws)
+{
+    // H starts with the first draws, V after 5568 of them.
+    Random r;
+    srand(r, 0x4FCF3D22);
+    const uint8_t h[] = {0x5B, 0xBE, 0x2C, 0x10};
+    for (uint8_t b : h)
+        EXPECT_EQ(rand(r) & 0xFF, b);
+    for (int i = 4; i < 4 * 29 * 48; ++i)
+        rand(r);
+    const uint8_t v[] = {0x02, 0x84, 0xA9, 0x2D};
+    for (uint8_t b : v)
+        EXPECT_EQ(rand(r) & 0xFF, b);
+}
+
+TEST(Cut, CarriedGrid)
+{
+    Puzzle puzzle;
+    cutFor(puzzle, carriedSpec());
+    EXPECT_EQ(puzzle.pieceCount, 1440);
+    EXPECT_EQ(puzzle.cellWidth, 40);
+    EXPECT_EQ(puzzle.cellHeight, 40);
+    EXPECT_EQ(puzzle.snapTolerance, 8);
+    EXPECT_EQ(puzzle.board, (BoardSize{2880, 1800, 2880, 3600}));
+    const uint8_t row0[] = {0x26, 0x2E, 0x4E, 0xAE, 0x0E, 0xEE};
+    const uint8_t row1[] = {0x57, 0xBF, 0x6F, 0x1F, 0xFF, 0x2F};
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(puzzle.pieces[static_cast<size_t>(c)].edges, row0[c]);
+        EXPECT_EQ(puzzle.pieces[static_cast<size_t>(48 + c)].edges, row1[c]);
+    }
+    // Buckets: floor(2880 / 64) + 3 columns, floor(3600 / 64) + 3 rows.
+    EXPECT_EQ(puzzle.bucketColumns, 48);
+    EXPECT_EQ(puzzle.bucketRows, 59);
+    EXPECT_EQ(puzzle.bucketOffsets[1], -48);
+    EXPECT_EQ(puzzle.bucketOffsets[8], -49);
+}
+
+TEST(Cut, ConstructionState)
+{
+    Puzzle puzzle;
+    cutFor(puzzle, carriedSpec());
+    for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
+        const Piece& p = puzzle.pieces[static_cast<size_t>(i)];
+        ASSERT_EQ(p.groupNext, &p);
+        ASSERT_EQ(p.shapeNext, &p);
+        ASSERT_EQ(p.group, i);
+        ASSERT_EQ(p.bucket, -1);
+        ASSERT_EQ(p.zPrev, i ? &puzzle.pieces[static_cast<size_t>(i - 1)] : nullptr);
+    }
+    EXPECT_EQ(puzzle.zFront, &puzzle.pieces[0]);
+    EXPECT_EQ(puzzle.zBack, &puzzle.pieces[1439]);
+}
+
+TEST(Cut, EverySeamHasOneKnobAndOneSocket)
+{
+    struct Case {
+        const char* name;
+        uint16_t columns, rows;
+        uint32_t seed;
+        int32_t width, height;
+    };
+    constexpr Case cases[] = {
+        {"carried", 48, 30, 0x4FCF3D22, 1920, 1200},
+        {"one row", 7, 1, 99, 700, 90},
+        {"one column", 1, 9, 5, 50, 1000},
+        {"one piece", 1, 1, 0, 10, 10},
+        {"cells not whole pixels", 13, 7, 0xDEADBEEF, 1001, 333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PuzzleSpec spec = carriedSpec();
+        spec.columns = c.columns;
+        spec.rows = c.rows;
+        spec.seed = c.seed;
+        Puzzle puzzle;
+        cutFor(puzzle, spec, c.width, c.height);
+        ASSERT_EQ(puzzle.pieceCount, c.columns * c.rows);
+        for (int32_t r = 0; r < c.rows; ++r)
+            for (int32_t col = 0; col < c.columns; ++col) {
+                const uint8_t e = puzzle.pieces[static_cast<size_t>(r * c.columns + col)].edges;
+                EXPECT_EQ(e & 1, r != 0 ? 1 : 0);
+                EXPECT_EQ((e >> 1) & 1, col != c.columns - 1 ? 1 : 0);
+                // Outer sides never carry a tab bit.
+                for (int s = 0; s < 4; ++s) {
+                    if (!sideIsInner(e, s)) {
+                        EXPECT_FALSE(sideHasTab(e, s));
+                    }
+                }
+                if (col + 1 < c.columns) {
+                    const uint8_t right = puzzle.pieces[static_cast<size_t>(r * c.columns + col + 1)].edges;
+                    EXPECT_NE(sideHasTab(e, 1), sideHasTab(right, 3));
+                }
+                if (r + 1 < c.rows) {
+                    const uint8_t below = puzzle.pieces[static_cast<size_t>((r + 1) * c.columns + col)].edges;
+                    EXPECT_NE(sideHasTab(e, 2), sideHasTab(below, 0));
+                }
+            }
+    }
+}
+
+TEST(Cut, SameSpecSamePiecesAndTheSeedOnlyTurnsTabs)
+{
+    Puzzle a;
+    Puzzle b;
+    Puzzle c;
+    cutFor(a, carriedSpec());
+    cutFor(b, carriedSpec());
+    PuzzleSpec other = carriedSpec();
+    other.seed = 1;
+    cutFor(c, other);
+    int differ = 0;
+    for (size_t i = 0; i < 1440; ++i) {
+        ASSERT_EQ(a.pieces[i].edges, b.pieces[i].edges);
+        EXPECT_EQ(a.pieces[i].edges & 0x0F, c.pieces[i].edges & 0x0F);
+        differ += a.pieces[i].edges != c.pieces[i].edges;
+    }
+    EXPECT_GT(differ, 100);
+}
+
+TEST(Cut, EmptyGridIsRefused)
+{
+    PuzzleSpec spec = carriedSpec();
+    spec.columns = 0;
+    Puzzle puzzle;
+    puzzle.board = boardSizeForPicture(100, 100, true);
+    EXPECT_FALSE(cutPuzzle(puzzle, spec, 100, 100));
+    EXPECT_TRUE(puzzle.pieces.empty());
+}

@@ -1,0 +1,151 @@
+#include "model/puzzleSpec.h"
+#include "resources/script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::vector<std::byte> bytesOf(const std::string& s)
+{
+    std::vector<std::byte> b;
+    for (char c : s)
+        b.push_back(static_cast<std::byte>(c));
+    return b;
+}
+
+ResourceArchive sample()
+{
+    const ScriptResult r = compileScriptText(R"(# a comment
+string 103 en text "Tilvern Solver"
+string 103 de text "Tilvern-L\xC3\xB6ser"   # trailing comment
+string 32790 en text "YOU"
+toolbar 129 neutral halves 1 16 15 6
+  32771 32772   # continued
+puzzlespec 1 neutral words 32 0x001E0030 0 1800 0 1 1 0x4FCF3D22
+glyphs 1 fr hex 41 00 ff
+)",
+                                             ".");
+    EXPECT_EQ(r.error, "");
+    return r.archive;
+}
+
+} // namespace
+
+TEST(Archive, ScriptFormsAndRoundTrip)
+{
+    const ResourceArchive a = sample();
+    ASSERT_EQ(a.entries.size(), 6u);
+    const std::optional<ResourceArchive> back = parseArchive(serialiseArchive(a));
+    ASSERT_TRUE(back);
+    const ResourceEntry* toolbar = findResource(*back, ResourceType::toolbar, 129, 1031);
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->data.size(), 12u);
+    EXPECT_EQ(toolbar->data[8], std::byte{0x03}); // 32771 = 0x8003, little-endian
+    const ResourceEntry* spec = findResource(*back, ResourceType::puzzleSpec, 1, 1033);
+    ASSERT_TRUE(spec);
+    const std::optional<PuzzleSpec> s = parsePuzzleSpec(spec->data);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->columns, 48);
+    EXPECT_EQ(s->rows, 30);
+    EXPECT_EQ(s->seed, 0x4FCF3D22u);
+    const std::array<std::byte, 32> round = puzzleSpecToBytes(*s);
+    EXPECT_TRUE(std::equal(round.begin(), round.end(), spec->data.begin()));
+}
+
+TEST(Archive, LanguageFallback)
+{
+    const ResourceArchive a = sample();
+    const auto text = [&](ResourceType t, uint32_t id, LanguageId l) {
+        const ResourceEntry* e = findResource(a, t, id, l);
+        return e ? std::string(reinterpret_cast<const char*>(e->data.data()), e->data.size()) : std::string("<none>");
+    };
+    EXPECT_EQ(text(ResourceType::string, 103, 1031), "Tilvern-L\xC3\xB6ser");
+    EXPECT_EQ(text(ResourceType::string, 103, 1049), "Tilvern Solver"); // no Russian: English
+    EXPECT_EQ(text(ResourceType::string, 32790, 1031), "YOU");
+    EXPECT_EQ(text(ResourceType::string, 32789, 1033), "<none>");
+    EXPECT_EQ(text(ResourceType::glyphs, 1, 1033), "<none>"); // only French, no fallback to it
+}
+
+TEST(Archive, MalformedArchivesAreRefused)
+{
+    const std::vector<std::byte> good = serialiseArchive(sample());
+    EXPECT_TRUE(parseArchive(good));
+    for (size_t cut = 0; cut < good.size(); cut += 7) {
+        const std::span<const std::byte> part(good.data(), cut);
+        const std::optional<ResourceArchive> a = parseArchive(part);
+        // A cut inside the data is caught by the entry bounds.
+        EXPECT_FALSE(a) << cut;
+    }
+    std::vector<std::byte> badCount = good;
+    badCount[8] = std::byte{0xFF};
+    badCount[11] = std::byte{0x7F};
+    EXPECT_FALSE(parseArchive(badCount));
+    std::vector<std::byte> badOffset = good;
+    badOffset[12 + 10 + 3] = std::byte{0x40}; // first entry's offset far beyond the end
+    EXPECT_FALSE(parseArchive(badOffset));
+    EXPECT_FALSE(parseArchive(bytesOf("TLVX")));
+}
+
+TEST(Archive, AttachAndFindAgain)
+{
+    const std::vector<std::byte> exe = bytesOf("\x7f" "ELF pretend program");
+    const std::vector<std::byte> archive = serialiseArchive(sample());
+    const std::vector<std::byte> once = attachArchive(exe, archive);
+    const std::optional<uint64_t> at = findArchiveOffset(once);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(*at, exe.size());
+    // Attaching again replaces the archive instead of stacking a second one.
+    const std::vector<std::byte> twice = attachArchive(once, archive);
+    EXPECT_EQ(twice, once);
+    EXPECT_FALSE(findArchiveOffset(exe));
+}
+
+TEST(Archive, ScriptErrorsNameTheLine)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* error;
+    };
+    constexpr Case cases[] = {
+        {"unknown type", "strung 1 en text \"x\"\n", "s:1: unknown type strung"},
+        {"unknown language", "string 1 xx text \"x\"\n", "s:1: unknown language xx"},
+        {"unterminated", "\n\nstring 1 en text \"x\n", "s:3: unterminated text"},
+        {"duplicate", "string 1 en text \"a\"\nstring 1 en text \"b\"\n", "s:2: duplicate resource string 1 en"},
+        {"number too wide", "toolbar 1 neutral halves 70000\n", "s:1: number out of range 70000"},
+        {"missing file", "picture 1 neutral file no-such-file.jpg\n", "s:1: cannot read ./no-such-file.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compileScriptText(c.script, ".", "s").error, c.error);
+    }
+}
+
+TEST(Archive, LanguageFromLocale)
+{
+    struct Case {
+        const char* locale;
+        LanguageId id;
+    };
+    constexpr Case cases[] = {{"de_DE.UTF-8", 1031}, {"fr_FR", 1036}, {"pt_BR.UTF-8", 1046}, {"ru", 1049},
+                              {"es_ES.UTF-8", 3082}, {"C", 1033},     {"POSIX", 1033},       {"sv_SE", 1033},
+                              {"nl_NL@euro", 1043},  {"it_IT", 1040}, {"den", 1033}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(languageFromLocaleName(c.locale), c.id);
+    }
+}
+
+TEST(Archive, TheBuiltArchiveCarriesThePuzzle)
+{
+    const ScriptResult r = compileScript(TILVERN_SOURCE_DIR "/resources/resources.txt");
+    ASSERT_EQ(r.error, "");
+    const ResourceEntry* picture = findResource(r.archive, ResourceType::picture, 1, 1033);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->data.size(), 698205u);
+    const ResourceEntry* spec = findResource(r.archive, ResourceType::puzzleSpec, 1, 1033);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->data.size(), 32u);
+}
