@@ -1,0 +1,508 @@
+// platform.h: the interface of our own small window system, written for exactly what the puzzle uses.
+#pragma once
+
+// Windows have a procedure that receives messages and can post or send
+// messages to other windows; timers, capture, cursors, scroll bars,
+// invalidation and painting, dialogs from templates, message boxes, the file
+// and print dialogs, sound, fonts and a few system queries complete it.
+// Everything runs on the one user-interface thread.
+//
+// All coordinates are device pixels. A window has a window rectangle (screen
+// coordinates) and a client rectangle inside it; messages carry client
+// coordinates. Drawing is ours: a procedure draws into a Surface and asks the
+// backend to show a rectangle of it in the window (presentSurface).
+//
+// Two backends implement this header, picked at link time: platform/qt (the
+// real program) and platform/headless (tests: no screen, a virtual clock,
+// scripted answers to dialogs; see platform/headless/headless.h).
+
+#include "raster/rect.h"
+#include "raster/surface.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------- start
+
+// Called once by main() before anything else (the Qt backend makes its
+// application object here); argc and argv may be consumed by the toolkit.
+void initialisePlatform(int& argc, char** argv);
+
+// ---------------------------------------------------------------- windows
+
+using WindowId = uint32_t;
+inline constexpr WindowId noWindow = 0;
+
+enum class MessageKind : uint16_t {
+    create,          // after the window exists, before it is shown
+    destroy,         // the window is being destroyed (children first)
+    size,            // id = SizeType, x, y = new client width, height
+    paint,           // call beginPaint/endPaint; the update rectangle is validated
+    timer,           // id = timer id
+    command,         // id = command or control id, value = notification code, from = control
+    mouseMove,       // x, y client position (may be negative under capture), keys = MouseKeys
+    leftDown,        // as mouseMove
+    leftUp,          // as mouseMove
+    rightDown,       // as mouseMove
+    rightUp,         // as mouseMove
+    mouseWheel,      // value = delta (120 a notch, positive away from the user), keys; x, y screen
+    hScroll,         // id = ScrollRequest, value = thumb position for thumbPosition/thumbTrack
+    vScroll,         // as hScroll
+    setCursor,       // id = HitTest under the cursor; return nonzero when the cursor was set
+    cancelMode,      // capture or a gesture must end (a popup appears, focus lost)
+    keyDown,         // id = Key, keys = modifiers
+    close,           // a close request; the default destroys the window
+    activate,        // value = 1 activated, 0 deactivated
+    setFocus,        // the window received the keyboard focus
+    sizing,          // id = SizingEdge, data = Rect* proposed window rectangle (screen); may change it; return 1
+    getMinMaxInfo,   // data = MinMaxInfo*
+    ncPaint,         // paint the frame: the procedure draws the window's non-client area
+    ncActivate,      // value = 1 active, 0 inactive; return 1
+    ncHitTest,       // x, y screen position; return a HitTest
+    ncLeftDown,      // id = HitTest, x, y screen
+    ncLeftUp,        // id = HitTest, x, y screen
+    eraseBackground, // data = EraseRequest*: a control asks its parent to paint its background
+    notify,          // data = Notification*
+    queryNewPalette, // kept for completeness; no palette display exists here
+    paletteChanged,  // from = the window that changed the palette
+    initDialog,      // a dialog's controls exist; data = the parameter given to runModalDialog
+    user,            // first id free for a program's own messages
+};
+
+enum class SizeType : int32_t { restored = 0, minimised = 1, maximised = 2 };
+
+enum class ScrollRequest : int32_t {
+    lineUp = 0, lineDown = 1, pageUp = 2, pageDown = 3, thumbPosition = 4, thumbTrack = 5,
+    top = 6, bottom = 7, endScroll = 8,
+};
+
+enum class HitTest : int32_t {
+    nowhere = 0, client = 1, caption = 2, systemMenu = 3, minimiseButton = 8, maximiseButton = 9,
+    left = 10, right = 11, top = 12, topLeft = 13, topRight = 14, bottom = 15, bottomLeft = 16,
+    bottomRight = 17, border = 18, closeButton = 20,
+};
+
+enum class SizingEdge : int32_t {
+    left = 1, right = 2, top = 3, topLeft = 4, topRight = 5, bottom = 6, bottomLeft = 7, bottomRight = 8,
+};
+
+// Mouse buttons and modifiers held with a mouse message.
+namespace MouseKeys {
+inline constexpr uint32_t left = 0x1;
+inline constexpr uint32_t right = 0x2;
+inline constexpr uint32_t shift = 0x4;
+inline constexpr uint32_t control = 0x8;
+inline constexpr uint32_t middle = 0x10;
+} // namespace MouseKeys
+
+// Virtual keys the program knows by number.
+enum class Key : int32_t {
+    none = 0, escape = 27, space = 32, keyP = 'P', numpadMultiply = 0x6A, numpadAdd = 0x6B,
+    numpadSubtract = 0x6D, f1 = 0x70, other = 0xFFFF,
+};
+namespace KeyModifiers {
+inline constexpr uint32_t shift = 0x4;
+inline constexpr uint32_t control = 0x8;
+inline constexpr uint32_t alt = 0x10;
+} // namespace KeyModifiers
+
+struct Message {
+    MessageKind kind = MessageKind::user;
+    int32_t id = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t value = 0;
+    uint32_t keys = 0;
+    WindowId from = noWindow;
+    void* data = nullptr;
+};
+
+// Returns the message's result; unhandled messages go to defaultWindowProc.
+using WindowProc = intptr_t (*)(WindowId window, const Message& message);
+
+intptr_t defaultWindowProc(WindowId window, const Message& message);
+
+struct MinMaxInfo {
+    Point minTrackSize;
+    Point maxTrackSize;
+};
+
+namespace WindowStyle {
+inline constexpr uint32_t child = 1u << 0;
+inline constexpr uint32_t popup = 1u << 1;
+inline constexpr uint32_t caption = 1u << 2;     // a title bar (our own frame for top-level windows)
+inline constexpr uint32_t systemMenu = 1u << 3;  // a close button
+inline constexpr uint32_t sizingFrame = 1u << 4;
+inline constexpr uint32_t minimiseBox = 1u << 5;
+inline constexpr uint32_t maximiseBox = 1u << 6;
+inline constexpr uint32_t visible = 1u << 7;
+inline constexpr uint32_t hScroll = 1u << 8;
+inline constexpr uint32_t vScroll = 1u << 9;
+inline constexpr uint32_t clientEdge = 1u << 10; // a 2-pixel sunken edge inside the window rectangle
+inline constexpr uint32_t toolWindow = 1u << 11; // a small caption
+inline constexpr uint32_t topmost = 1u << 12;
+inline constexpr uint32_t clipSiblings = 1u << 13;
+inline constexpr uint32_t ownFrame = 1u << 14;   // the procedure paints the frame and caption (ncPaint)
+inline constexpr uint32_t overlapped = caption | systemMenu | sizingFrame | minimiseBox | maximiseBox;
+} // namespace WindowStyle
+
+inline constexpr int32_t useDefault = INT32_MIN; // a position or size the system chooses
+
+struct WindowSpec {
+    WindowId parent = noWindow; // parent of a child, owner of a top-level window
+    std::string title;          // UTF-8
+    uint32_t style = 0;
+    Rect rect{useDefault, useDefault, useDefault, useDefault}; // screen, or parent client for a child
+    int32_t controlId = 0;
+    WindowProc proc = nullptr; // null: defaultWindowProc
+};
+
+// Sends create before returning. Returns noWindow on failure.
+WindowId createWindow(const WindowSpec& spec);
+// Sends destroy to the window and its children (children first) and frees them.
+void destroyWindow(WindowId window);
+bool windowExists(WindowId window);
+WindowId parentWindow(WindowId window);
+int32_t controlId(WindowId window);
+
+enum class ShowCommand : int32_t { hide = 0, normal = 1, minimised = 2, maximised = 3, restore = 9, showDefault = 10 };
+void showWindow(WindowId window, ShowCommand command);
+bool isVisible(WindowId window);
+bool isMinimised(WindowId window);
+bool isMaximised(WindowId window);
+
+Rect windowRect(WindowId window);  // screen coordinates
+Rect clientRect(WindowId window);  // (0, 0, width, height)
+Point clientToScreen(WindowId window, Point p);
+Point screenToClient(WindowId window, Point p);
+// rect: screen for a top-level window, parent client coordinates for a child.
+void moveWindow(WindowId window, const Rect& rect, bool repaint);
+
+uint32_t windowStyle(WindowId window);
+void setWindowStyle(WindowId window, uint32_t style); // the frame follows (maximise box, …)
+void setWindowTitle(WindowId window, std::string_view title);
+std::string windowTitle(WindowId window);
+
+void enableWindow(WindowId window, bool enable); // a disabled window gets no input
+bool isWindowEnabled(WindowId window);
+void setFocus(WindowId window);
+WindowId focusWindow();
+
+// The 44-byte placement record of the saved game: the normal rectangle is in
+// screen coordinates (workspace coordinates on the other platform).
+struct WindowPlacement {
+    uint32_t length = 44;
+    uint32_t flags = 0;
+    uint32_t showCommand = 1;
+    Point minPosition{-1, -1};
+    Point maxPosition{-1, -1};
+    Rect normalPosition;
+};
+WindowPlacement windowPlacement(WindowId window);
+void setWindowPlacement(WindowId window, const WindowPlacement& placement);
+
+// ---------------------------------------------------------------- messages
+
+intptr_t sendMessage(WindowId window, const Message& message); // calls the procedure now
+void postMessage(WindowId window, const Message& message);      // queued
+void postQuit(int32_t code);
+// Runs until postQuit; keyDown messages that match an accelerator become
+// command messages to the window the key was meant for. Returns the code.
+struct Accelerator {
+    Key key = Key::none;
+    uint32_t modifiers = 0;
+    int32_t command = 0;
+};
+int32_t runMessageLoop(std::span<const Accelerator> accelerators);
+// Dispatches the messages already queued for window itself (not its
+// children); close requests and quit are taken out and dropped when
+// dropClose is set. Used between the blocks of a print job.
+void dispatchPendingMessages(WindowId window, bool dropClose);
+
+// ---------------------------------------------------------------- painting
+
+// rect in client coordinates, or the whole client area when empty.
+void invalidateRect(WindowId window, std::optional<Rect> rect, bool erase);
+// Sends paint now when part of the window is invalid.
+void updateWindow(WindowId window);
+// Inside paint: the update rectangle (the bounding box of the invalid area);
+// endPaint validates it.
+Rect beginPaint(WindowId window);
+void endPaint(WindowId window);
+// Shows src's rectangle at dst of the client area (32- or 24-bit surfaces).
+void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst);
+// The same for the non-client area: dst in window coordinates (0, 0 = the
+// window rectangle's top-left corner).
+void presentWindowSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst);
+// The frame must be painted again (sends ncPaint).
+void redrawFrame(WindowId window);
+// The backend's own caption buttons (minimise, maximise, close) drawn into
+// the window's non-client area within rect (window coordinates): what the
+// default non-client paint does for the buttons of an own-frame window.
+void drawCaptionButtons(WindowId window, const Rect& rect);
+// The last image shown in a window, window-sized (non-client included):
+// headless tests read it, the Qt backend keeps it as its backing store.
+const Surface* shownImage(WindowId window);
+
+// XOR of a one-pixel rectangle outline straight onto the window's shown
+// image (the rubber band); drawing it twice restores the image. rect in
+// client coordinates.
+void xorRectOutlineOnWindow(WindowId window, const Rect& rect);
+
+// ---------------------------------------------------------------- input
+
+void setCapture(WindowId window);
+void releaseCapture();
+WindowId captureWindow();
+Point cursorPosition(); // screen coordinates
+
+enum class StandardCursor : int32_t { arrow = 0, cross = 1, wait = 2 };
+using CursorId = int32_t; // 0 … 2 the standard cursors, higher ids created ones
+inline constexpr CursorId noCursor = -1;
+// A monochrome cursor: width × height pixels, AND and XOR masks of 1 bit per
+// pixel, rows top-down, each row padded to 32 bits; hot spot in pixels.
+struct CursorImage {
+    int32_t width = 32;
+    int32_t height = 32;
+    Point hotSpot{15, 15};
+    std::vector<uint8_t> andMask;
+    std::vector<uint8_t> xorMask;
+};
+CursorId createCursor(const CursorImage& image);
+void destroyCursor(CursorId cursor);
+void setCursor(CursorId cursor); // the shape shown now, until the next set-cursor
+inline CursorId standardCursor(StandardCursor c) { return static_cast<CursorId>(c); }
+
+// ---------------------------------------------------------------- timers and time
+
+void setTimer(WindowId window, int32_t id, int32_t periodMs); // replaces a timer of that id
+void killTimer(WindowId window, int32_t id);
+uint32_t tickCount(); // milliseconds of a monotonic clock
+
+// ---------------------------------------------------------------- scroll bars
+
+enum class ScrollBar : int32_t { horizontal = 0, vertical = 1 };
+struct ScrollInfo {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t page = 0;
+    int32_t position = 0;
+    int32_t trackPosition = 0; // read only: the thumb while it is dragged
+};
+// A bar is shown exactly when its range holds more than a page
+// (maximum − minimum + 1 > page); the client rectangle shrinks by its size
+// while it is shown. The position is clamped to [minimum, maximum − page + 1]
+// (to [minimum, maximum] when page is 0).
+void setScrollInfo(WindowId window, ScrollBar bar, const ScrollInfo& info, bool redraw);
+void setScrollPosition(WindowId window, ScrollBar bar, int32_t position, bool redraw);
+ScrollInfo scrollInfo(WindowId window, ScrollBar bar);
+
+// ---------------------------------------------------------------- system
+
+enum class SystemMetric : int32_t {
+    vScrollWidth, hScrollHeight, edgeWidth, edgeHeight, frameWidth, frameHeight, captionHeight,
+    smallCaptionHeight, captionButtonWidth, captionButtonHeight, screenWidth, screenHeight,
+};
+int32_t systemMetric(SystemMetric metric);
+
+enum class SystemColour : int32_t {
+    buttonFace, buttonHighlight, buttonShadow, darkShadow, light3d, window, windowText,
+    activeCaption, inactiveCaption, count,
+};
+uint32_t systemColour(SystemColour colour); // an RGB value, red in the low byte
+
+Point screenSize();  // the screen the main window is on
+Point logicalDpi();  // dots per inch in x and y (96 under the headless backend)
+
+struct MemoryStatus {
+    uint64_t availablePhysical = 0;
+    uint64_t availablePageFile = 0;
+};
+MemoryStatus memoryStatus();
+
+// ---------------------------------------------------------------- files
+
+std::string executablePath();                    // the running program, absolute
+std::optional<std::string> documentsFolder();    // the user's documents folder, if one exists
+std::string temporaryFolder();                   // $TMPDIR, else /tmp
+// A new empty file with a unique name ("prefix" + random part), mode 0600.
+std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
+std::optional<std::vector<std::byte>> readFile(std::string_view path);
+// Writes a temporary file beside path, flushes and syncs it, and renames it
+// over path: a failure leaves the old file as it was. Returns false on failure.
+bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
+bool removeFile(std::string_view path);
+bool createDirectory(std::string_view path); // an existing folder is no error
+bool fileExists(std::string_view path);
+
+// ---------------------------------------------------------------- toolbar and status bar
+
+// A strip of buttons that draws nothing itself: to paint, it sends its parent
+// eraseBackground with an EraseRequest, and the parent presents an image
+// into the toolbar window. Pressing and releasing an enabled button posts
+// command (id = the button's command, from = the toolbar) to the parent;
+// hovering asks the parent for the tooltip with a Notification.
+struct EraseRequest {
+    WindowId window = noWindow; // the control to paint
+};
+enum class NotifyCode : int32_t { toolTipText = 1 };
+struct Notification {
+    NotifyCode code = NotifyCode::toolTipText;
+    WindowId from = noWindow;
+    int32_t id = 0;   // the button's command
+    std::string text; // filled by the parent
+};
+struct ToolbarButton {
+    int32_t command = 0;
+    int32_t image = 0; // index into the strip of images
+    bool enabled = true;
+    bool checked = false;
+    bool pressed = false; // held down with the mouse right now
+};
+// Buttons buttonSize apart from the toolbar's left edge, one per command.
+WindowId createToolbar(WindowId parent, int32_t controlId, const Rect& rect, Point buttonSize,
+                       std::span<const int32_t> commands);
+int32_t toolbarButtonCount(WindowId toolbar);
+std::optional<ToolbarButton> toolbarButton(WindowId toolbar, int32_t index);
+void enableToolbarButton(WindowId toolbar, int32_t command, bool enable);
+void checkToolbarButton(WindowId toolbar, int32_t command, bool checked);
+
+// A bar of one text part along the bottom of its parent; its window
+// rectangle gives its height.
+WindowId createStatusBar(WindowId parent, int32_t controlId, bool visible);
+void setStatusText(WindowId statusBar, std::string_view text);
+std::string statusText(WindowId statusBar);
+
+// ---------------------------------------------------------------- dialogs
+
+enum class MessageBoxButtons : int32_t { ok, yesNoCancel };
+enum class DialogResult : int32_t { ok = 1, cancel = 2, yes = 6, no = 7 };
+DialogResult messageBox(WindowId owner, std::string_view text, std::string_view caption, MessageBoxButtons buttons);
+
+// Every popup (message box, dialog, file or print dialog) created while a
+// hook is set is offered to it first with its proposed screen rectangle,
+// which the hook may move; destroyed is called when any popup goes away.
+struct PopupHook {
+    void (*created)(WindowId popup, Rect& rect) = nullptr;
+    void (*destroyed)(WindowId popup) = nullptr;
+};
+void setPopupHook(const PopupHook* hook); // null removes it
+
+enum class ControlKind : int32_t { image, label, checkBox, pushButton, defaultPushButton, edit };
+namespace ControlStyle {
+inline constexpr uint32_t tabStop = 1u << 0;
+inline constexpr uint32_t sunken = 1u << 1;      // image
+inline constexpr uint32_t centreImage = 1u << 2; // image
+inline constexpr uint32_t border = 1u << 3;      // edit
+inline constexpr uint32_t autoScroll = 1u << 4;  // edit
+inline constexpr uint32_t group = 1u << 5;
+} // namespace ControlStyle
+
+// A dialog laid out in dialog units (x in quarters and y in eighths of the UI
+// font's average character size).
+struct DialogControl {
+    int32_t id = -1;
+    ControlKind kind = ControlKind::label;
+    Rect rect; // dialog units: left, top, right = left + width, bottom = top + height
+    std::string text; // UTF-8; "&" marks the mnemonic
+    uint32_t style = 0;
+};
+struct DialogTemplate {
+    std::string title;
+    Rect rect; // dialog units, as the controls
+    std::vector<DialogControl> controls;
+};
+
+// Dialog procedures get initDialog, command (id = control id), timer,
+// close (Escape and the close box) and destroy; return nonzero when handled.
+using DialogProc = intptr_t (*)(WindowId dialog, const Message& message);
+// Runs the dialog modally over owner (disabled meanwhile) until endDialog.
+int32_t runModalDialog(WindowId owner, const DialogTemplate& dialog, DialogProc proc, void* parameter);
+void endDialog(WindowId dialog, int32_t result);
+WindowId dialogItem(WindowId dialog, int32_t id);
+void checkDialogButton(WindowId dialog, int32_t id, bool checked);
+bool isDialogButtonChecked(WindowId dialog, int32_t id);
+void setDialogItemText(WindowId dialog, int32_t id, std::string_view text);
+std::string dialogItemText(WindowId dialog, int32_t id);
+void enableDialogItem(WindowId dialog, int32_t id, bool enable);
+void setEditLimit(WindowId dialog, int32_t id, int32_t characters);
+// The image a static image control shows; the control keeps a pointer to
+// the surface, which must outlive it or be replaced. Invalidate the control
+// after changing the pixels.
+void setDialogItemImage(WindowId dialog, int32_t id, const Surface* image);
+// Pixels of one dialog unit horizontally × 4 and vertically × 8.
+Point dialogBaseUnits();
+
+struct SaveFileOptions {
+    std::string filterName;    // "JPEG files (*.jpg)"
+    std::string filterPattern; // "*.jpg"
+    std::string title;
+    std::string initialName;   // a path or a name; the last chosen name
+    std::string defaultExtension;
+    bool confirmOverwrite = true;
+};
+std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions& options);
+
+// ---------------------------------------------------------------- printing
+
+struct PrinterPage {
+    int32_t width = 0;  // printable area in device pixels
+    int32_t height = 0;
+    int32_t dpiX = 0;
+    int32_t dpiY = 0;
+};
+// The print dialog; empty when the user cancels.
+std::optional<PrinterPage> printDialog(WindowId owner);
+bool startPrintDocument(std::string_view name); // a page follows
+void printStretched(const Surface& src, const Rect& srcRect, const Rect& pageRect);
+struct FontSpec;
+// Height and width of a single line of text in the printer's pixels.
+Point printTextExtent(const FontSpec& font, std::string_view text);
+void printText(const FontSpec& font, std::string_view text, const Rect& pageRect); // one centred line
+void endPrintDocument(); // ends the page and the document
+
+// ---------------------------------------------------------------- sound
+
+// Plays a WAVE file image from memory asynchronously, cutting off the sound
+// playing; an empty image stops it. Without an audio device nothing happens.
+void playSound(std::span<const std::byte> wave);
+
+// ---------------------------------------------------------------- fonts
+
+struct FontSpec {
+    int32_t height = 0; // negative: the em height; positive: the cell height, in pixels
+    int32_t weight = 400;
+    bool italic = false;
+    std::string face; // "Arial", "Times New Roman", … resolved through fontconfig
+    int32_t codePage = 1252; // the code page of the 8-bit codes asked for
+};
+using FontId = int32_t;
+inline constexpr FontId noFont = 0;
+FontId createFont(const FontSpec& spec);
+void destroyFont(FontId font);
+// The font's em square in design units; a font created with height −emSquare
+// has units equal to its design units.
+int32_t fontEmSquare(FontId font);
+
+struct GlyphMetrics {
+    uint32_t blackBoxX = 0;
+    uint32_t blackBoxY = 0;
+    int32_t originX = 0; // left side bearing
+    int32_t originY = 0; // top of the black box above the baseline
+    int16_t cellIncX = 0;
+    int16_t cellIncY = 0;
+};
+// The outline of an 8-bit code in the TrueType native layout: contours of a
+// 16-byte header (byte length, type 24, start point) followed by polyline (1)
+// and quadratic B-spline (2) records of 16.16 points, y up. Empty when the
+// font has no such glyph; an empty outline for a glyph without contours.
+struct GlyphOutline {
+    GlyphMetrics metrics;
+    std::vector<std::byte> outline;
+};
+std::optional<GlyphOutline> glyphOutline(FontId font, uint8_t code);
