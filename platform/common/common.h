@@ -1,0 +1,30 @@
+// common.h: the parts of the platform that do not depend on a window system, shared by both backends.
+#pragma once
+
+#include "platform/platform.h"
+
+// Each backend defines the functions of platform.h; those that are the same
+// everywhere (files, paths, memory, the clock, fonts) call these. The
+// headless backend wraps some of them to fail on purpose or to use a virtual
+// clock.
+namespace common {
+
+std::string executablePath();
+std::optional<std::string> documentsFolder();
+std::string temporaryFolder();
+std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
+std::optional<std::vector<std::byte>> readFile(std::string_view path);
+bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
+bool removeFile(std::string_view path);
+bool createDirectory(std::string_view path);
+bool fileExists(std::string_view path);
+
+MemoryStatus memoryStatus();
+uint32_t monotonicMilliseconds();
+
+FontId createFont(const FontSpec& spec);
+void destroyFont(FontId font);
+int32_t fontEmSquare(FontId font);
+std::optional<GlyphOutline> glyphOutline(FontId font, uint8_t code);
+
+} // namespace common

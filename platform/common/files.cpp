@@ -1,0 +1,185 @@
+// files.cpp: files and folders on POSIX, with writes that never leave a half file behind.
+#include "platform/common/common.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace common {
+
+namespace {
+
+std::string homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string();
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Documents".
+std::optional<std::string> xdgDocuments(const std::string& home)
+{
+    std::string config;
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c)
+        config = c;
+    else if (!home.empty())
+        config = home + "/.config";
+    else
+        return std::nullopt;
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        const size_t at = line.find(key);
+        if (at == std::string::npos || line.find_first_not_of(" \t") != at)
+            continue;
+        std::string value = line.substr(at + key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        if (!value.empty() && value[0] == '/')
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string executablePath()
+{
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0)
+        return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::optional<std::string> documentsFolder()
+{
+    const std::string home = homeFolder();
+    if (const std::optional<std::string> xdg = xdgDocuments(home); xdg && isDirectory(*xdg))
+        return xdg;
+    if (!home.empty() && isDirectory(home + "/Documents"))
+        return home + "/Documents";
+    if (isDirectory(home))
+        return home;
+    return std::nullopt;
+}
+
+std::string temporaryFolder()
+{
+    const char* t = std::getenv("TMPDIR");
+    if (t && *t && isDirectory(t))
+        return t;
+    return "/tmp";
+}
+
+std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix)
+{
+    std::string name = std::string(folder) + "/" + std::string(prefix) + "XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data()); // creates the file with mode 0600
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    return std::string(buffer.data());
+}
+
+std::optional<std::vector<std::byte>> readFile(std::string_view path)
+{
+    const std::string p(path);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::vector<std::byte> bytes;
+    std::byte chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)
+{
+    const std::string target(path);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::optional<std::string> temporary = createTemporaryFile(folder, "." + base + ".");
+    if (!temporary)
+        return false;
+    const int fd = ::open(temporary->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = fd >= 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    // The data must be on disk before the rename makes it the file.
+    ok = ok && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ok = ::close(fd) == 0 && ok;
+    // Keep the permissions a plain new file would get.
+    if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temporary->c_str(), 0666 & ~mask);
+    }
+    ok = ok && ::rename(temporary->c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary->c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool removeFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
+
+bool createDirectory(std::string_view path)
+{
+    const std::string p(path);
+    if (::mkdir(p.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && isDirectory(p);
+}
+
+bool fileExists(std::string_view path)
+{
+    struct stat st{};
+    return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace common
