@@ -1,0 +1,316 @@
+// savedGame.cpp: the byte layout of the saved game, and the checks that keep a damaged file out.
+#include "model/savedGame.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class Writer {
+public:
+    std::vector<std::byte> bytes;
+    void u8(uint8_t v) { bytes.push_back(static_cast<std::byte>(v)); }
+    void u16(uint16_t v)
+    {
+        u8(static_cast<uint8_t>(v & 0xFF));
+        u8(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v)
+    {
+        u16(static_cast<uint16_t>(v & 0xFFFF));
+        u16(static_cast<uint16_t>(v >> 16));
+    }
+    void u64(uint64_t v)
+    {
+        u32(static_cast<uint32_t>(v & 0xFFFFFFFF));
+        u32(static_cast<uint32_t>(v >> 32));
+    }
+    void raw(std::span<const std::byte> b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::byte> b) : bytes_(b) {}
+    bool has(size_t n) const { return bytes_.size() - at_ >= n; }
+    bool skip(size_t n)
+    {
+        if (!has(n))
+            return false;
+        at_ += n;
+        return true;
+    }
+    uint64_t number(int width)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v |= static_cast<uint64_t>(bytes_[at_ + static_cast<size_t>(i)]) << (8 * i);
+        at_ += static_cast<size_t>(width);
+        return v;
+    }
+    std::span<const std::byte> take(size_t n)
+    {
+        const std::span<const std::byte> s = bytes_.subspan(at_, n);
+        at_ += n;
+        return s;
+    }
+
+private:
+    std::span<const std::byte> bytes_;
+    size_t at_ = 0;
+};
+
+int16_t indexOf(const Puzzle& puzzle, const Piece* p) { return p ? static_cast<int16_t>(pieceIndex(puzzle, *p)) : -1; }
+
+// Saved positions always lie on the board; anything far beyond it, or not a
+// number at all, can only come from a damaged file and would overflow the
+// view arithmetic later.
+constexpr float positionLimit = 16777216.0f;
+
+} // namespace
+
+std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameState& state)
+{
+    Writer w;
+    w.u32(static_cast<uint32_t>(state.exeFolder.size()));
+    w.raw(std::as_bytes(std::span(state.exeFolder.data(), state.exeFolder.size())));
+    const std::array<std::byte, puzzleSpecBytes> spec = puzzleSpecToBytes(puzzle.spec);
+    w.raw(spec);
+    w.u32(state.elapsedMs);
+    w.u64(std::bit_cast<uint64_t>(state.requestedZoom));
+    w.raw(state.placement);
+    w.u32(static_cast<uint32_t>(state.scrollX));
+    w.u32(static_cast<uint32_t>(state.scrollY));
+    for (const Piece& p : puzzle.pieces) {
+        w.u32(std::bit_cast<uint32_t>(static_cast<float>(p.x)));
+        w.u32(std::bit_cast<uint32_t>(static_cast<float>(p.y)));
+        w.u16(static_cast<uint16_t>(p.group));
+        w.u16(static_cast<uint16_t>(indexOf(puzzle, p.groupNext)));
+        w.u16(static_cast<uint16_t>(indexOf(puzzle, p.zNext)));
+        w.u16(static_cast<uint16_t>(indexOf(puzzle, p.shapeNext)));
+        w.u16(static_cast<uint16_t>(p.candidateCount));
+        for (int32_t k = 0; k < p.candidateCount; ++k)
+            w.u16(static_cast<uint16_t>(p.candidates[k]));
+    }
+    w.u16(savedGameCheckWord);
+    return std::move(w.bytes);
+}
+
+bool savedGameMatches(std::span<const std::byte> file, std::string_view exeFolder, const PuzzleSpec& spec)
+{
+    Reader r(file);
+    if (!r.has(4))
+        return false;
+    const uint64_t length = r.number(4);
+    if (length > savedGameFolderLimit || !r.has(static_cast<size_t>(length) + puzzleSpecBytes))
+        return false;
+    const std::span<const std::byte> folder = r.take(static_cast<size_t>(length));
+    if (folder.size() != exeFolder.size() || std::memcmp(folder.data(), exeFolder.data(), folder.size()) != 0)
+        return false;
+    const std::array<std::byte, puzzleSpecBytes> mine = puzzleSpecToBytes(spec);
+    const std::span<const std::byte> theirs = r.take(puzzleSpecBytes);
+    return std::memcmp(mine.data(), theirs.data(), puzzleSpecBytes) == 0;
+}
+
+LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, LoadedGame& out)
+{
+    out = {};
+    Reader r(file);
+    if (!r.has(4))
+        return LoadError::truncated;
+    const uint64_t length = r.number(4);
+    if (!r.has(static_cast<size_t>(std::min<uint64_t>(length, file.size())) + puzzleSpecBytes) || length > file.size())
+        return LoadError::truncated;
+    const std::span<const std::byte> folder = r.take(static_cast<size_t>(length));
+    out.state.exeFolder.assign(reinterpret_cast<const char*>(folder.data()), folder.size());
+    r.skip(puzzleSpecBytes);
+    if (!r.has(4 + 8 + 44 + 8))
+        return LoadError::truncated;
+    out.state.elapsedMs = static_cast<uint32_t>(r.number(4));
+    out.state.requestedZoom = std::bit_cast<double>(r.number(8));
+    const std::span<const std::byte> placement = r.take(44);
+    std::memcpy(out.state.placement.data(), placement.data(), 44);
+    out.state.scrollX = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
+    out.state.scrollY = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
+
+    out.pieces.resize(static_cast<size_t>(pieceCount));
+    const auto inRange = [&](int32_t i) { return i >= 0 && i < pieceCount; };
+    for (SavedPiece& p : out.pieces) {
+        if (!r.has(18))
+            return LoadError::truncated;
+        p.x = std::bit_cast<float>(static_cast<uint32_t>(r.number(4)));
+        p.y = std::bit_cast<float>(static_cast<uint32_t>(r.number(4)));
+        p.group = static_cast<int16_t>(r.number(2));
+        p.groupNext = static_cast<int16_t>(r.number(2));
+        p.zNext = static_cast<int16_t>(r.number(2));
+        p.shapeNext = static_cast<int16_t>(r.number(2));
+        const int16_t n = static_cast<int16_t>(r.number(2));
+        if (n < 1)
+            return LoadError::badCount;
+        if (!r.has(2 * static_cast<size_t>(n)))
+            return LoadError::truncated;
+        p.candidates.resize(static_cast<size_t>(n));
+        for (int16_t& c : p.candidates)
+            c = static_cast<int16_t>(r.number(2));
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > positionLimit || std::fabs(p.y) > positionLimit)
+            return LoadError::badPosition;
+        if (!inRange(p.groupNext) || !inRange(p.shapeNext) || (p.zNext != -1 && !inRange(p.zNext)))
+            return LoadError::badIndex;
+        for (int16_t c : p.candidates)
+            if (!inRange(c))
+                return LoadError::badIndex;
+    }
+    if (!r.has(2))
+        return LoadError::truncated;
+    if (r.number(2) != savedGameCheckWord)
+        return LoadError::wrongCheckWord;
+
+    // Rings: following groupNext from any piece must come back to it through
+    // members of one group only. A group value may also own one ring only:
+    // two rings sharing a value would make an unsolved board look finished.
+    std::vector<int32_t> ringOf(static_cast<size_t>(pieceCount), -1);
+    std::vector<int32_t> ringOfGroup(65536, -1);
+    std::vector<int32_t> pointedAt(static_cast<size_t>(pieceCount), 0);
+    for (const SavedPiece& p : out.pieces)
+        ++pointedAt[static_cast<size_t>(p.groupNext)];
+    for (int32_t i = 0; i < pieceCount; ++i)
+        if (pointedAt[static_cast<size_t>(i)] != 1)
+            return LoadError::badRings;
+    for (int32_t i = 0; i < pieceCount; ++i) {
+        if (ringOf[static_cast<size_t>(i)] != -1)
+            continue;
+        const int16_t group = out.pieces[static_cast<size_t>(i)].group;
+        const size_t slot = static_cast<uint16_t>(group);
+        if (ringOfGroup[slot] != -1)
+            return LoadError::badRings;
+        ringOfGroup[slot] = i;
+        int32_t j = i;
+        do {
+            if (out.pieces[static_cast<size_t>(j)].group != group)
+                return LoadError::badRings;
+            ringOf[static_cast<size_t>(j)] = i;
+            j = out.pieces[static_cast<size_t>(j)].groupNext;
+        } while (j != i);
+    }
+
+    // Shape rings are walked by the join and the neighbour search, so they
+    // must close as well, or a walk would never end.
+    std::fill(pointedAt.begin(), pointedAt.end(), 0);
+    for (const SavedPiece& p : out.pieces)
+        if (++pointedAt[static_cast<size_t>(p.shapeNext)] > 1)
+            return LoadError::badRings;
+
+    // The z-order: exactly one piece ends the chain, every other piece is
+    // pointed at once, and the walk from the front visits all of them.
+    std::vector<int32_t> before(static_cast<size_t>(pieceCount), 0);
+    int32_t ends = 0;
+    for (const SavedPiece& p : out.pieces) {
+        if (p.zNext == -1)
+            ++ends;
+        else if (++before[static_cast<size_t>(p.zNext)] > 1)
+            return LoadError::badZOrder;
+    }
+    if (ends != 1)
+        return LoadError::badZOrder;
+    int32_t front = -1;
+    for (int32_t i = 0; i < pieceCount; ++i)
+        if (before[static_cast<size_t>(i)] == 0) {
+            if (front != -1)
+                return LoadError::badZOrder;
+            front = i;
+        }
+    if (front == -1)
+        return LoadError::badZOrder;
+    int32_t visited = 0;
+    for (int32_t i = front; i != -1 && visited <= pieceCount; i = out.pieces[static_cast<size_t>(i)].zNext)
+        ++visited;
+    if (visited != pieceCount)
+        return LoadError::badZOrder;
+    return LoadError::none;
+}
+
+void applySavedGame(Puzzle& puzzle, const LoadedGame& game)
+{
+    Piece* pieces = puzzle.pieces.data();
+    resetCandidatePool(puzzle.candidatePool);
+    std::vector<int32_t> cells;
+    for (size_t i = 0; i < puzzle.pieces.size(); ++i) {
+        const SavedPiece& s = game.pieces[i];
+        Piece& p = pieces[i];
+        p.x = s.x;
+        p.y = s.y;
+        p.group = s.group;
+        p.groupNext = &pieces[s.groupNext];
+        p.zNext = s.zNext == -1 ? nullptr : &pieces[s.zNext];
+        p.shapeNext = &pieces[s.shapeNext];
+        cells.assign(s.candidates.begin(), s.candidates.end());
+        p.candidateCount = static_cast<int32_t>(cells.size());
+        p.candidates = placeCandidates(puzzle.candidatePool, cells.data(), p.candidateCount);
+        p.zPrev = nullptr;
+        p.occupancy = 0;
+        p.neighbours = {};
+        p.selectNext = nullptr;
+    }
+    puzzle.selectionHead = puzzle.selectionTail = nullptr;
+    puzzle.zBack = nullptr;
+    for (Piece& p : puzzle.pieces) {
+        if (p.zNext)
+            p.zNext->zPrev = &p;
+        else
+            puzzle.zBack = &p;
+        p.groupNext->groupPrev = &p;
+    }
+    puzzle.zFront = nullptr;
+    for (Piece& p : puzzle.pieces)
+        if (!p.zPrev) {
+            puzzle.zFront = &p;
+            break;
+        }
+    for (Piece& p : puzzle.pieces) {
+        if (p.groupNext == &p)
+            continue;
+        for (int32_t k = 0; k < p.candidateCount; ++k)
+            pieces[p.candidates[k]].occupancy += 1.0 / p.candidateCount;
+    }
+    // Neighbour links: the piece of the same group on the adjacent cell.
+    const int32_t delta[4] = {-puzzle.columns, 1, puzzle.columns, -1};
+    for (Piece& p : puzzle.pieces) {
+        for (int side = 0; side < 4; ++side) {
+            if (!sideIsInner(p.edges, side))
+                continue;
+            const int32_t cell = p.candidates[0] + delta[side];
+            if (cell < 0 || cell >= puzzle.pieceCount)
+                continue;
+            Piece* q = &pieces[cell];
+            const Piece* start = q;
+            do {
+                if (q->group == p.group && q->candidates[0] == cell) {
+                    p.neighbours[static_cast<size_t>(side)] = q;
+                    break;
+                }
+                q = q->shapeNext;
+            } while (q != start);
+        }
+    }
+}
+
+uint32_t savedGameHash(std::string_view exeFolder)
+{
+    uint32_t h = 0x7A1D2A3F;
+    for (char c : exeFolder)
+        h = (h + 1) * static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return h;
+}
+
+std::string savedGameSuffix(uint32_t h)
+{
+    std::string s;
+    int32_t v = static_cast<int32_t>(h);
+    for (int k = 0; k < 7; ++k) {
+        const int32_t five = v & 31;
+        s.push_back(static_cast<char>(five <= 9 ? '0' + five : five + 88));
+        v >>= 5; // arithmetic: the sign spreads into the last character
+    }
+    return s;
+}

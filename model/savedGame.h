@@ -1,0 +1,77 @@
+// savedGame.h: a game in progress turned into the bytes of its file and back.
+#pragma once
+
+#include "model/puzzle.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the file keeps besides the pieces. The cut is not stored: it is made
+// again from the puzzle description, which the file carries whole.
+struct SavedGameState {
+    std::string exeFolder; // bytes as the system gave them
+    uint32_t elapsedMs = 0;
+    double requestedZoom = 1.0;
+    std::array<std::byte, 44> placement{}; // the main window's placement record
+    int32_t scrollX = 0;
+    int32_t scrollY = 0;
+};
+
+inline constexpr uint16_t savedGameCheckWord = 0xA87C;
+// A stored folder longer than this never matches.
+inline constexpr uint32_t savedGameFolderLimit = 259;
+// Pieces are indexed by 16-bit numbers in the file.
+inline constexpr int32_t savedGamePieceLimit = 32767;
+
+// The whole file. Every piece record written has one candidate cell.
+std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameState& state);
+
+// Whether the file's folder and puzzle description are those of this
+// puzzle: the test that picks a file name (reads only the header).
+bool savedGameMatches(std::span<const std::byte> file, std::string_view exeFolder, const PuzzleSpec& spec);
+
+enum class LoadError {
+    none,
+    truncated,      // shorter than its records say
+    wrongCheckWord, // the word after the last record is not 0xA87C
+    badIndex,       // an index or candidate cell outside the pieces
+    badCount,       // a candidate count below 1
+    badPosition,    // a position that is not a finite number near the board
+    badRings,       // group rings not closed or not of one group each; shape rings not closed
+    badZOrder,      // zNext links that are not one chain through all pieces
+    count
+};
+
+struct SavedPiece {
+    float x = 0;
+    float y = 0;
+    int16_t group = 0;
+    int16_t groupNext = 0;
+    int16_t zNext = -1;
+    int16_t shapeNext = 0;
+    std::vector<int16_t> candidates;
+};
+
+struct LoadedGame {
+    SavedGameState state;
+    std::vector<SavedPiece> pieces;
+};
+
+// Reads and checks everything; out is complete only when the result is none.
+LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, LoadedGame& out);
+
+// Installs a parsed game into freshly cut pieces: positions, groups, links,
+// a fresh candidate pool, then the links the file does not store (zPrev,
+// groupPrev, occupancy, neighbours).
+void applySavedGame(Puzzle& puzzle, const LoadedGame& game);
+
+// The name of the file: a hash of the executable's folder, the seven
+// characters that encode it, and the next value to try when that name is
+// taken by another puzzle.
+uint32_t savedGameHash(std::string_view exeFolder);
+std::string savedGameSuffix(uint32_t h);
