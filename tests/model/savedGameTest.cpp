@@ -152,11 +152,11 @@ TEST(SavedGame, DamagedFilesAreRefused)
         {"ring of two groups", LoadError::badRings, [](std::vector<std::byte>& f, const Game& game, int32_t, int32_t) { put16(f, pieceRecord(game, 101) + 8, 7); }},
         {"two rings, one group", LoadError::badRings, [](std::vector<std::byte>& f, const Game& game, int32_t, int32_t) { put16(f, pieceRecord(game, 7) + 8, 100); }},
         {"shape ring not closed", LoadError::badRings, [](std::vector<std::byte>& f, const Game& game, int32_t, int32_t) { put16(f, pieceRecord(game, 3) + 14, 4); }},
-        {"z-order cycle", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t front, int32_t back) {
-             put16(f, pieceRecord(game, back) + 12, static_cast<int16_t>(front));
+        {"z-order cycle", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t zFront, int32_t zBack) {
+             put16(f, pieceRecord(game, zBack) + 12, static_cast<int16_t>(zFront));
          }},
-        {"z-order cut in two", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t front, int32_t) {
-             put16(f, pieceRecord(game, front) + 12, -1);
+        {"z-order cut in two", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t zFront, int32_t) {
+             put16(f, pieceRecord(game, zFront) + 12, -1);
          }},
     };
     for (const Case& c : cases) {
