@@ -24,9 +24,12 @@ struct Font {
     bool designUnits = false;
 };
 
-// One FreeType library for the whole run; the faces die with it.
+// One FreeType library and one fontconfig configuration of our own for the
+// whole run; the faces die with them. Our own configuration leaves the
+// default one to the toolkit and can be freed completely at exit.
 struct FontTable {
     FT_Library library = nullptr;
+    FcConfig* config = nullptr;
     bool initialised = false;
     std::map<FontId, Font> fonts;
     FontId nextId = 1;
@@ -40,6 +43,8 @@ struct FontTable {
             FT_Done_Face(font.face);
         if (library)
             FT_Done_FreeType(library);
+        if (config)
+            FcConfigDestroy(config);
     }
 };
 
@@ -50,6 +55,7 @@ FontTable& fontTable()
         table.initialised = true;
         if (FT_Init_FreeType(&table.library) != 0)
             table.library = nullptr;
+        table.config = FcInitLoadConfigAndFonts();
     }
     return table;
 }
@@ -80,9 +86,9 @@ struct FaceFile {
     int index = 0;
 };
 
-std::optional<FaceFile> matchFace(const FontSpec& spec)
+std::optional<FaceFile> matchFace(FcConfig* config, const FontSpec& spec)
 {
-    if (!FcInit())
+    if (!config)
         return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
@@ -95,10 +101,10 @@ std::optional<FaceFile> matchFace(const FontSpec& spec)
     FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match)
         return std::nullopt;
@@ -361,7 +367,7 @@ FontId createFont(const FontSpec& spec)
     FontTable& table = fontTable();
     if (!table.library)
         return noFont;
-    const std::optional<FaceFile> file = matchFace(spec);
+    const std::optional<FaceFile> file = matchFace(table.config, spec);
     if (!file)
         return noFont;
     FT_Face face = nullptr;

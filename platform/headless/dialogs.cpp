@@ -25,10 +25,12 @@ int32_t mulDivRound(int32_t a, int32_t b, int32_t c)
     return static_cast<int32_t>(q);
 }
 
+// Position and size convert separately, as templates store them.
 Rect dialogUnitsToPixels(const Rect& r)
 {
-    return {mulDivRound(r.left, dialogBase.x, 4), mulDivRound(r.top, dialogBase.y, 8), mulDivRound(r.right, dialogBase.x, 4),
-            mulDivRound(r.bottom, dialogBase.y, 8)};
+    const int32_t left = mulDivRound(r.left, dialogBase.x, 4);
+    const int32_t top = mulDivRound(r.top, dialogBase.y, 8);
+    return {left, top, left + mulDivRound(r.width(), dialogBase.x, 4), top + mulDivRound(r.height(), dialogBase.y, 8)};
 }
 
 std::optional<ScriptEntry> takeScript(PopupKind kind, int32_t dialogId, std::string_view text)

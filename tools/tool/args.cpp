@@ -19,7 +19,7 @@ Args parseArgs(int argc, char** argv, int first, const std::vector<std::string>&
         const std::string a = argv[i];
         if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
             if (listed(flags, a)) {
-                args.options[a] = "1";
+                args.options[a].assign(1, '1'); // not = "1": g++ 12 misreads that as an overlapping copy at -O3
                 continue;
             }
             if (!listed(valueOptions, a))
