@@ -142,14 +142,18 @@ int32_t ascentUnits(FT_Face face)
 // Native outline records, little-endian.
 void put16(std::vector<std::byte>& out, uint16_t v)
 {
-    out.push_back(static_cast<std::byte>(v & 0xFF));
-    out.push_back(static_cast<std::byte>(v >> 8));
+    const size_t at = out.size();
+    out.resize(at + 2);
+    out[at] = static_cast<std::byte>(v & 0xFF);
+    out[at + 1] = static_cast<std::byte>(v >> 8);
 }
 
 void put32(std::vector<std::byte>& out, uint32_t v)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::byte>((v >> shift) & 0xFF));
+    const size_t at = out.size();
+    out.resize(at + 4);
+    for (size_t i = 0; i < 4; ++i)
+        out[at + i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
 }
 
 void patch32(std::vector<std::byte>& out, size_t at, uint32_t v)
@@ -169,7 +173,10 @@ Vec midpoint(Vec a, Vec b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
 int32_t toFixed(double units, double scale)
 {
-    const double v = std::round(units * scale * 65536.0);
+    // In design units every value is a multiple of a small power of two
+    // (whole units, midpoints, split cubics), so the product is exact and
+    // needs no rounding.
+    const double v = scale == 1.0 ? units * 65536.0 : std::round(units * scale * 65536.0);
     return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
@@ -192,13 +199,33 @@ PointKind kindOf(char tag)
 // off-curve points as one quadratic B-spline each, whose implied on-curve
 // points are the midpoints and whose last point is the on-curve point that
 // ends the run (the start point when the run closes the contour). Returns
-// false for an outline this layout cannot hold.
+// false for an outline this layout cannot hold. Records are written in place
+// and their point counts patched afterwards, so nothing is allocated per
+// record.
 bool writeNativeOutline(const FT_Outline& outline, double scale, std::vector<std::byte>& out)
 {
-    struct Record {
-        uint16_t type = 1;
-        std::vector<Vec> points;
+    out.reserve(out.size() + static_cast<size_t>(outline.n_contours) * 16 + static_cast<size_t>(outline.n_points) * 16);
+    const auto putPoint = [&](Vec p) {
+        put32(out, static_cast<uint32_t>(toFixed(p.x, scale)));
+        put32(out, static_cast<uint32_t>(toFixed(p.y, scale)));
     };
+    size_t recordAt = 0;
+    uint16_t recordCount = 0;
+    const auto beginRecord = [&](uint16_t type) {
+        put16(out, type);
+        recordAt = out.size();
+        put16(out, 0);
+        recordCount = 0;
+    };
+    const auto addPoint = [&](Vec p) {
+        putPoint(p);
+        ++recordCount;
+    };
+    const auto endRecord = [&] {
+        out[recordAt] = static_cast<std::byte>(recordCount & 0xFF);
+        out[recordAt + 1] = static_cast<std::byte>(recordCount >> 8);
+    };
+
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
         const int last = outline.contours[c];
@@ -217,7 +244,8 @@ bool writeNativeOutline(const FT_Outline& outline, double scale, std::vector<std
         const auto kindAt = [&](int i) { return kindOf(outline.tags[base + i]); };
 
         // Start at the first on-curve point; a contour of off-curve points
-        // only starts at the implied point between its last and first.
+        // only starts at the implied point between its last and first. The
+        // points after the start are then walked as seq(0) … seq(len − 1).
         int startIndex = -1;
         for (int i = 0; i < n; ++i)
             if (kindAt(i) == PointKind::on) {
@@ -225,60 +253,59 @@ bool writeNativeOutline(const FT_Outline& outline, double scale, std::vector<std
                 break;
             }
         Vec start;
-        std::vector<Vec> seq;
-        std::vector<PointKind> kinds;
+        int offset = 0;
+        int len = 0;
         if (startIndex >= 0) {
             start = pointAt(startIndex);
-            for (int k = 1; k < n; ++k) {
-                const int i = (startIndex + k) % n;
-                seq.push_back(pointAt(i));
-                kinds.push_back(kindAt(i));
-            }
+            offset = startIndex + 1;
+            len = n - 1;
         } else {
             if (kindAt(0) == PointKind::cubic)
                 return false;
             start = midpoint(pointAt(n - 1), pointAt(0));
-            for (int i = 0; i < n; ++i) {
-                seq.push_back(pointAt(i));
-                kinds.push_back(kindAt(i));
-            }
+            len = n;
         }
+        const auto seqPoint = [&](int k) { return pointAt((offset + k) % n); };
+        const auto seqKind = [&](int k) { return kindAt((offset + k) % n); };
 
-        std::vector<Record> records;
-        size_t i = 0;
+        const size_t header = out.size();
+        put32(out, 0); // the length, patched below
+        put32(out, 24);
+        putPoint(start);
+        int i = 0;
         Vec current = start;
-        while (i < seq.size()) {
-            if (kinds[i] == PointKind::on) {
-                Record r{1, {}};
-                while (i < seq.size() && kinds[i] == PointKind::on)
-                    r.points.push_back(seq[i++]);
-                current = r.points.back();
-                records.push_back(std::move(r));
-            } else if (kinds[i] == PointKind::conic) {
-                Record r{2, {}};
-                while (i < seq.size() && kinds[i] == PointKind::conic)
-                    r.points.push_back(seq[i++]);
-                if (i < seq.size() && kinds[i] == PointKind::on)
-                    r.points.push_back(seq[i++]);
-                else if (i >= seq.size())
-                    r.points.push_back(start);
+        while (i < len) {
+            const PointKind kind = seqKind(i);
+            if (kind == PointKind::on) {
+                beginRecord(1);
+                while (i < len && seqKind(i) == PointKind::on)
+                    addPoint(current = seqPoint(i++));
+                endRecord();
+            } else if (kind == PointKind::conic) {
+                beginRecord(2);
+                while (i < len && seqKind(i) == PointKind::conic)
+                    addPoint(seqPoint(i++));
+                if (i < len && seqKind(i) == PointKind::on)
+                    current = seqPoint(i++);
+                else if (i >= len)
+                    current = start;
                 else
                     return false; // a conic run that ends in a cubic point
-                current = r.points.back();
-                records.push_back(std::move(r));
+                addPoint(current);
+                endRecord();
             } else {
                 // Two cubic controls and an end point; each cubic becomes two
                 // quadratics, one per half, which is well within a design unit
                 // for the glyph sizes fonts use.
-                if (i + 1 >= seq.size() || kinds[i + 1] != PointKind::cubic)
+                if (i + 1 >= len || seqKind(i + 1) != PointKind::cubic)
                     return false;
-                const Vec c1 = seq[i];
-                const Vec c2 = seq[i + 1];
+                const Vec c1 = seqPoint(i);
+                const Vec c2 = seqPoint(i + 1);
                 Vec end = start;
-                if (i + 2 < seq.size()) {
-                    if (kinds[i + 2] != PointKind::on)
+                if (i + 2 < len) {
+                    if (seqKind(i + 2) != PointKind::on)
                         return false;
-                    end = seq[i + 2];
+                    end = seqPoint(i + 2);
                     i += 3;
                 } else {
                     i += 2;
@@ -292,23 +319,15 @@ bool writeNativeOutline(const FT_Outline& outline, double scale, std::vector<std
                 const auto control = [](Vec a, Vec b, Vec cc, Vec d) {
                     return Vec{(3.0 * (b.x + cc.x) - a.x - d.x) / 4.0, (3.0 * (b.y + cc.y) - a.y - d.y) / 4.0};
                 };
-                records.push_back({2, {control(current, p01, p012, mid), mid}});
-                records.push_back({2, {control(mid, p123, p23, end), end}});
+                beginRecord(2);
+                addPoint(control(current, p01, p012, mid));
+                addPoint(mid);
+                endRecord();
+                beginRecord(2);
+                addPoint(control(mid, p123, p23, end));
+                addPoint(end);
+                endRecord();
                 current = end;
-            }
-        }
-
-        const size_t header = out.size();
-        put32(out, 0); // patched below
-        put32(out, 24);
-        put32(out, static_cast<uint32_t>(toFixed(start.x, scale)));
-        put32(out, static_cast<uint32_t>(toFixed(start.y, scale)));
-        for (const Record& r : records) {
-            put16(out, r.type);
-            put16(out, static_cast<uint16_t>(r.points.size()));
-            for (const Vec& p : r.points) {
-                put32(out, static_cast<uint32_t>(toFixed(p.x, scale)));
-                put32(out, static_cast<uint32_t>(toFixed(p.y, scale)));
             }
         }
         patch32(out, header, static_cast<uint32_t>(out.size() - header));

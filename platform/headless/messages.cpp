@@ -2,10 +2,22 @@
 #include "platform/headless/state.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace headless::detail {
 
 namespace {
+
+// Deliveries without the clock moving after which a loop is taken to be a
+// procedure that feeds itself forever (a paint that invalidates, a message
+// that posts itself); the loop stops so that the test fails instead of hanging.
+constexpr uint64_t runawaySteps = 10'000'000;
+
+void reportRunaway()
+{
+    std::fprintf(stderr, "headless: %llu deliveries without the clock moving; a procedure keeps feeding itself\n",
+                 static_cast<unsigned long long>(runawaySteps));
+}
 
 // A key that matches an accelerator becomes its command, sent to the
 // window the key was meant for.
@@ -67,18 +79,29 @@ LoopEnd runLoop(const std::function<bool()>& done, bool stopAtQuit)
 {
     Backend& b = backend();
     const uint64_t start = b.now;
+    uint64_t steps = 0;
     while (true) {
         if (done())
             return LoopEnd::done;
         // A quit is seen once the posted messages are gone, before input.
         if (stopAtQuit && b.quit && b.posted.empty())
             return LoopEnd::quit;
-        if (processOne())
-            continue;
+        if (processOne()) {
+            if (++steps < runawaySteps)
+                continue;
+            reportRunaway();
+            return LoopEnd::timeLimit;
+        }
+        steps = 0;
         if (b.now - start >= b.loopTimeLimit)
             return LoopEnd::timeLimit;
-        if (!fireNextDue(start + b.loopTimeLimit))
-            return nextDue() == UINT64_MAX ? LoopEnd::idle : LoopEnd::timeLimit;
+        if (!fireNextDue(start + b.loopTimeLimit)) {
+            if (nextDue() == UINT64_MAX)
+                return LoopEnd::idle;
+            // Nothing more falls due within the limit: the limit is where time stops.
+            b.now = std::max(b.now, start + b.loopTimeLimit);
+            return LoopEnd::timeLimit;
+        }
     }
 }
 
@@ -154,8 +177,12 @@ void dispatchPendingMessages(WindowId window, bool dropClose)
 
 void headless::runUntilIdle()
 {
-    while (processOne()) {
-    }
+    uint64_t steps = 0;
+    while (processOne())
+        if (++steps >= runawaySteps) {
+            reportRunaway();
+            return;
+        }
 }
 
 void headless::advance(uint32_t ms)
