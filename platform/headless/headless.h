@@ -69,8 +69,14 @@ void setLoopTimeLimit(uint32_t ms);
 
 // Input goes to the window under the point (or to the capture window), as
 // a real system routes it: ncHitTest, setCursor (not under capture), then
-// the mouse message, or the non-client one outside the client area. Each
-// helper queues the input and then calls runUntilIdle().
+// the mouse message, or the non-client one outside the client area. The
+// setCursor message carries id = the hit-test code, from = the window under
+// the cursor and value = the kind of the mouse message that follows; its
+// default asks the parent first and then shows the arrow. A left press on
+// the frame is followed as the system follows it: moving by the caption,
+// sizing by the edges (getMinMaxInfo, then sizing), caption buttons acting
+// on release over them, scroll arrows, pages and the thumb sending scroll
+// requests. Each helper queues the input and then calls runUntilIdle().
 enum class Button { left, right };
 // client: client coordinates of window (negative or beyond its size reach
 // its frame or other windows).
