@@ -19,7 +19,7 @@ Args parseArgs(int argc, char** argv, int first, const std::vector<std::string>&
         const std::string a = argv[i];
         if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
             if (listed(flags, a)) {
-                args.options[a] = "1";
+                args.options[a] = std::string(1, '1'); // not = "1": GCC 12 warns falsely (-Wrestrict) at -O3
                 continue;
             }
             if (!listed(valueOptions, a))
