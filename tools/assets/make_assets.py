@@ -28,6 +28,8 @@ import os
 import sys
 import tempfile
 
+# Leave no compiled files behind in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cursors  # noqa: E402
