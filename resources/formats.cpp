@@ -155,7 +155,7 @@ std::optional<DibLayout> readDibHeader(std::span<const std::byte> b, size_t at, 
     if (rows % heightDivisor != 0 || (heightDivisor != 1 && d.topDown))
         return std::nullopt;
     d.height = rows / heightDivisor;
-    if (d.height > maxImageSide)
+    if (d.height > maxImageSide || int64_t{d.width} * d.height > maxImagePixels)
         return std::nullopt;
     d.bitsPerPixel = static_cast<uint16_t>(bits);
     d.rowBytes = paddedRowBytes(d.width, bits);

@@ -14,8 +14,10 @@
 // past the end, a wrong magic or version, an unknown code, a size beyond the
 // limits below. Nothing is ever partly filled in.
 
-// The largest image side any parser accepts, in pixels.
+// The largest image any parser accepts: each side, and all its pixels
+// (64 Mi, a 256 MiB surface), so a small file cannot ask for a huge surface.
 inline constexpr int32_t maxImageSide = 16384;
+inline constexpr int64_t maxImagePixels = int64_t{1} << 26;
 
 // A dialog resource in the layout of resources/dialogFormat.h. Rectangles
 // come out as left, top, right, bottom in dialog units.

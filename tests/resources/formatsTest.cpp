@@ -406,6 +406,10 @@ TEST(Bitmap, DamagedFilesAreRefused)
         {"negative width", [](Bytes& b) { set32(b, 18, 0xFFFFFFFD); }},
         {"huge width", [](Bytes& b) { set32(b, 18, 1u << 30); }},
         {"huge height", [](Bytes& b) { set32(b, 22, 20000); }},
+        {"too many pixels, each side allowed", [](Bytes& b) {
+             set32(b, 18, 16000);
+             set32(b, 22, 16000);
+         }},
         {"height of INT32_MIN", [](Bytes& b) { set32(b, 22, 0x80000000u); }},
         {"two planes", [](Bytes& b) { set16(b, 26, 2); }},
         {"16 bits", [](Bytes& b) { set16(b, 28, 16); }},
@@ -616,13 +620,19 @@ TEST(Cursor, DamagedOrUnsuitableFilesAreRefused)
     EXPECT_FALSE(parseCursor(iconFile(2, {{32, 1, 32, 15}})));  // hot spot outside
     EXPECT_FALSE(parseCursor(iconFile(2, {{32, 1, 15, 40}})));  // hot spot outside
     EXPECT_FALSE(parseCursor(iconFile(2, {{32, 4, 15, 15}})));  // not monochrome
+    Bytes beyond = good;
+    set32(beyond, 6 + 12, 0x7FFFFFF0u); // the image's offset
+    EXPECT_FALSE(parseCursor(beyond));
+    Bytes huge = good;
+    set32(huge, 22 + 4, 1u << 20); // the image's width
+    EXPECT_FALSE(parseCursor(huge));
 }
 
 // ---------------------------------------------------------------- WAVE files
 
 namespace {
 
-struct WaveSpec {
+struct WaveShape {
     uint32_t format = 1;
     uint32_t channels = 1;
     uint32_t rate = 11025;
@@ -631,7 +641,7 @@ struct WaveSpec {
     bool listFirst = false;
 };
 
-Bytes waveFile(const WaveSpec& w)
+Bytes waveFile(const WaveShape& w)
 {
     Bytes body;
     putText(body, "WAVE");
@@ -667,7 +677,7 @@ TEST(Wave, ReadsTheFormatAndTheSampleSpan)
 {
     struct Case {
         const char* name;
-        WaveSpec spec;
+        WaveShape shape;
         size_t dataOffset;
     };
     const Case cases[] = {
@@ -677,14 +687,14 @@ TEST(Wave, ReadsTheFormatAndTheSampleSpan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<WaveFormat> w = parseWave(waveFile(c.spec));
+        const std::optional<WaveFormat> w = parseWave(waveFile(c.shape));
         ASSERT_TRUE(w);
-        EXPECT_EQ(w->channels, c.spec.channels);
-        EXPECT_EQ(w->sampleRate, c.spec.rate);
-        EXPECT_EQ(w->bitsPerSample, c.spec.bits);
-        EXPECT_EQ(w->sampleFrames, c.spec.samples);
+        EXPECT_EQ(w->channels, c.shape.channels);
+        EXPECT_EQ(w->sampleRate, c.shape.rate);
+        EXPECT_EQ(w->bitsPerSample, c.shape.bits);
+        EXPECT_EQ(w->sampleFrames, c.shape.samples);
         EXPECT_EQ(w->dataOffset, c.dataOffset);
-        EXPECT_EQ(w->dataBytes, c.spec.samples * c.spec.channels * c.spec.bits / 8);
+        EXPECT_EQ(w->dataBytes, c.shape.samples * c.shape.channels * c.shape.bits / 8);
     }
 }
 
@@ -723,7 +733,7 @@ TEST(Wave, DamagedOrUnplayableFilesAreRefused)
         c.damage(b);
         EXPECT_FALSE(parseWave(b));
     }
-    WaveSpec stereo8;
+    WaveShape stereo8;
     stereo8.channels = 2;
     Bytes oddData = waveFile(stereo8);
     set32(oddData, 40, 9); // half a frame at the end
