@@ -164,7 +164,7 @@ std::optional<DibLayout> readDibHeader(std::span<const std::byte> b, size_t at, 
     if (compression == compressionBitFields) {
         // Only the usual 8-8-8 layout is read; the masks follow a short
         // header and sit inside the longer ones.
-        size_t masksAt = at + 40;
+        const size_t masksAt = at + 40;
         if (headerSize == 40) {
             if (!inside(b, after, 12))
                 return std::nullopt;
