@@ -3,20 +3,24 @@
 
 #include "model/bmpFile.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 namespace {
 
-// The largest decoded picture accepted: far beyond any puzzle picture, and
-// small enough that a forged header cannot make us allocate without bound.
-constexpr uint64_t maxPixelBytes = uint64_t{1} << 30;
+// Rows decoded before they go to the file together: a few hundred
+// kilobytes, which stay in the cache between decoder and file and keep the
+// number of writes small.
+constexpr int32_t batchRows = 64;
+// Far beyond what any puzzle picture needs.
+constexpr long maxDecoderMemory = 1L << 30;
 
 struct ErrorTrap {
     jpeg_error_mgr manager; // first, so the library's pointer converts back
@@ -51,39 +55,38 @@ struct Decoding {
     ErrorTrap trap{};
     bool created = false;
     FILE* file = nullptr;
-    Surface image;
-    BmpPalette palette{};
-    BmpResolution resolution;
+    BmpWriter writer;
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> batch;
+    JSAMPROW rows[batchRows] = {};
 };
 
-bool allocateImage(Surface& image, int32_t width, int32_t height, int bitsPerPixel)
-{
-    const uint64_t rowBytes = ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel / 8)) + 3) & ~uint64_t{3};
-    if (width <= 0 || height <= 0 || rowBytes * static_cast<uint64_t>(height) > maxPixelBytes)
-        return false;
-    // Not zeroed: every byte is written by the decoder or as row padding.
-    image.storage.reset(new (std::nothrow) uint8_t[rowBytes * static_cast<uint64_t>(height)]);
-    if (!image.storage)
-        return false;
-    image.width = width;
-    image.height = height;
-    image.rowBytes = static_cast<int32_t>(rowBytes);
-    image.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
-    image.pixels = image.storage.get();
-    return true;
-}
-
 // Only trivially destructible locals below: a decoding error jumps back here.
-bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise)
+bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise, const char* bmpPath)
 {
     if (setjmp(d.trap.jump))
         return false;
     jpeg_create_decompress(&d.info);
     d.created = true;
+    // A forged header must not make the decoder allocate without bound (a
+    // progressive picture keeps all its coefficients).
+    d.info.mem->max_memory_to_use = maxDecoderMemory;
     d.file = std::fopen(jpegPath, "rb");
     if (!d.file)
         return false;
-    jpeg_stdio_src(&d.info, d.file);
+    // The whole file in one read: the standard file source would fetch it
+    // in 4 KiB pieces.
+    {
+        if (std::fseek(d.file, 0, SEEK_END) != 0)
+            return false;
+        const long size = std::ftell(d.file);
+        if (size < 0 || size > maxDecoderMemory || std::fseek(d.file, 0, SEEK_SET) != 0)
+            return false;
+        d.input.resize(static_cast<size_t>(size));
+        if (std::fread(d.input.data(), 1, d.input.size(), d.file) != d.input.size())
+            return false;
+    }
+    jpeg_mem_src(&d.info, d.input.data(), static_cast<unsigned long>(d.input.size()));
     jpeg_read_header(&d.info, TRUE);
 
     const bool grey = d.info.jpeg_color_space == JCS_GRAYSCALE;
@@ -99,35 +102,18 @@ bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise)
         d.info.two_pass_quantize = TRUE;
         d.info.dither_mode = JDITHER_FS;
     }
+    // With two-pass quantisation this reads the whole picture once to choose
+    // the colour map.
     jpeg_start_decompress(&d.info);
 
     const int components = d.info.output_components;
     const bool indexed = d.info.quantize_colors || components == 1;
-    if (components != 1 && components != 3)
-        return false;
-    if (d.info.output_width > 0x7FFFFFFF || d.info.output_height > 0x7FFFFFFF)
+    if ((components != 1 && components != 3) || d.info.output_width > 0x7FFFFFFF || d.info.output_height > 0x7FFFFFFF)
         return false;
     const int32_t width = static_cast<int32_t>(d.info.output_width);
     const int32_t height = static_cast<int32_t>(d.info.output_height);
-    if (!allocateImage(d.image, width, height, indexed ? 8 : 24))
-        return false;
 
-    // The file stores the bottom row first: scanline y goes to memory row
-    // height − 1 − y, and the whole picture is held until the last one.
-    const size_t dataBytes = static_cast<size_t>(width) * (indexed ? 1u : 3u);
-    while (d.info.output_scanline < d.info.output_height) {
-        uint8_t* row = d.image.pixels + static_cast<ptrdiff_t>(height - 1 - static_cast<int32_t>(d.info.output_scanline)) * d.image.rowBytes;
-        JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&d.info, rows, 1) != 1)
-            return false;
-        std::memset(row + dataBytes, 0, static_cast<size_t>(d.image.rowBytes) - dataBytes);
-#ifndef JCS_EXTENSIONS
-        if (!indexed)
-            for (size_t x = 0; x < dataBytes; x += 3)
-                std::swap(row[x], row[x + 2]);
-#endif
-    }
-
+    BmpPalette palette{};
     if (d.info.quantize_colors) {
         // The colour map has one row per output colour component (one for grey).
         const int colours = d.info.actual_number_of_colors;
@@ -136,15 +122,43 @@ bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise)
             const uint32_t r = d.info.colormap[0][i];
             const uint32_t g = colourMap ? d.info.colormap[1][i] : r;
             const uint32_t b = colourMap ? d.info.colormap[2][i] : r;
-            d.palette[static_cast<size_t>(i)] = (r << 16) | (g << 8) | b;
+            palette[static_cast<size_t>(i)] = (r << 16) | (g << 8) | b;
         }
     } else if (indexed) {
-        d.palette = greyPalette();
+        palette = greyPalette();
     }
     // Only a density in dots per centimetre converts to pixels per metre.
+    BmpResolution resolution;
     if (d.info.density_unit == 2)
-        d.resolution = {100 * d.info.X_density, 100 * d.info.Y_density};
+        resolution = {100 * d.info.X_density, 100 * d.info.Y_density};
+    if (!beginBmpFile(d.writer, bmpPath, width, height, indexed ? 8 : 24, indexed ? &palette : nullptr, resolution))
+        return false;
 
+    // The file holds the bottom row first. Scanlines come from the top, so
+    // each batch is filled from its end and goes to the file in one write,
+    // at the place of the lowest row it holds.
+    // Padding bytes stay zero: the decoder writes only the pixels of a row.
+    const size_t rowLength = static_cast<size_t>(d.writer.rowLength);
+    d.batch.assign(rowLength * batchRows, 0);
+    for (int32_t top = 0; top < height; top += batchRows) {
+        const int32_t count = std::min(batchRows, height - top);
+        for (int32_t i = 0; i < count; ++i)
+            d.rows[i] = d.batch.data() + static_cast<size_t>(count - 1 - i) * rowLength;
+        for (int32_t done = 0; done < count;) {
+            const JDIMENSION read = jpeg_read_scanlines(&d.info, d.rows + done, static_cast<JDIMENSION>(count - done));
+            if (read == 0)
+                return false;
+            done += static_cast<int32_t>(read);
+        }
+#ifndef JCS_EXTENSIONS
+        if (!indexed)
+            for (int32_t i = 0; i < count; ++i)
+                for (size_t x = 0; x < 3 * static_cast<size_t>(width); x += 3)
+                    std::swap(d.rows[i][x], d.rows[i][x + 2]);
+#endif
+        if (!writeBmpRows(d.writer, height - top - count, count, d.batch.data()))
+            return false;
+    }
     jpeg_finish_decompress(&d.info);
     return true;
 }
@@ -158,12 +172,12 @@ bool convertPicture(const std::string& jpegPath, int colourCount, bool quantise,
     d.trap.manager.error_exit = leaveDecoding;
     d.trap.manager.emit_message = judgeMessage;
     d.trap.manager.output_message = discardMessage;
-    const bool decoded = decode(d, jpegPath.c_str(), colourCount, quantise);
+    const bool decoded = decode(d, jpegPath.c_str(), colourCount, quantise, bmpPath.c_str());
     if (d.created)
         jpeg_destroy_decompress(&d.info);
     if (d.file)
         std::fclose(d.file);
-    if (!decoded)
-        return false;
-    return writeBmpFile(bmpPath, d.image, d.image.bitsPerPixel == 8 ? &d.palette : nullptr, d.resolution);
+    // A failed decoding leaves the half-written file to the writer, which
+    // removes it.
+    return decoded && finishBmpFile(d.writer);
 }
