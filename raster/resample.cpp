@@ -7,6 +7,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -167,9 +169,19 @@ struct ShrinkPlan {
     std::vector<ShrinkUse> rows;
 };
 
+// Where the pre-shrink puts its rows, in order: target(j) gives room for
+// row j (its pixels and four bytes of slack), ready(j) says it is complete.
+struct ImageSink {
+    uint8_t* pixels;
+    ptrdiff_t stride;
+    uint8_t* target(int32_t j) const { return pixels + j * stride; }
+    void ready(int32_t) const {}
+};
+
 // Portable pre-shrink: the same integer rules as the packed one, one channel
 // at a time.
-void preShrinkPortable(const ImageView& src, const ShrinkPlan& plan, uint8_t* out)
+template <typename Sink>
+void preShrinkPortable(const ImageView& src, const ShrinkPlan& plan, Sink& sink)
 {
     const int32_t w = plan.outWidth;
     const size_t channels = 3 * static_cast<size_t>(std::max(w, 1));
@@ -210,13 +222,14 @@ void preShrinkPortable(const ImageView& src, const ShrinkPlan& plan, uint8_t* ou
             next[i] += rowSums[i] - part;
         }
         if (r.closes && r.target >= 0) {
-            uint8_t* o = out + static_cast<ptrdiff_t>(r.target) * w * 3;
+            uint8_t* o = sink.target(r.target);
             for (size_t i = 0; i < current.size(); ++i) {
                 // Sums of at most 7 × 7 doubled pixels: far below the
                 // 16-bit saturation point of the accumulators.
                 assert(current[i] <= 65535);
                 o[i] = areaAverage(current[i], plan.norm);
             }
+            sink.ready(r.target);
         }
     }
 }
@@ -242,167 +255,161 @@ inline void store32(uint8_t* p, __m128i v)
     std::memcpy(p, &x, 4);
 }
 
-// Pixel at byte offset of two rows, as 16-bit lanes: row a in lanes 0 … 3,
-// row b in lanes 4 … 7 (lanes 3 and 7 carry the next pixel's blue, unused).
-inline __m128i loadPair(const uint8_t* a, const uint8_t* b, int32_t offset, __m128i zero)
+// The pixels at two byte offsets of one row, as 16-bit lanes: the first in
+// lanes 0 … 3, the second in lanes 4 … 7 (lanes 3 and 7 carry the next
+// pixel's blue, which no result uses).
+inline __m128i loadTwo(const uint8_t* row, int32_t first, int32_t second, __m128i zero)
 {
-    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(load32(a + offset), load32(b + offset)), zero);
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(load32(row + first), load32(row + second)), zero);
 }
 
-struct PackedColumns {
+// The column plan for two output columns at a time (k, k + 1): offsets of
+// their whole pixels and straddling pixels, masks for unused whole slots,
+// and the straddling pixels' fractions, lanes 0 … 3 for k, 4 … 7 for k + 1.
+struct PackedPairs {
     int32_t maxWhole = 0;
+    int32_t pairs = 0;
     int32_t startOffset = 0;
     __m128i startFraction{};
-    std::vector<int32_t> wholeOffsets;  // maxWhole per column
-    std::vector<Lanes> wholeMasks; // all ones for a whole pixel, zero for an unused slot
-    std::vector<int32_t> straddleOffsets;
-    std::vector<Lanes> straddleFractions;
+    std::vector<int32_t> wholeOffsets;    // pairs × maxWhole × 2
+    std::vector<Lanes> wholeMasks;        // pairs × maxWhole
+    std::vector<int32_t> straddleOffsets; // pairs × 2
+    std::vector<Lanes> straddleFractions; // pairs
 };
 
-PackedColumns packColumns(const ShrinkPlan& plan)
+PackedPairs packPairs(const ShrinkPlan& plan)
 {
-    PackedColumns p;
+    // Per output column first: its whole pixels and its straddling one.
+    struct Column {
+        std::vector<int32_t> whole;
+        int32_t straddle = 0;
+        int32_t fraction = 0;
+    };
     const std::vector<ShrinkUse>& uses = plan.columns;
-    p.startOffset = 3 * uses[0].index;
-    p.startFraction = _mm_set1_epi16(static_cast<int16_t>(uses[0].fraction));
-    int32_t run = 0;
-    for (size_t i = 1; i < uses.size(); ++i) {
-        if (uses[i].closes) {
-            p.maxWhole = std::max(p.maxWhole, run);
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    const size_t columns = static_cast<size_t>(plan.outWidth);
-    p.wholeOffsets.assign(columns * static_cast<size_t>(p.maxWhole), 0);
-    p.wholeMasks.assign(columns * static_cast<size_t>(p.maxWhole), Lanes{_mm_setzero_si128()});
+    std::vector<Column> columns(static_cast<size_t>(plan.outWidth));
     size_t k = 0;
-    int32_t slot = 0;
     for (size_t i = 1; i < uses.size(); ++i) {
         const int32_t offset = 3 * uses[i].index;
         if (uses[i].closes) {
-            // Unused slots read the straddling pixel and mask it out.
-            for (; slot < p.maxWhole; ++slot)
-                p.wholeOffsets[k * static_cast<size_t>(p.maxWhole) + static_cast<size_t>(slot)] = offset;
-            p.straddleOffsets.push_back(offset);
-            // 1 … 32768, or 0: kept as unsigned 16-bit multipliers.
-            p.straddleFractions.push_back({_mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(uses[i].fraction)))});
+            columns[k].straddle = offset;
+            columns[k].fraction = uses[i].fraction;
             ++k;
-            slot = 0;
         } else {
-            p.wholeOffsets[k * static_cast<size_t>(p.maxWhole) + static_cast<size_t>(slot)] = offset;
-            p.wholeMasks[k * static_cast<size_t>(p.maxWhole) + static_cast<size_t>(slot)] = {_mm_set1_epi32(-1)};
-            ++slot;
+            columns[k].whole.push_back(offset);
         }
+    }
+    PackedPairs p;
+    for (const Column& c : columns)
+        p.maxWhole = std::max(p.maxWhole, static_cast<int32_t>(c.whole.size()));
+    // An odd last column gets a partner that reads a real pixel and adds nothing.
+    if (columns.size() % 2)
+        columns.push_back({{}, columns.back().straddle, 0});
+    p.pairs = static_cast<int32_t>(columns.size() / 2);
+    p.startOffset = 3 * uses[0].index;
+    p.startFraction = _mm_set1_epi16(static_cast<int16_t>(uses[0].fraction));
+    const auto fraction = [](int32_t f) { return static_cast<int16_t>(static_cast<uint16_t>(f)); };
+    for (size_t pair = 0; pair < columns.size() / 2; ++pair) {
+        const Column& a = columns[2 * pair];
+        const Column& b = columns[2 * pair + 1];
+        for (size_t slot = 0; slot < static_cast<size_t>(p.maxWhole); ++slot) {
+            const bool inA = slot < a.whole.size();
+            const bool inB = slot < b.whole.size();
+            // Unused slots read the straddling pixel and mask it out.
+            p.wholeOffsets.push_back(inA ? a.whole[slot] : a.straddle);
+            p.wholeOffsets.push_back(inB ? b.whole[slot] : b.straddle);
+            p.wholeMasks.push_back({_mm_set_epi32(inB ? -1 : 0, inB ? -1 : 0, inA ? -1 : 0, inA ? -1 : 0)});
+        }
+        p.straddleOffsets.push_back(a.straddle);
+        p.straddleOffsets.push_back(b.straddle);
+        // 0 … 32768, kept as unsigned 16-bit multipliers.
+        const int16_t fa = fraction(a.fraction);
+        const int16_t fb = fraction(b.fraction);
+        p.straddleFractions.push_back({_mm_set_epi16(fb, fb, fb, fb, fa, fa, fa, fa)});
     }
     return p;
 }
 
-// How the two rows of a pair share out among the accumulator rows.
-enum class PairTargets { same, consecutive, single };
-
-template <int maxWhole, PairTargets targets>
-void shrinkRowPair(const uint8_t* a, const uint8_t* b, const PackedColumns& pc, int32_t columns, __m128i rowFractions,
-                   Lanes* acc0, Lanes* acc1, Lanes* acc2)
+// One output row from its source rows (the last of them straddles into the
+// next output row, by rowFraction), two output columns at a time, with the
+// vertical sums kept in registers. carry holds, per pair of columns, the
+// part of the previous output row's straddling row that belongs to this one,
+// and receives this row's. Without out the row is only carried (the part
+// of the first source row before the area).
+template <int maxWhole>
+void shrinkOutputRow(const PackedPairs& pp, const uint8_t* const* rows, int32_t rowCount, __m128i rowFraction,
+                     Lanes* carry, __m128i norm, uint8_t* out, int32_t columns)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_set_epi32(0, 0, -1, -1);
-    // The first pixel: only its part after the area's start counts.
-    __m128i x = loadPair(a, b, pc.startOffset, zero);
-    __m128i x2 = _mm_add_epi16(x, x);
-    __m128i carry = _mm_sub_epi16(x2, _mm_mulhi_epu16(_mm_add_epi16(x2, x2), pc.startFraction));
-    const int32_t* wholeOffset = pc.wholeOffsets.data();
-    const Lanes* wholeMask = pc.wholeMasks.data();
-    for (int32_t k = 0; k < columns; ++k) {
-        __m128i sum = carry;
-        if constexpr (maxWhole > 0) {
+    // Per source row, the rest of the straddling pixel left of the current
+    // pair, in lanes 4 … 7; at the start, the part of the first pixel after
+    // the area's start.
+    __m128i before[7];
+    for (int32_t t = 0; t < rowCount; ++t) {
+        const __m128i x = _mm_unpacklo_epi8(load32(rows[t] + pp.startOffset), zero);
+        const __m128i x2 = _mm_add_epi16(x, x);
+        before[t] = _mm_slli_si128(_mm_sub_epi16(x2, _mm_mulhi_epu16(_mm_add_epi16(x2, x2), pp.startFraction)), 8);
+    }
+    const int32_t* wholeOffset = pp.wholeOffsets.data();
+    const Lanes* wholeMask = pp.wholeMasks.data();
+    for (int32_t pair = 0; pair < pp.pairs; ++pair) {
+        const int32_t a = pp.straddleOffsets[2 * static_cast<size_t>(pair)];
+        const int32_t b = pp.straddleOffsets[2 * static_cast<size_t>(pair) + 1];
+        const __m128i fraction = pp.straddleFractions[static_cast<size_t>(pair)].v;
+        __m128i acc = carry[pair].v;
+        for (int32_t t = 0; t < rowCount; ++t) {
+            const uint8_t* row = rows[t];
             __m128i whole = zero;
             for (int s = 0; s < maxWhole; ++s)
-                whole = _mm_add_epi16(whole, _mm_and_si128(loadPair(a, b, wholeOffset[s], zero), wholeMask[s].v));
-            // Whole pixels count twice their value (at most 7 × 510 per row).
-            sum = _mm_add_epi16(sum, _mm_add_epi16(whole, whole));
-            wholeOffset += maxWhole;
-            wholeMask += maxWhole;
+                whole = _mm_add_epi16(whole, _mm_and_si128(loadTwo(row, wholeOffset[2 * s], wholeOffset[2 * s + 1], zero),
+                                                           wholeMask[s].v));
+            const __m128i x = loadTwo(row, a, b, zero);
+            const __m128i x2 = _mm_add_epi16(x, x);
+            const __m128i left = _mm_mulhi_epu16(_mm_add_epi16(x2, x2), fraction);
+            const __m128i rest = _mm_sub_epi16(x2, left);
+            // Column k starts with the rest of the pixel before it, column
+            // k + 1 with the rest of column k's straddling pixel.
+            const __m128i start = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(before[t]), _mm_castsi128_pd(rest), 1));
+            before[t] = rest;
+            // Whole pixels count twice their value; a row sum is at most
+            // 7 × 510, far from the 16-bit limit.
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(start, left), _mm_add_epi16(whole, whole));
+            if (t + 1 < rowCount) {
+                acc = _mm_add_epi16(acc, sum);
+            } else {
+                // The straddling row: (sum × f) >> 15 here, the rest below.
+                const __m128i part = _mm_mulhi_epu16(_mm_add_epi16(sum, sum), rowFraction);
+                acc = _mm_add_epi16(acc, part);
+                carry[pair].v = _mm_sub_epi16(sum, part);
+            }
         }
-        x = loadPair(a, b, pc.straddleOffsets[static_cast<size_t>(k)], zero);
-        x2 = _mm_add_epi16(x, x);
-        const __m128i left = _mm_mulhi_epu16(_mm_add_epi16(x2, x2), pc.straddleFractions[static_cast<size_t>(k)].v);
-        sum = _mm_add_epi16(sum, left);
-        carry = _mm_sub_epi16(x2, left);
-
-        // The row sums split between the accumulator rows by each row's
-        // fraction: (sum × f) >> 15 to its target, the rest to the next.
-        const __m128i part = _mm_mulhi_epu16(_mm_add_epi16(sum, sum), rowFractions);
-        const __m128i rest = _mm_sub_epi16(sum, part);
-        if constexpr (targets == PairTargets::same) {
-            acc0[k].v = _mm_add_epi16(acc0[k].v, part);
-            acc1[k].v = _mm_add_epi16(acc1[k].v, rest);
-        } else if constexpr (targets == PairTargets::consecutive) {
-            acc0[k].v = _mm_add_epi16(acc0[k].v, _mm_and_si128(part, low));
-            acc1[k].v = _mm_add_epi16(acc1[k].v, _mm_or_si128(_mm_and_si128(rest, low), _mm_andnot_si128(low, part)));
-            acc2[k].v = _mm_add_epi16(acc2[k].v, _mm_andnot_si128(low, rest));
-        } else {
-            acc0[k].v = _mm_add_epi16(acc0[k].v, _mm_and_si128(part, low));
-            acc1[k].v = _mm_add_epi16(acc1[k].v, _mm_and_si128(rest, low));
-        }
-    }
-}
-
-template <int maxWhole>
-void shrinkRowPairFor(PairTargets targets, const uint8_t* a, const uint8_t* b, const PackedColumns& pc, int32_t columns,
-                      __m128i rowFractions, Lanes* acc0, Lanes* acc1, Lanes* acc2)
-{
-    switch (targets) {
-    case PairTargets::same:
-        shrinkRowPair<maxWhole, PairTargets::same>(a, b, pc, columns, rowFractions, acc0, acc1, acc2);
-        break;
-    case PairTargets::consecutive:
-        shrinkRowPair<maxWhole, PairTargets::consecutive>(a, b, pc, columns, rowFractions, acc0, acc1, acc2);
-        break;
-    case PairTargets::single:
-        shrinkRowPair<maxWhole, PairTargets::single>(a, b, pc, columns, rowFractions, acc0, acc1, acc2);
-        break;
-    }
-}
-
-// Averages of a finished accumulator row: the two halves (rows a and b of the
-// pairs) are added, multiplied by the norm and halved with rounding up.
-void emitShrunkRow(Lanes* acc, int32_t columns, __m128i norm, uint8_t* out)
-{
-    const __m128i one = _mm_set1_epi16(1);
-    int32_t k = 0;
-    for (; k < columns; k += 2) {
-        const __m128i a0 = acc[k].v;
-        const __m128i a1 = k + 1 < columns ? acc[k + 1].v : a0;
-        const __m128i total = _mm_add_epi16(_mm_unpacklo_epi64(a0, a1), _mm_unpackhi_epi64(a0, a1));
-        // (2 × total × norm) >> 16 from the high and low halves of the product.
-        const __m128i high = _mm_mulhi_epu16(total, norm);
-        const __m128i lowBits = _mm_srli_epi16(_mm_mullo_epi16(total, norm), 15);
-        const __m128i v = _mm_add_epi16(_mm_add_epi16(high, high), lowBits);
-        const __m128i halved = _mm_add_epi16(_mm_srli_epi16(v, 1), _mm_and_si128(v, one));
+        wholeOffset += 2 * maxWhole;
+        wholeMask += maxWhole;
+        if (!out)
+            continue;
+        // v = (2 × acc × norm) >> 16 is 2H + b, with H the high half of
+        // acc × norm and b bit 15 of its low half; halving v with halves
+        // rounded up then gives exactly H + b.
+        const __m128i high = _mm_mulhi_epu16(acc, norm);
+        const __m128i halved = _mm_add_epi16(high, _mm_srli_epi16(_mm_mullo_epi16(acc, norm), 15));
         const __m128i bytes = _mm_packus_epi16(halved, halved);
-        // Four-byte stores overlap: each one's fourth byte is rewritten by
-        // the next pixel (the buffer has slack after its last pixel).
-        store32(out + 3 * k, bytes);
-        if (k + 1 < columns)
-            store32(out + 3 * k + 3, _mm_srli_si128(bytes, 4));
-        acc[k].v = _mm_setzero_si128();
-        if (k + 1 < columns)
-            acc[k + 1].v = _mm_setzero_si128();
+        // Four-byte stores: each one's fourth byte is rewritten by the next
+        // pixel, or lands in the slack behind the row.
+        uint8_t* o = out + 6 * pair;
+        store32(o, bytes);
+        if (2 * pair + 1 < columns)
+            store32(o + 3, _mm_srli_si128(bytes, 4));
     }
 }
 
-void preShrinkSse2(const ImageView& src, const ShrinkPlan& plan, uint8_t* out)
+template <typename Sink>
+void preShrinkSse2(const ImageView& src, const ShrinkPlan& plan, Sink& sink)
 {
-    const PackedColumns pc = packColumns(plan);
-    // At most 5.6 source pixels per output pixel: five whole ones.
-    assert(pc.maxWhole <= 5);
-    const int32_t columns = plan.outWidth;
-    // Four accumulator rows, for targets −1 … outHeight in turn.
-    std::vector<Lanes> acc(4 * static_cast<size_t>(columns), Lanes{_mm_setzero_si128()});
-    const auto slot = [&](int32_t target) { return acc.data() + static_cast<size_t>((target + 1) & 3) * static_cast<size_t>(columns); };
+    const PackedPairs pp = packPairs(plan);
+    // At most 5.6 source pixels (and rows) per output pixel: five whole ones
+    // and seven rows.
+    assert(pp.maxWhole <= 5);
     const __m128i norm = _mm_set1_epi16(static_cast<int16_t>(plan.norm));
+    std::vector<Lanes> carry(static_cast<size_t>(pp.pairs), Lanes{_mm_setzero_si128()});
 
     // Four-byte reads may pass the last pixel of the last row by one byte:
     // that row is read from a copy with room behind it.
@@ -410,43 +417,32 @@ void preShrinkSse2(const ImageView& src, const ShrinkPlan& plan, uint8_t* out)
     std::memcpy(lastRow.data(), rowOf(src, src.height - 1), 3 * static_cast<size_t>(src.width));
     const auto rowPointer = [&](int32_t row) { return row == src.height - 1 ? lastRow.data() : rowOf(src, row); };
 
-    const std::vector<ShrinkUse>& rows = plan.rows;
-    const auto emit = [&](const ShrinkUse& r) {
-        Lanes* a = slot(r.target);
-        if (r.target >= 0)
-            emitShrunkRow(a, columns, norm, out + static_cast<ptrdiff_t>(r.target) * columns * 3);
-        else
-            std::fill(a, a + columns, Lanes{_mm_setzero_si128()});
-    };
-    for (size_t i = 0; i < rows.size(); i += 2) {
-        const ShrinkUse& ra = rows[i];
-        const bool paired = i + 1 < rows.size();
-        const ShrinkUse& rb = paired ? rows[i + 1] : ra;
-        const PairTargets targets = !paired ? PairTargets::single
-                                    : rb.target == ra.target ? PairTargets::same
-                                                             : PairTargets::consecutive;
-        const __m128i fractions = _mm_set_epi16(
-            static_cast<int16_t>(static_cast<uint16_t>(rb.fraction)), static_cast<int16_t>(static_cast<uint16_t>(rb.fraction)),
-            static_cast<int16_t>(static_cast<uint16_t>(rb.fraction)), static_cast<int16_t>(static_cast<uint16_t>(rb.fraction)),
-            static_cast<int16_t>(static_cast<uint16_t>(ra.fraction)), static_cast<int16_t>(static_cast<uint16_t>(ra.fraction)),
-            static_cast<int16_t>(static_cast<uint16_t>(ra.fraction)), static_cast<int16_t>(static_cast<uint16_t>(ra.fraction)));
-        const uint8_t* a = rowPointer(ra.index);
-        const uint8_t* b = rowPointer(rb.index);
-        Lanes* acc0 = slot(ra.target);
-        Lanes* acc1 = slot(ra.target + 1);
-        Lanes* acc2 = slot(ra.target + 2);
-        switch (pc.maxWhole) {
-        case 0: shrinkRowPairFor<0>(targets, a, b, pc, columns, fractions, acc0, acc1, acc2); break;
-        case 1: shrinkRowPairFor<1>(targets, a, b, pc, columns, fractions, acc0, acc1, acc2); break;
-        case 2: shrinkRowPairFor<2>(targets, a, b, pc, columns, fractions, acc0, acc1, acc2); break;
-        case 3: shrinkRowPairFor<3>(targets, a, b, pc, columns, fractions, acc0, acc1, acc2); break;
-        case 4: shrinkRowPairFor<4>(targets, a, b, pc, columns, fractions, acc0, acc1, acc2); break;
-        default: shrinkRowPairFor<5>(targets, a, b, pc, columns, fractions, acc0, acc1, acc2); break;
+    const auto run = [&](const uint8_t* const* rows, int32_t count, int32_t fraction, uint8_t* out) {
+        const __m128i f = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(fraction)));
+        switch (pp.maxWhole) {
+        case 0: shrinkOutputRow<0>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+        case 1: shrinkOutputRow<1>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+        case 2: shrinkOutputRow<2>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+        case 3: shrinkOutputRow<3>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+        case 4: shrinkOutputRow<4>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+        default: shrinkOutputRow<5>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
         }
-        if (ra.closes)
-            emit(ra);
-        if (paired && rb.closes)
-            emit(rb);
+    };
+    const std::vector<ShrinkUse>& uses = plan.rows;
+    const uint8_t* rows[7];
+    int32_t count = 0;
+    for (const ShrinkUse& r : uses) {
+        assert(count < 7);
+        rows[count++] = rowPointer(r.index);
+        if (!r.closes)
+            continue;
+        if (r.target < 0) {
+            run(rows, count, r.fraction, nullptr);
+        } else {
+            run(rows, count, r.fraction, sink.target(r.target));
+            sink.ready(r.target);
+        }
+        count = 0;
     }
 }
 
@@ -457,7 +453,6 @@ void preShrinkSse2(const ImageView& src, const ShrinkPlan& plan, uint8_t* out)
 
 struct MainPass {
     ImageView source;
-    Matrix3 inverse;
     int32_t du = 0; // 16.16 steps along a destination row
     int32_t dv = 0;
 };
@@ -469,19 +464,20 @@ inline void copyPixel(uint8_t* out, const uint8_t* in)
     out[2] = in[2];
 }
 
+// Writes every pixel of the span: the source pixel, or black outside.
 void nearestRow(const MainPass& pass, int32_t u, int32_t v, int32_t count, uint8_t* out)
 {
     const ImageView& s = pass.source;
     if (pass.dv == 0 && pass.du == 65536) {
         // A one-to-one row: copy the part that lies inside the source.
         const int32_t j = v >> 16;
-        if (j < 0 || j >= s.height)
-            return;
         const int32_t i = u >> 16;
-        const int32_t from = std::max(0, -i);
-        const int32_t to = std::min(count, s.width - i);
+        const int32_t from = j < 0 || j >= s.height ? count : std::clamp(-i, 0, count);
+        const int32_t to = j < 0 || j >= s.height ? count : std::clamp(s.width - i, from, count);
+        std::memset(out, 0, 3 * static_cast<size_t>(from));
         if (from < to)
             std::memcpy(out + 3 * from, rowOf(s, j) + 3 * (i + from), 3 * static_cast<size_t>(to - from));
+        std::memset(out + 3 * to, 0, 3 * static_cast<size_t>(count - to));
         return;
     }
     for (int32_t n = 0; n < count; ++n, u += pass.du, v += pass.dv, out += 3) {
@@ -489,6 +485,8 @@ void nearestRow(const MainPass& pass, int32_t u, int32_t v, int32_t count, uint8
         const int32_t j = v >> 16;
         if (i >= 0 && i < s.width && j >= 0 && j < s.height)
             copyPixel(out, rowOf(s, j) + 3 * i);
+        else
+            out[0] = out[1] = out[2] = 0;
     }
 }
 
@@ -516,13 +514,39 @@ void bilinearRowPortable(const MainPass& pass, int32_t u, int32_t v, int32_t cou
         bilinearPixel(pass.source, u, v, out);
 }
 
+// A row whose source position moves along x only: every pixel reads the
+// same two source rows, row j (r0) and row j + 1 (r1), both clamped.
+struct LevelRows {
+    const uint8_t* r0;
+    const uint8_t* r1;
+    // One past the last byte that may be read behind each row.
+    const uint8_t* end0;
+    const uint8_t* end1;
+    int32_t j;
+    int32_t width;
+};
+
+void bilinearLevelPortable(const LevelRows& rows, int32_t u, int32_t du, int32_t fv, int32_t count, uint8_t* out)
+{
+    for (int32_t n = 0; n < count; ++n, u += du, out += 3) {
+        const BilinearWeights w = bilinearWeights((u & 0xFFFF) >> 1, fv);
+        const int32_t i0 = clampIndex(u >> 16, rows.width - 1);
+        const int32_t i1 = clampIndex((u >> 16) + 1, rows.width - 1);
+        const uint8_t* p00 = rows.r0 + 3 * i0;
+        const uint8_t* p10 = rows.r0 + 3 * i1;
+        const uint8_t* p01 = rows.r1 + 3 * i0;
+        const uint8_t* p11 = rows.r1 + 3 * i1;
+        for (int c = 0; c < 3; ++c)
+            out[c] = bilinearChannel(w.w00 * p00[c] + w.w10 * p10[c] + w.w01 * p01[c] + w.w11 * p11[c]);
+    }
+}
+
 #if TILVERN_SSE2
 
 // Row state of the packed bilinear loop, kept while consecutive rows share it.
 struct BilinearCache {
     // Columns of a row whose v is constant: source column and the weights'
     // horizontal factors (32767 − fu, 32767 − fu, fu, fu) per pixel.
-    int32_t spanLeft = 0;
     int32_t spanCount = -1;
     int32_t rowU = 0;
     std::vector<int32_t> columns;
@@ -535,11 +559,10 @@ struct BilinearCache {
     std::vector<Lanes> interleaved;
 };
 
-void interleaveRows(const ImageView& s, int32_t j, BilinearCache& cache)
+void interleaveRows(const LevelRows& rows, BilinearCache& cache)
 {
-    const uint8_t* r0 = rowOf(s, clampIndex(j, s.height - 1));
-    const uint8_t* r1 = rowOf(s, clampIndex(j + 1, s.height - 1));
-    const uint8_t* end = imageEnd(s);
+    const uint8_t* r0 = rows.r0;
+    const uint8_t* r1 = rows.r1;
     const int32_t first = cache.lowColumn;
     const int32_t last = cache.highColumn;
     cache.interleaved.resize(static_cast<size_t>(last - first + 1));
@@ -547,7 +570,7 @@ void interleaveRows(const ImageView& s, int32_t j, BilinearCache& cache)
     const __m128i zero = _mm_setzero_si128();
     const auto single = [&](int32_t t) {
         // Outside the source the edge columns repeat.
-        const int32_t c = clampIndex(t, s.width - 1);
+        const int32_t c = clampIndex(t, rows.width - 1);
         const uint8_t* p = r0 + 3 * c;
         const uint8_t* q = r1 + 3 * c;
         return _mm_set_epi16(0, 0, q[2], p[2], q[1], p[1], q[0], p[0]);
@@ -556,7 +579,8 @@ void interleaveRows(const ImageView& s, int32_t j, BilinearCache& cache)
     for (; t <= last && t < 0; ++t)
         (e++)->v = single(t);
     // Four columns from 16 bytes of each row while the reads stay inside.
-    for (; t + 3 <= std::min(last, s.width - 1) && r0 + 3 * t + 16 <= end && r1 + 3 * t + 16 <= end; t += 4) {
+    for (; t + 3 <= std::min(last, rows.width - 1) && r0 + 3 * t + 16 <= rows.end0 && r1 + 3 * t + 16 <= rows.end1;
+         t += 4) {
         __m128i a, b;
         std::memcpy(&a, r0 + 3 * t, 16);
         std::memcpy(&b, r1 + 3 * t, 16);
@@ -569,38 +593,33 @@ void interleaveRows(const ImageView& s, int32_t j, BilinearCache& cache)
     }
     for (; t <= last; ++t)
         (e++)->v = single(t);
-    cache.pairRow = j;
+    cache.pairRow = rows.j;
 }
 
-// A row whose source position moves along x only (dv = 0).
-void bilinearRowLevel(const MainPass& pass, int32_t left, int32_t u, int32_t v, int32_t count, uint8_t* out,
-                      BilinearCache& cache)
+void bilinearLevelSse2(const LevelRows& rows, int32_t u, int32_t du, int32_t fv, int32_t count, uint8_t* out,
+                       BilinearCache& cache)
 {
-    const ImageView& s = pass.source;
-    const int32_t j = v >> 16;
-    const int32_t fv = (v & 0xFFFF) >> 1;
-    if (fv == 0 && (u & 0xFFFF) == 0 && (pass.du & 0xFFFF) == 0) {
+    if (fv == 0 && (u & 0xFFFF) == 0 && (du & 0xFFFF) == 0) {
         // Whole source positions: the weights are (16383, 0, 0, 0) and
         // (16383 p + 8192) >> 14 = p, so the pixels copy as they are.
-        const uint8_t* row = rowOf(s, clampIndex(j, s.height - 1));
-        if (pass.du == 65536) {
+        const uint8_t* row = rows.r0;
+        if (du == 65536) {
             const int32_t i = u >> 16;
             const int32_t from = std::clamp(-i, 0, count);
-            const int32_t to = std::clamp(s.width - i, from, count);
+            const int32_t to = std::clamp(rows.width - i, from, count);
             for (int32_t n = 0; n < from; ++n)
                 copyPixel(out + 3 * n, row);
             std::memcpy(out + 3 * from, row + 3 * (i + from), 3 * static_cast<size_t>(to - from));
             for (int32_t n = to; n < count; ++n)
-                copyPixel(out + 3 * n, row + 3 * (s.width - 1));
+                copyPixel(out + 3 * n, row + 3 * (rows.width - 1));
             return;
         }
-        for (int32_t n = 0; n < count; ++n, u += pass.du)
-            copyPixel(out + 3 * n, row + 3 * clampIndex(u >> 16, s.width - 1));
+        for (int32_t n = 0; n < count; ++n, u += du)
+            copyPixel(out + 3 * n, row + 3 * clampIndex(u >> 16, rows.width - 1));
         return;
     }
 
-    if (cache.spanLeft != left || cache.spanCount != count || cache.rowU != u) {
-        cache.spanLeft = left;
+    if (cache.spanCount != count || cache.rowU != u) {
         cache.spanCount = count;
         cache.rowU = u;
         cache.columns.resize(static_cast<size_t>(count));
@@ -608,7 +627,7 @@ void bilinearRowLevel(const MainPass& pass, int32_t left, int32_t u, int32_t v, 
         int32_t low = INT32_MAX;
         int32_t high = INT32_MIN;
         int32_t x = u;
-        for (int32_t n = 0; n < count; ++n, x += pass.du) {
+        for (int32_t n = 0; n < count; ++n, x += du) {
             const int32_t i = x >> 16;
             const uint64_t fu = static_cast<uint32_t>((x & 0xFFFF) >> 1);
             const uint64_t gu = fu ^ 0x7FFF; // 32767 − fu
@@ -621,8 +640,8 @@ void bilinearRowLevel(const MainPass& pass, int32_t left, int32_t u, int32_t v, 
         cache.highColumn = high;
         cache.pairRow = INT32_MIN;
     }
-    if (cache.pairRow != j)
-        interleaveRows(s, j, cache);
+    if (cache.pairRow != rows.j)
+        interleaveRows(rows, cache);
 
     // Vertical factors (32767 − fv, fv) repeated: one multiply gives each
     // pixel's four weights (w00, w01, w10, w11).
@@ -657,7 +676,7 @@ void bilinearRowLevel(const MainPass& pass, int32_t left, int32_t u, int32_t v, 
         }
     }
     if (n < count)
-        bilinearPixel(s, u + n * pass.du, v, out + 3 * n);
+        bilinearLevelPortable(rows, u + n * du, du, fv, 1, out + 3 * n);
 }
 
 // Any other row: the packed formula per pixel where its four neighbours lie
@@ -693,6 +712,116 @@ void bilinearRowSkewed(const MainPass& pass, int32_t u, int32_t v, int32_t count
 }
 
 #endif // TILVERN_SSE2
+
+// One destination row of the main pass: its span and the 16.16 source
+// position of the span's first pixel.
+struct RowJob {
+    int32_t y = 0;
+    RowSpan span;
+    int32_t u = 0;
+    int32_t v = 0;
+    bool valid = false;
+};
+
+struct Renderer {
+    MainPass pass;
+    ResampleMode mode = ResampleMode::nearest;
+    bool sse2 = false;
+    Surface* out = nullptr;
+    Rect destRect;
+#if TILVERN_SSE2
+    BilinearCache cache;
+#endif
+
+    uint8_t* rowStart(const RowJob& job) const
+    {
+        return out->pixels + static_cast<ptrdiff_t>(job.y - destRect.top) * out->rowBytes + 3 * (job.span.left - destRect.left);
+    }
+
+    void renderLevel(const RowJob& job, const LevelRows& rows)
+    {
+        const int32_t count = job.span.right - job.span.left + 1;
+        const int32_t fv = (job.v & 0xFFFF) >> 1;
+#if TILVERN_SSE2
+        if (sse2) {
+            bilinearLevelSse2(rows, job.u, pass.du, fv, count, rowStart(job), cache);
+            return;
+        }
+#endif
+        bilinearLevelPortable(rows, job.u, pass.du, fv, count, rowStart(job));
+    }
+
+    void render(const RowJob& job)
+    {
+        const int32_t count = job.span.right - job.span.left + 1;
+        uint8_t* row = rowStart(job);
+        if (mode == ResampleMode::nearest) {
+            nearestRow(pass, job.u, job.v, count, row);
+            return;
+        }
+        const ImageView& s = pass.source;
+        if (pass.dv == 0) {
+            const int32_t j = job.v >> 16;
+            const int32_t j0 = clampIndex(j, s.height - 1);
+            const int32_t j1 = clampIndex(j + 1, s.height - 1);
+            const uint8_t* end = imageEnd(s);
+            renderLevel(job, LevelRows{rowOf(s, j0), rowOf(s, j1), end, end, j, s.width});
+            return;
+        }
+#if TILVERN_SSE2
+        if (sse2) {
+            bilinearRowSkewed(pass, job.u, job.v, count, row);
+            return;
+        }
+#endif
+        bilinearRowPortable(pass, job.u, job.v, count, row);
+    }
+};
+
+// Feeds the pre-shrink's rows straight to the destination rows that read
+// them, through a ring of two rows: for a scaling, destination rows read
+// the intermediate rows in order, two at a time.
+struct StreamingSink {
+    Renderer& renderer;
+    const std::vector<RowJob>& jobs;
+    int32_t width = 0;
+    int32_t height = 0;
+    size_t ringStride = 0;
+    std::vector<uint8_t> ring;
+    size_t next = 0;
+
+    uint8_t* target(int32_t j) { return ring.data() + static_cast<size_t>(j & 1) * ringStride; }
+
+    void ready(int32_t j)
+    {
+        for (; next < jobs.size(); ++next) {
+            const RowJob& job = jobs[next];
+            if (!job.valid)
+                continue;
+            const int32_t j0 = clampIndex(job.v >> 16, height - 1);
+            const int32_t j1 = clampIndex((job.v >> 16) + 1, height - 1);
+            if (j1 > j)
+                return;
+            const uint8_t* r0 = target(j0);
+            const uint8_t* r1 = target(j1);
+            renderer.renderLevel(job, LevelRows{r0, r1, r0 + ringStride, r1 + ringStride, job.v >> 16, width});
+        }
+    }
+};
+
+template <typename Sink>
+void runPreShrink(const ImageView& view, const ShrinkPlan& plan, Sink& sink, bool sse2)
+{
+#if TILVERN_SSE2
+    if (sse2) {
+        preShrinkSse2(view, plan, sink);
+        return;
+    }
+#else
+    (void)sse2;
+#endif
+    preShrinkPortable(view, plan, sink);
+}
 
 } // namespace
 
@@ -773,8 +902,9 @@ Surface resampleImage(const Surface& source, const Rect& destRect, const Matrix3
 
     ImageView view{source.pixels, source.width, source.height, source.rowBytes};
     Matrix3 forward = transform;
-    std::vector<uint8_t> shrunk;
-    if (mode == ResampleMode::bilinearPreShrink && (fx > 1.0001 || fy > 1.0001)) {
+    ShrinkPlan plan;
+    const bool shrinking = mode == ResampleMode::bilinearPreShrink && (fx > 1.0001 || fy > 1.0001);
+    if (shrinking) {
         const int32_t w = source.width;
         const int32_t h = source.height;
         const std::vector<PathPoint> area = clipPolygonToRect(mappedRect(transform, 0, 0, w, h), destRect);
@@ -816,7 +946,6 @@ Surface resampleImage(const Surface& source, const Rect& destRect, const Matrix3
         }
         const int32_t startX = std::clamp(floorInt(minX), 0, w - 1);
         const int32_t startY = std::clamp(floorInt(minY), 0, h - 1);
-        ShrinkPlan plan;
         plan.outWidth = outWidth;
         plan.outHeight = outHeight;
         plan.norm = floorInt(32768 / (averageX * averageY));
@@ -824,15 +953,6 @@ Surface resampleImage(const Surface& source, const Rect& destRect, const Matrix3
                                   floorInt(averageX * 32768), skipX, outWidth, w);
         plan.rows = shrinkWalk(startY, std::clamp(floorInt((minY - startY) * 32768), 0, whole15 - 1),
                                floorInt(averageY * 32768), skipY, outHeight, h);
-        // Rows packed end to end, with slack for four-byte stores.
-        shrunk.assign(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight) * 3 + 4, 0);
-#if TILVERN_SSE2
-        if (usesSse2(path))
-            preShrinkSse2(view, plan, shrunk.data());
-        else
-#endif
-            preShrinkPortable(view, plan, shrunk.data());
-        view = {shrunk.data(), outWidth, outHeight, static_cast<ptrdiff_t>(outWidth) * 3};
 
         // The intermediate image's pixel (x, y) covers source (minX + x·fx, minY + y·fy).
         Matrix3 toShrunk{{1 / fx, 0, -minX / fx, 0, 1 / fy, -minY / fy, 0, 0, 1}};
@@ -843,49 +963,101 @@ Surface resampleImage(const Surface& source, const Rect& destRect, const Matrix3
     if (std::fabs(inverse.m[0]) > maxShrink || std::fabs(inverse.m[1]) > maxShrink ||
         std::fabs(inverse.m[3]) > maxShrink || std::fabs(inverse.m[4]) > maxShrink)
         return out;
+    const int32_t sourceWidth = shrinking ? plan.outWidth : view.width;
+    const int32_t sourceHeight = shrinking ? plan.outHeight : view.height;
 
     // The source widened by one pixel at its low ends: bilinear pixels there
     // still see the edge.
     const std::vector<PathPoint> coverage =
-        clipPolygonToRect(mappedRect(forward, -1, -1, view.width, view.height), destRect);
+        clipPolygonToRect(mappedRect(forward, -1, -1, sourceWidth, sourceHeight), destRect);
     if (coverage.size() < 3)
         return out;
     int32_t firstRow = 0;
     const std::vector<RowSpan> spans = polygonSpans(coverage, destRect, firstRow);
-    if (spans.empty() || !createSurface(out, destRect.width(), destRect.height(), 24, 1))
-        return Surface{};
+    if (spans.empty())
+        return out;
 
-    MainPass pass{view, inverse, toFixed16(inverse.m[0]), toFixed16(inverse.m[3])};
-#if TILVERN_SSE2
-    BilinearCache cache;
-#endif
+    // The pixel's corner, not its centre, is mapped; positions then step
+    // along the row in 16.16.
+    std::vector<RowJob> jobs(spans.size());
     for (size_t r = 0; r < spans.size(); ++r) {
-        const int32_t y = firstRow + static_cast<int32_t>(r);
-        const RowSpan& span = spans[r];
-        const int32_t count = span.right - span.left + 1;
-        // The pixel's corner, not its centre, is mapped.
-        const MappedPoint start = mapPoint(inverse, span.left, y);
-        const MappedPoint end = mapPoint(inverse, span.right, y);
-        if (std::fabs(start.x) > maxPosition || std::fabs(start.y) > maxPosition || std::fabs(end.x) > maxPosition ||
-            std::fabs(end.y) > maxPosition)
-            continue;
-        const int32_t u = toFixed16(start.x);
-        const int32_t v = toFixed16(start.y);
-        uint8_t* row = out.pixels + static_cast<ptrdiff_t>(y - destRect.top) * out.rowBytes + 3 * (span.left - destRect.left);
-        if (mode == ResampleMode::nearest) {
-            nearestRow(pass, u, v, count, row);
-            continue;
-        }
-#if TILVERN_SSE2
-        if (usesSse2(path)) {
-            if (pass.dv == 0)
-                bilinearRowLevel(pass, span.left, u, v, count, row, cache);
-            else
-                bilinearRowSkewed(pass, u, v, count, row);
-            continue;
-        }
-#endif
-        bilinearRowPortable(pass, u, v, count, row);
+        RowJob& job = jobs[r];
+        job.y = firstRow + static_cast<int32_t>(r);
+        job.span = spans[r];
+        const MappedPoint start = mapPoint(inverse, job.span.left, job.y);
+        const MappedPoint end = mapPoint(inverse, job.span.right, job.y);
+        job.valid = std::fabs(start.x) <= maxPosition && std::fabs(start.y) <= maxPosition &&
+                    std::fabs(end.x) <= maxPosition && std::fabs(end.y) <= maxPosition;
+        job.u = job.valid ? toFixed16(start.x) : 0;
+        job.v = job.valid ? toFixed16(start.y) : 0;
     }
+
+    // The new image with a spare row before and after its rows. Only what
+    // no span writes is cleared: the spans cover all of it for a scaling.
+    const int32_t rowBytes = rowBytesFor(destRect.width(), 24);
+    const size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(destRect.height() + 2);
+    out.storage.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!out.storage)
+        return Surface{};
+    out.width = destRect.width();
+    out.height = destRect.height();
+    out.rowBytes = rowBytes;
+    out.bitsPerPixel = 24;
+    out.pixels = out.storage.get() + rowBytes;
+    std::memset(out.storage.get(), 0, static_cast<size_t>(rowBytes));
+    std::memset(out.pixels + static_cast<ptrdiff_t>(out.height) * rowBytes, 0, static_cast<size_t>(rowBytes));
+    {
+        size_t r = 0;
+        for (int32_t y = destRect.top; y < destRect.bottom; ++y) {
+            uint8_t* row = out.pixels + static_cast<ptrdiff_t>(y - destRect.top) * rowBytes;
+            const bool spanned = y >= firstRow && r < jobs.size() && jobs[r].valid;
+            const size_t from = spanned ? 3 * static_cast<size_t>(jobs[r].span.left - destRect.left) : 0;
+            const size_t to = spanned ? 3 * static_cast<size_t>(jobs[r].span.right + 1 - destRect.left) : 0;
+            std::memset(row, 0, from);
+            std::memset(row + to, 0, static_cast<size_t>(rowBytes) - to);
+            if (y >= firstRow)
+                ++r;
+        }
+    }
+
+    Renderer renderer;
+    renderer.pass = {view, toFixed16(inverse.m[0]), toFixed16(inverse.m[3])};
+    renderer.mode = mode;
+    renderer.sse2 = usesSse2(path);
+    renderer.out = &out;
+    renderer.destRect = destRect;
+
+    if (shrinking) {
+        // A scaling reads the intermediate rows in order: stream them.
+        bool inOrder = inverse.m[3] == 0 && inverse.m[4] > 0 && renderer.pass.dv == 0;
+        int32_t previous = INT32_MIN;
+        for (const RowJob& job : jobs)
+            if (job.valid) {
+                inOrder = inOrder && (job.v >> 16) >= previous;
+                previous = job.v >> 16;
+            }
+        if (inOrder) {
+            const size_t ringStride = 3 * static_cast<size_t>(plan.outWidth) + 4;
+            StreamingSink sink{renderer, jobs, plan.outWidth, plan.outHeight, ringStride,
+                               std::vector<uint8_t>(2 * ringStride, 0), 0};
+            runPreShrink(view, plan, sink, renderer.sse2);
+            return out;
+        }
+        // Any other transform reads the whole intermediate image.
+        const size_t stride = 3 * static_cast<size_t>(plan.outWidth);
+        std::unique_ptr<uint8_t[]> shrunk(new (std::nothrow) uint8_t[stride * static_cast<size_t>(plan.outHeight) + 4]);
+        if (!shrunk)
+            return Surface{};
+        ImageSink sink{shrunk.get(), static_cast<ptrdiff_t>(stride)};
+        runPreShrink(view, plan, sink, renderer.sse2);
+        renderer.pass.source = {shrunk.get(), plan.outWidth, plan.outHeight, static_cast<ptrdiff_t>(stride)};
+        for (const RowJob& job : jobs)
+            if (job.valid)
+                renderer.render(job);
+        return out;
+    }
+    for (const RowJob& job : jobs)
+        if (job.valid)
+            renderer.render(job);
     return out;
 }
