@@ -255,6 +255,14 @@ inline void store32(uint8_t* p, __m128i v)
     std::memcpy(p, &x, 4);
 }
 
+inline void store24(uint8_t* p, __m128i v)
+{
+    const uint32_t x = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    p[0] = static_cast<uint8_t>(x);
+    p[1] = static_cast<uint8_t>(x >> 8);
+    p[2] = static_cast<uint8_t>(x >> 16);
+}
+
 // The pixels at two byte offsets of one row, as 16-bit lanes: the first in
 // lanes 0 … 3, the second in lanes 4 … 7 (lanes 3 and 7 carry the next
 // pixel's blue, which no result uses).
@@ -335,10 +343,13 @@ PackedPairs packPairs(const ShrinkPlan& plan)
 // part of the previous output row's straddling row that belongs to this one,
 // and receives this row's. Without out the row is only carried (the part
 // of the first source row before the area).
-template <int maxWhole>
-void shrinkOutputRow(const PackedPairs& pp, const uint8_t* const* rows, int32_t rowCount, __m128i rowFraction,
+// fixedRows > 0 states the number of source rows at compile time, for the
+// common counts, so their loop unrolls and its state stays in registers.
+template <int maxWhole, int fixedRows>
+void shrinkOutputRow(const PackedPairs& pp, const uint8_t* const* rows, int32_t anyRowCount, __m128i rowFraction,
                      Lanes* carry, __m128i norm, uint8_t* out, int32_t columns)
 {
+    const int32_t rowCount = fixedRows > 0 ? fixedRows : anyRowCount;
     const __m128i zero = _mm_setzero_si128();
     // Per source row, the rest of the straddling pixel left of the current
     // pair, in lanes 4 … 7; at the start, the part of the first pixel after
@@ -393,11 +404,17 @@ void shrinkOutputRow(const PackedPairs& pp, const uint8_t* const* rows, int32_t 
         const __m128i halved = _mm_add_epi16(high, _mm_srli_epi16(_mm_mullo_epi16(acc, norm), 15));
         const __m128i bytes = _mm_packus_epi16(halved, halved);
         // Four-byte stores: each one's fourth byte is rewritten by the next
-        // pixel, or lands in the slack behind the row.
+        // pixel; the row's last pixel gets exactly three.
         uint8_t* o = out + 6 * pair;
-        store32(o, bytes);
-        if (2 * pair + 1 < columns)
+        if (pair + 1 < pp.pairs) {
+            store32(o, bytes);
             store32(o + 3, _mm_srli_si128(bytes, 4));
+        } else if (columns % 2) {
+            store24(o, bytes);
+        } else {
+            store32(o, bytes);
+            store24(o + 3, _mm_srli_si128(bytes, 4));
+        }
     }
 }
 
@@ -419,13 +436,22 @@ void preShrinkSse2(const ImageView& src, const ShrinkPlan& plan, Sink& sink)
 
     const auto run = [&](const uint8_t* const* rows, int32_t count, int32_t fraction, uint8_t* out) {
         const __m128i f = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(fraction)));
+        const auto withRows = [&]<int maxWhole>() {
+            switch (count) {
+            case 1: shrinkOutputRow<maxWhole, 1>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+            case 2: shrinkOutputRow<maxWhole, 2>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+            case 3: shrinkOutputRow<maxWhole, 3>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+            case 4: shrinkOutputRow<maxWhole, 4>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+            default: shrinkOutputRow<maxWhole, 0>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+            }
+        };
         switch (pp.maxWhole) {
-        case 0: shrinkOutputRow<0>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
-        case 1: shrinkOutputRow<1>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
-        case 2: shrinkOutputRow<2>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
-        case 3: shrinkOutputRow<3>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
-        case 4: shrinkOutputRow<4>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
-        default: shrinkOutputRow<5>(pp, rows, count, f, carry.data(), norm, out, plan.outWidth); break;
+        case 0: withRows.template operator()<0>(); break;
+        case 1: withRows.template operator()<1>(); break;
+        case 2: withRows.template operator()<2>(); break;
+        case 3: withRows.template operator()<3>(); break;
+        case 4: withRows.template operator()<4>(); break;
+        default: withRows.template operator()<5>(); break;
         }
     };
     const std::vector<ShrinkUse>& uses = plan.rows;
@@ -809,6 +835,35 @@ struct StreamingSink {
     }
 };
 
+// For a scaling whose destination rows are the intermediate rows
+// themselves (whole positions, one to one, as the board view's zooms give),
+// the pre-shrink writes straight into the destination.
+struct DirectSink {
+    Surface& out;
+    size_t rows = 0;
+    std::vector<uint8_t> spare;
+    uint8_t* target(int32_t j)
+    {
+        return static_cast<size_t>(j) < rows ? out.pixels + static_cast<ptrdiff_t>(j) * out.rowBytes : spare.data();
+    }
+    void ready(int32_t) {}
+};
+
+// Whether every destination row is a whole intermediate row, unchanged.
+bool copiesShrunkRows(const std::vector<RowJob>& jobs, const Rect& destRect, int32_t firstRow, int32_t du,
+                      const ShrinkPlan& plan)
+{
+    if (du != 65536 || firstRow != destRect.top || jobs.size() > static_cast<size_t>(plan.outHeight))
+        return false;
+    for (size_t r = 0; r < jobs.size(); ++r) {
+        const RowJob& job = jobs[r];
+        if (!job.valid || job.u != 0 || job.v != static_cast<int32_t>(r) * 65536 || job.span.left != destRect.left ||
+            job.span.right - job.span.left + 1 != plan.outWidth)
+            return false;
+    }
+    return true;
+}
+
 template <typename Sink>
 void runPreShrink(const ImageView& view, const ShrinkPlan& plan, Sink& sink, bool sse2)
 {
@@ -1036,6 +1091,11 @@ Surface resampleImage(const Surface& source, const Rect& destRect, const Matrix3
                 inOrder = inOrder && (job.v >> 16) >= previous;
                 previous = job.v >> 16;
             }
+        if (inOrder && renderer.sse2 && copiesShrunkRows(jobs, destRect, firstRow, renderer.pass.du, plan)) {
+            DirectSink sink{out, jobs.size(), std::vector<uint8_t>(3 * static_cast<size_t>(plan.outWidth) + 4, 0)};
+            runPreShrink(view, plan, sink, true);
+            return out;
+        }
         if (inOrder) {
             const size_t ringStride = 3 * static_cast<size_t>(plan.outWidth) + 4;
             StreamingSink sink{renderer, jobs, plan.outWidth, plan.outHeight, ringStride,

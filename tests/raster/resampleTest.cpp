@@ -293,6 +293,18 @@ TEST(Resample, LargerPicturesAgreeAtTheBoardZooms)
         const size_t bytes = static_cast<size_t>(fast.rowBytes) * static_cast<size_t>(fast.height + 2);
         EXPECT_EQ(std::memcmp(fast.storage.get(), portable.storage.get(), bytes), 0);
     }
+    // Scaled sizes that come out whole: the pre-shrink writes the
+    // destination rows directly.
+    const Surface even = photoLikePicture(random, 320, 240);
+    for (const double zoom : {0.675, 0.5, 0.25, 0.1}) {
+        SCOPED_TRACE("whole size at " + std::to_string(zoom));
+        const Rect r = scaledRect(even, zoom, zoom);
+        const Surface fast = resampleImage(even, r, scaling(zoom, zoom), ResampleMode::bilinearPreShrink, PixelPath::fastest);
+        const Surface portable = resampleImage(even, r, scaling(zoom, zoom), ResampleMode::bilinearPreShrink, PixelPath::portable);
+        ASSERT_TRUE(fast.pixels && portable.pixels);
+        const size_t bytes = static_cast<size_t>(fast.rowBytes) * static_cast<size_t>(fast.height + 2);
+        EXPECT_EQ(std::memcmp(fast.storage.get(), portable.storage.get(), bytes), 0);
+    }
     // Whole steps along one axis only: rows that shortcut and rows that do not.
     struct Scale {
         double sx;
