@@ -58,10 +58,13 @@ bool loadPicture(Picture& picture)
     // information header moves them, and the offset says where.
     if (dataOffset < 14 + infoSize)
         return false;
+    // Compared by division: the product of a forged width and height would
+    // not fit even in 64 bits.
     const int64_t rowBytes = (3 * width + 3) & ~int64_t{3};
-    const int64_t dataBytes = rowBytes * height;
-    if (rowBytes > 0x7FFFFFFF || dataBytes > static_cast<int64_t>(status.st_size) - static_cast<int64_t>(dataOffset))
+    const int64_t available = static_cast<int64_t>(status.st_size) - static_cast<int64_t>(dataOffset);
+    if (rowBytes > 0x7FFFFFFF || available < 0 || height > available / rowBytes)
         return false;
+    const int64_t dataBytes = rowBytes * height;
     if (std::fseek(file.get(), static_cast<long>(dataOffset), SEEK_SET) != 0)
         return false;
 
