@@ -93,6 +93,10 @@ void crossSection(const std::vector<PathPoint>& poly, double y, double& left, do
     }
 }
 
+// A boundary position in 16.16, 64 bits wide so that no destination size
+// overflows it; rounded to nearest, halves to even.
+int64_t wideFixed16(double v) { return static_cast<int64_t>(std::nearbyint(v * 65536.0)); }
+
 // Every destination row that the polygon reaches, with the pixels between
 // its boundaries at the row's two borders; rows are destRect rows from
 // firstRow on.
@@ -111,12 +115,19 @@ std::vector<RowSpan> polygonSpans(const std::vector<PathPoint>& poly, const Rect
         double l0, r0, l1, r1;
         crossSection(poly, std::max(top, static_cast<double>(y)), l0, r0);
         crossSection(poly, std::min(bottom, static_cast<double>(y) + 1), l1, r1);
+        // The polygon lies inside destRect; the clamp only guards the conversion.
+        const auto inside = [&](double x) { return std::clamp(x, static_cast<double>(destRect.left), static_cast<double>(destRect.right)); };
+        l0 = inside(l0);
+        l1 = inside(l1);
+        r0 = inside(r0);
+        r1 = inside(r1);
+        // In 16.16: the left pixel holds the leftmost boundary point; the
+        // right one is the last that the boundary passes by a fraction.
+        const int64_t left = std::min(wideFixed16(l0), wideFixed16(l1)) >> 16;
+        const int64_t right = (std::max(wideFixed16(r0), wideFixed16(r1)) - 1) >> 16;
         RowSpan s;
-        s.left = static_cast<int32_t>(std::floor(std::min(l0, l1)));
-        s.right = static_cast<int32_t>(std::ceil(std::max(r0, r1))) - 1;
-        s.left = std::clamp(s.left, destRect.left, destRect.right - 1);
-        s.right = std::min(s.right, destRect.right - 1);
-        s.right = std::max(s.right, s.left);
+        s.left = static_cast<int32_t>(std::clamp<int64_t>(left, destRect.left, destRect.right - 1));
+        s.right = static_cast<int32_t>(std::clamp<int64_t>(right, s.left, destRect.right - 1));
         spans.push_back(s);
     }
     return spans;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -266,4 +268,51 @@ TEST(PictureConversion, ReplacesAnOlderFileWhole)
     ASSERT_TRUE(convertPicture(folder.file("in.jpg"), 0, false, folder.file("out.bmp")));
     EXPECT_EQ(readBytes(folder.file("out.bmp")).size(), 54u + 24u * 8u);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"in.jpg", "out.bmp"}));
+}
+
+TEST(PictureConversion, RandomlyDamagedJpegsNeverLeaveAHalfWrittenFile)
+{
+    const char* text = std::getenv("TILVERN_TEST_SEED");
+    const uint32_t seed = text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 0)) : std::random_device{}();
+    std::printf("seed %u (set TILVERN_TEST_SEED to repeat)\n", seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    JpegMaking making;
+    making.width = 37;
+    making.height = 29;
+    const std::vector<uint8_t> good = makeJpeg(making);
+    ScratchFolder folder;
+    const std::vector<uint8_t> before = {1, 2, 3};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        std::uniform_int_distribution<size_t> at(0, bytes.size() - 1);
+        switch (round % 3) {
+        case 0: // a few bytes changed
+            for (int n = 0; n < 1 + round % 5; ++n)
+                bytes[at(random)] = static_cast<uint8_t>(random());
+            break;
+        case 1: // cut anywhere
+            bytes.resize(at(random));
+            break;
+        default: // a stretch overwritten
+            for (size_t i = at(random), end = std::min(bytes.size(), i + 1 + random() % 64); i < end; ++i)
+                bytes[i] = static_cast<uint8_t>(random());
+            break;
+        }
+        writeBytes(folder.file("in.jpg"), bytes);
+        writeBytes(folder.file("out.bmp"), before);
+        testing::internal::CaptureStderr();
+        const bool converted = convertPicture(folder.file("in.jpg"), 0, false, folder.file("out.bmp"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::vector<uint8_t> after = readBytes(folder.file("out.bmp"));
+        if (converted) {
+            // A damage the decoder cannot see (in the pixel data, say) still
+            // gives a whole file.
+            ASSERT_GE(after.size(), 54u) << "round " << round;
+            EXPECT_EQ(littleEndian32(after, 2), after.size()) << "round " << round;
+        } else {
+            EXPECT_EQ(after, before) << "round " << round;
+        }
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"in.jpg", "out.bmp"})) << "round " << round;
+    }
 }
