@@ -21,6 +21,11 @@ constexpr Command commands[] = {
     {"scatter", "scatter [cut options] [--random-scatter 0|1] [--extend-board 0|1]", runScatter},
     {"knob", "knob --side S --socket 0|1 --origin X,Y --box W,H", runKnob},
     {"info", "info [PUZZLE]", runInfo},
+    {"convert", "convert IN.jpg OUT.bmp [--quantise N]", runConvert},
+    {"resample", "resample IN.bmp OUT.bmp --scale SX[,SY] [--mode 0|1|2]", runResample},
+    {"rings", "rings OUT.bmp --rect L,T,R,B --centre X,Y --radii RX,RY [--angle A] [--ring-width W] [--shape 0|1] "
+              "[--phase P] [--range A,B]",
+     runRings},
 };
 
 void printUsage(FILE* to)
