@@ -1,0 +1,905 @@
+// rasteriser.cpp: flattens a path into a chain of sub-pixel steps and scans it into coverage spans and outline dots.
+#include "raster/rasteriser.h"
+
+#include "raster/numeric.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+static_assert(std::endian::native == std::endian::little, "span lists are stored little-endian");
+
+namespace {
+
+// One point of the flattened outline. Consecutive vertices lie in the same
+// or in edge-adjacent pixels, which is what lets the scan below work pixel by
+// pixel without ever intersecting a long edge with a scanline.
+struct Vertex {
+    double x;
+    double y;
+    int32_t cellX; // floorInt(x)
+    int32_t cellY;
+};
+
+enum : uint8_t {
+    vertexSkip = 1,      // no outline dot here
+    vertexSeparator = 2, // ends a subpath's stretch of the chain
+};
+
+// A maximal stretch of vertices in one pixel row whose x moves one way.
+struct Run {
+    int32_t first;
+    int32_t last;
+};
+struct RowRun {
+    int32_t row;
+    Run run;
+};
+
+struct ActiveRun {
+    int32_t cursor;
+    int32_t dir;
+    int32_t stop;
+};
+
+// Stored lower y first.
+struct Segment {
+    double x0, y0, x1, y1;
+    int32_t key;
+};
+
+enum CrossingCode : int { inPixel = 0, top = 1, right = 2, bottom = 4, left = 8 };
+
+struct Crossing {
+    int code;
+    double x;
+    double y;
+};
+
+// The module's working storage, reused by every call so that steady use
+// allocates nothing. Every table grows on demand; the sizes reserved here
+// are those the shipped paths need.
+struct Storage {
+    std::vector<Vertex> vertices;
+    std::vector<uint8_t> flags;
+    std::vector<uint32_t> dotColours;
+    std::vector<RowRun> rowRuns;
+    std::vector<int32_t> rowStart;
+    std::vector<Run> runs;
+    std::vector<ActiveRun> active;
+    std::vector<Segment> segments;
+    std::vector<double> crossings;
+    std::vector<SpanEntry> fill;
+    std::vector<SpanEntry> dots;
+    std::vector<uint8_t> bytes;
+    uint32_t size = 0;
+
+    Storage()
+    {
+        vertices.reserve(8192);
+        flags.reserve(8192);
+        dotColours.reserve(5000);
+        rowRuns.reserve(8192);
+        rowStart.reserve(513);
+        runs.reserve(8192);
+        active.reserve(16);
+        segments.reserve(100);
+        crossings.reserve(200);
+        fill.reserve(5000);
+        dots.reserve(4 * 5000);
+        bytes.reserve(32772);
+    }
+};
+
+Storage& storage()
+{
+    static Storage s;
+    return s;
+}
+
+constexpr int sign3(double d) { return (d > 0) - (d < 0); }
+
+// Colour of a dot from the outline's direction (y down): a tangent pointing
+// up and to the right is lit fully, down and to the left not at all.
+uint32_t dotColour(double dx, double dy, uint32_t colourA, uint32_t colourB)
+{
+    double w = (1 - (dy - dx) / std::sqrt(2 * (dx * dx + dy * dy))) * 0.5;
+    if (!(w >= 0)) // a curve with a standing point has no direction
+        w = w < 0 ? 0 : 0.5;
+    if (w > 1)
+        w = 1;
+    uint32_t pixel = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double a = static_cast<double>((colourA >> (8 * k)) & 0xFF);
+        const double b = static_cast<double>((colourB >> (8 * k)) & 0xFF);
+        const int32_t byte = std::clamp(floorInt(w * a + (1 - w) * b), 0, 255);
+        // COLORREF byte k (red first) goes to pixel byte 2 − k (red highest).
+        pixel |= static_cast<uint32_t>(byte) << (8 * (2 - k));
+    }
+    return pixel;
+}
+
+struct Cubic {
+    double ax, ay, bx, by, cx, cy, x0, y0;
+
+    double xAt(double t) const { return ((ax * t + bx) * t + cx) * t + x0; }
+    double yAt(double t) const { return ((ay * t + by) * t + cy) * t + y0; }
+    double dxAt(double t) const { return (3 * ax * t + 2 * bx) * t + cx; }
+    double dyAt(double t) const { return (3 * ay * t + 2 * by) * t + cy; }
+};
+
+// B. Path to vertex chain.
+class ChainBuilder {
+public:
+    ChainBuilder(Storage& s, bool withOutline, uint32_t colourA, uint32_t colourB)
+        : s_(s), withOutline_(withOutline), colourA_(colourA), colourB_(colourB)
+    {
+        s_.vertices.clear();
+        s_.flags.clear();
+        s_.dotColours.clear();
+        // Slot 0 is reserved: the first Close copies the first vertex into it.
+        placeholder();
+    }
+
+    bool failed() const { return failed_; }
+    bool atSubpathStart() const { return atSubpathStart_; }
+    int32_t outlineEnd() const { return outlineEnd_; }
+    int32_t count() const { return static_cast<int32_t>(s_.vertices.size()); }
+
+    void curve(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3)
+    {
+        if (x0 == x3 && y0 == y3)
+            return;
+        Cubic b;
+        b.ax = 3 * x1 - x0 - 3 * x2 + x3;
+        b.ay = 3 * y1 - y0 - 3 * y2 + y3;
+        b.bx = 3 * x0 - 6 * x1 + 3 * x2;
+        b.by = 3 * y0 - 6 * y1 + 3 * y2;
+        b.cx = 3 * x1 - 3 * x0;
+        b.cy = 3 * y1 - 3 * y0;
+        b.x0 = x0;
+        b.y0 = y0;
+        double dt = 1 / (0.75 * (std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) +
+                                 std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) +
+                                 std::sqrt((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2))));
+        if (atSubpathStart_) {
+            startSubpath(x0, y0);
+            if (withOutline_)
+                s_.dotColours.push_back(dotColour(b.dxAt(0), b.dyAt(0), colourA_, colourB_));
+        }
+
+        // Chords of 0.96 … 0.99 pixel: the step doubles until it overshoots,
+        // then bisects between the last short and the last long step.
+        double t0 = 0;
+        while (!failed_) {
+            double factor = 2, lo = 0, hi = 0;
+            int iterations = 0;
+            double t, qx, qy;
+            for (;;) {
+                t = std::min(t0 + dt, 1.0);
+                qx = b.xAt(t);
+                qy = b.yAt(t);
+                const double ex = qx - prevX_, ey = qy - prevY_;
+                const double d2 = ex * ex + ey * ey;
+                if ((0.9216 <= d2 && d2 <= 0.9801) || iterations > 16)
+                    break;
+                if (d2 < 0.9216) {
+                    // At the curve's end a growing step lands on t = 1 again
+                    // and again until the iterations run out: stop at once.
+                    if (t >= 1 && (factor == 2 || hi >= dt))
+                        break;
+                    lo = dt;
+                    dt = (dt + hi) * factor;
+                } else {
+                    hi = dt;
+                    factor = 0.5;
+                    dt = (dt + lo) * 0.5;
+                }
+                ++iterations;
+            }
+            if (t >= 1)
+                break;
+            appendEdge(prevX_, prevY_, qx, qy, false);
+            if (withOutline_)
+                s_.dotColours.push_back(dotColour(b.dxAt(t), b.dyAt(t), colourA_, colourB_));
+            prevX_ = qx;
+            prevY_ = qy;
+            t0 = t;
+        }
+        if (!withOutline_) {
+            appendEdge(prevX_, prevY_, x3, y3, true);
+            prevX_ = x3;
+            prevY_ = y3;
+        }
+        // Otherwise the next element continues from the last sample, which
+        // keeps the dots evenly spaced across element joints.
+        curveSeen_ = true;
+        endTangentX_ = b.dxAt(1);
+        endTangentY_ = b.dyAt(1);
+        atSubpathStart_ = false;
+    }
+
+    void line(double x0, double y0, double x1, double y1)
+    {
+        const double lx = x1 - x0, ly = y1 - y0;
+        const double length = std::sqrt(lx * lx + ly * ly);
+        if (length == 0)
+            return;
+        if (atSubpathStart_)
+            startSubpath(x0, y0);
+        if (withOutline_ && outlineEnd_ == 0) {
+            // The dots end at the first line; its start gets the last curve's colour.
+            if (curveSeen_)
+                s_.dotColours.push_back(dotColour(endTangentX_, endTangentY_, colourA_, colourB_));
+            else
+                s_.dotColours.push_back(dotColour(lx, ly, colourA_, colourB_));
+            outlineEnd_ = count() + 1;
+        }
+        // Steps of at most 0.99 pixel.
+        double n = length * 1.0101010101010102;
+        const double stepX = lx / n, stepY = ly / n;
+        double curX = x0, curY = y0;
+        while (n > 0 && !failed_) {
+            appendEdge(prevX_, prevY_, curX, curY, false);
+            prevX_ = curX;
+            prevY_ = curY;
+            curX = curX + stepX;
+            curY = curY + stepY;
+            n = n - 1;
+        }
+        appendEdge(prevX_, prevY_, x1, y1, false);
+        prevX_ = x1;
+        prevY_ = y1;
+        atSubpathStart_ = false;
+    }
+
+    // A subpath in the chain reads: copy of its first vertex, its vertices,
+    // copy of its last vertex, separator. The copies give the scan a vertex
+    // before the first and after the last without wrapping around.
+    void close()
+    {
+        if (atSubpathStart_)
+            return;
+        if (withOutline_ && outlineEnd_ == 0) {
+            s_.dotColours.push_back(dotColour(curveSeen_ ? endTangentX_ : 1, curveSeen_ ? endTangentY_ : 0, colourA_,
+                                              colourB_));
+            outlineEnd_ = count() + 1;
+        }
+        // With outline dots a curve leaves its end point out, so a subpath
+        // that ends in a curve stops up to a pixel short of its start; an
+        // open subpath stops anywhere. Either would leave the fill of whole
+        // rows inverted: join the last vertex back to the first. A subpath
+        // that already returns to its start is left exactly as it is.
+        const Vertex first = s_.vertices[static_cast<size_t>(subpathStart_) + 1];
+        if (s_.vertices.back().x != first.x || s_.vertices.back().y != first.y)
+            appendEdge(prevX_, prevY_, first.x, first.y, true);
+        if (failed_)
+            return;
+        const size_t n = s_.vertices.size();
+        const Vertex last = s_.vertices[n - 1];
+        s_.vertices.push_back(last);
+        s_.flags.push_back(vertexSkip);
+        s_.vertices.push_back(last);
+        s_.flags.push_back(vertexSkip | vertexSeparator);
+        placeholder();
+        s_.vertices[static_cast<size_t>(subpathStart_)] = s_.vertices[static_cast<size_t>(subpathStart_) + 1];
+        subpathStart_ = static_cast<int32_t>(n) + 2;
+        atSubpathStart_ = true;
+    }
+
+private:
+    void startSubpath(double x, double y)
+    {
+        append(x, y, false);
+        prevX_ = x;
+        prevY_ = y;
+    }
+
+    void placeholder()
+    {
+        s_.vertices.push_back({0, 0, 0, 0});
+        s_.flags.push_back(vertexSkip);
+    }
+
+    void append(double x, double y, bool skip)
+    {
+        if (s_.vertices.size() >= static_cast<size_t>(rasterVertexLimit)) {
+            failed_ = true;
+            return;
+        }
+        s_.vertices.push_back({x, y, floorInt(x), floorInt(y)});
+        s_.flags.push_back(skip ? vertexSkip : 0);
+    }
+
+    // Appends the end b of the segment a → b, with a corner point first when
+    // the segment passes diagonally between pixels, so that consecutive
+    // vertices always share a pixel edge.
+    void appendEdge(double ax, double ay, double bx, double by, bool skipEnd)
+    {
+        ax = floorTo256th(ax);
+        ay = floorTo256th(ay);
+        bx = floorTo256th(bx);
+        by = floorTo256th(by);
+        const int32_t cax = floorInt(ax), cay = floorInt(ay);
+        const int32_t cbx = floorInt(bx), cby = floorInt(by);
+        const int32_t jumpX = absInt(cbx - cax), jumpY = absInt(cby - cay);
+        if (jumpX > 1 || jumpY > 1) {
+            // Only a path whose elements do not join up (or a degenerate
+            // curve) gets here: split the jump into sub-pixel pieces.
+            const double span = std::max(std::abs(bx - ax), std::abs(by - ay));
+            const int pieces = static_cast<int>(span / 0.99) + 1;
+            double px = ax, py = ay;
+            for (int i = 1; i < pieces && !failed_; ++i) {
+                const double f = static_cast<double>(i) / pieces;
+                const double qx = ax + (bx - ax) * f, qy = ay + (by - ay) * f;
+                appendEdge(px, py, qx, qy, true);
+                px = qx;
+                py = qy;
+            }
+            appendEdge(px, py, bx, by, skipEnd);
+            return;
+        }
+        if (jumpX + jumpY > 1) {
+            const double m = (by - ay) / (bx - ax);
+            const double xm = std::max(cax, cbx), ym = std::max(cay, cby);
+            const double ya = ay + m * (xm - ax); // meets the vertical grid line x = xm
+            const double xb = ax + (ym - ay) / m; // meets the horizontal line y = ym
+            append((xb + xm) / 2, (ya + ym) / 2, true);
+        }
+        append(bx, by, skipEnd);
+    }
+
+    Storage& s_;
+    bool withOutline_;
+    uint32_t colourA_, colourB_;
+    bool atSubpathStart_ = true;
+    bool failed_ = false;
+    int32_t subpathStart_ = 0;
+    int32_t outlineEnd_ = 0;
+    double prevX_ = 0, prevY_ = 0;
+    bool curveSeen_ = false;
+    double endTangentX_ = 0, endTangentY_ = 0;
+};
+
+bool coordinateOk(double v) { return v >= -rasterCoordinateLimit && v <= rasterCoordinateLimit; }
+
+// Reads the path into the chain; false when the path is refused.
+bool buildChain(ChainBuilder& chain, const PathElement* path, int count)
+{
+    for (int i = 0; i < count && !chain.failed(); ++i) {
+        const PathElement& e = path[i];
+        switch (e.kind) {
+        case PathKind::curve: {
+            if (i + 1 >= count)
+                break; // a curve needs the next element's start as its end
+            const PathPoint& end = path[i + 1].p0;
+            const double c[8] = {e.p0.x, e.p0.y, e.p1.x, e.p1.y, e.p2.x, e.p2.y, end.x, end.y};
+            for (double v : c)
+                if (!coordinateOk(v))
+                    return false;
+            chain.curve(floorTo256th(c[0]), floorTo256th(c[1]), floorTo256th(c[2]), floorTo256th(c[3]),
+                        floorTo256th(c[4]), floorTo256th(c[5]), floorTo256th(c[6]), floorTo256th(c[7]));
+            break;
+        }
+        case PathKind::line:
+            if (!coordinateOk(e.p0.x) || !coordinateOk(e.p0.y) || !coordinateOk(e.p1.x) || !coordinateOk(e.p1.y))
+                return false;
+            chain.line(floorTo256th(e.p0.x), floorTo256th(e.p0.y), floorTo256th(e.p1.x), floorTo256th(e.p1.y));
+            break;
+        case PathKind::close:
+            chain.close();
+            break;
+        default:
+            return false;
+        }
+    }
+    // A last subpath left open is closed as if a Close followed, so the scan
+    // always finds its copy slots and separator.
+    if (!chain.failed() && !chain.atSubpathStart())
+        chain.close();
+    return !chain.failed();
+}
+
+// C. Vertex chain to runs, bucketed by pixel row and sorted by x.
+struct RowTable {
+    int32_t minY = 0;
+    int32_t maxY = -1;
+};
+
+RowTable buildRuns(Storage& s)
+{
+    const Vertex* v = s.vertices.data();
+    const uint8_t* f = s.flags.data();
+    const int32_t end = static_cast<int32_t>(s.vertices.size()) - 2; // last index scanned
+    s.rowRuns.clear();
+    RowTable table;
+    if (end < 1)
+        return table;
+
+    int32_t minY = v[1].cellY, maxY = v[1].cellY;
+    int32_t runStart = 1, row = v[1].cellY;
+    bool rowValid = true;
+    int counter = 0;
+    int s0 = sign3(v[1].x - v[0].x);
+    for (int32_t i = 2; i <= end; ++i) {
+        if (f[i] & vertexSeparator)
+            continue;
+        if ((f[i + 1] & vertexSeparator) || (f[i - 1] & vertexSeparator)) {
+            // A copy slot at a subpath's end or start.
+            if (rowValid)
+                s.rowRuns.push_back({row, {runStart, i - 1}});
+            rowValid = false;
+            counter = 2;
+            continue;
+        }
+        minY = std::min(minY, v[i].cellY);
+        maxY = std::max(maxY, v[i].cellY);
+        const int step = sign3(v[i].x - v[i - 1].x);
+        counter += std::abs(step - s0);
+        if (v[i].cellY != row || counter >= 2) {
+            if (rowValid)
+                s.rowRuns.push_back({row, {runStart, i - 1}});
+            runStart = i;
+            row = v[i].cellY;
+            rowValid = true;
+            counter = 0;
+            s0 = step;
+        }
+    }
+    table.minY = minY;
+    table.maxY = maxY;
+
+    // Bucket by row, keeping chain order within a row.
+    const size_t rows = static_cast<size_t>(maxY - minY) + 1;
+    s.rowStart.assign(rows + 1, 0);
+    for (const RowRun& rr : s.rowRuns)
+        ++s.rowStart[static_cast<size_t>(rr.row - minY) + 1];
+    for (size_t r = 0; r < rows; ++r)
+        s.rowStart[r + 1] += s.rowStart[r];
+    s.runs.resize(s.rowRuns.size());
+    {
+        std::vector<int32_t>& next = s.rowStart; // reuse as fill cursors, restored below
+        for (const RowRun& rr : s.rowRuns) {
+            Run run = rr.run;
+            // The vertex with the smaller x comes first.
+            if (v[run.last].x < v[run.first].x)
+                std::swap(run.first, run.last);
+            s.runs[static_cast<size_t>(next[static_cast<size_t>(rr.row - minY)]++)] = run;
+        }
+        for (size_t r = rows; r > 0; --r)
+            next[r] = next[r - 1];
+        next[0] = 0;
+    }
+    // Insertion sort by x, strict so that equal x keep their order.
+    for (size_t r = 0; r < rows; ++r) {
+        Run* runs = s.runs.data() + s.rowStart[r];
+        const int32_t n = s.rowStart[r + 1] - s.rowStart[r];
+        for (int32_t i = 1; i < n; ++i) {
+            const Run key = runs[i];
+            const double kx = v[key.first].x;
+            int32_t j = i - 1;
+            while (j >= 0 && v[runs[j].first].x > kx) {
+                runs[j + 1] = runs[j];
+                --j;
+            }
+            runs[j + 1] = key;
+        }
+    }
+    return table;
+}
+
+// Where the segment from inside vertex p to vertex q leaves pixel (px, py).
+Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t py)
+{
+    if (q.cellX == px && q.cellY == py)
+        return {inPixel, p.x, p.y};
+    const double dy = q.y - p.y;
+    const int d = dy >= 0 ? 1 : 0;
+    const double yb = static_cast<double>(py + d);
+    const double dx = q.x - p.x;
+    if (dx < 0) {
+        const double t1 = (static_cast<double>(px) - p.x) * dy;
+        const double t2 = (yb - p.y) * dx;
+        if (((t1 - t2 >= 0) ? 1 : 0) != d || t1 == t2)
+            return {d ? bottom : top, p.x + t2 / dy, yb};
+        return {left, static_cast<double>(px), p.y + t1 / dx};
+    }
+    const double t1 = (static_cast<double>(px) + 1 - p.x) * dy;
+    const double t2 = (yb - p.y) * dx;
+    if (((t1 - t2 < 0) ? 1 : 0) == d)
+        return {right, static_cast<double>(px) + 1, p.y + t1 / dx};
+    return {d ? bottom : top, p.x + t2 / dy, yb};
+}
+
+constexpr bool onTop(int code) { return code == inPixel || code == top; }
+
+class RowScanner {
+public:
+    explicit RowScanner(Storage& s) : s_(s), v_(s.vertices.data()) {}
+
+    void scan(const RowTable& table)
+    {
+        s_.fill.clear();
+        for (int32_t r = table.minY; r <= table.maxY; ++r) {
+            const size_t index = static_cast<size_t>(r - table.minY);
+            const int32_t begin = s_.rowStart[index], end = s_.rowStart[index + 1];
+            if (begin < end)
+                scanRow(r, s_.runs.data() + begin, end - begin);
+        }
+    }
+
+private:
+    void emit(int32_t x, int32_t y, uint16_t value)
+    {
+        s_.fill.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y), value});
+    }
+
+    void emitRun(int32_t x, int32_t y, int32_t length)
+    {
+        while (length > 0) {
+            const int32_t n = std::min(length, 0x7FFF);
+            emit(x, y, static_cast<uint16_t>(spanRunBit | n));
+            x += n;
+            length -= n;
+        }
+    }
+
+    void emitCoverage(int32_t x, int32_t y, double coverage)
+    {
+        emit(x, y, static_cast<uint16_t>(std::clamp(roundNearest(coverage * 255), 0, 255)));
+    }
+
+    // D. One pixel row, left to right.
+    void scanRow(int32_t r, const Run* runs, int32_t count)
+    {
+        insideTop_ = false;
+        insideBottom_ = false;
+        mask_ = 0;
+        std::vector<ActiveRun>& active = s_.active;
+        active.clear();
+        int32_t j = 0;
+        int32_t x = v_[runs[0].first].cellX;
+        while (j < count || !active.empty()) {
+            std::erase_if(active, [](const ActiveRun& a) { return a.cursor == a.stop; });
+            while (j < count && v_[runs[j].first].cellX <= x) {
+                const Run& run = runs[j++];
+                const int32_t dir = run.last >= run.first ? 1 : -1;
+                active.push_back({run.first, dir, run.last + dir});
+            }
+            // Runs with a vertex in this pixel; for a well-formed chain every
+            // active run has one.
+            present_.clear();
+            for (size_t k = 0; k < active.size(); ++k)
+                if (v_[active[k].cursor].cellX <= x)
+                    present_.push_back(k);
+            if (present_.empty()) {
+                if (active.empty() && j >= count)
+                    break;
+                const int32_t next = active.empty() ? v_[runs[j].first].cellX : x + 1;
+                if (insideTop_)
+                    emitRun(x, r, next - x);
+                mask_ = insideTop_ ? 0xFFFF : 0;
+                x = next;
+                continue;
+            }
+            if (present_.size() == 1)
+                singleRun(active[present_[0]], x, r);
+            else
+                multiRun(x, r);
+            ++x;
+        }
+    }
+
+    // Moves the cursor past the run's vertices in pixel column x; returns
+    // the index of the last of them.
+    int32_t consume(ActiveRun& a, int32_t x)
+    {
+        int32_t last = a.cursor;
+        while (a.cursor != a.stop && v_[a.cursor].cellX <= x) {
+            last = a.cursor;
+            a.cursor += a.dir;
+        }
+        return last;
+    }
+
+    // Exact area of the one piece of outline crossing pixel (x, r).
+    void singleRun(ActiveRun& a, int32_t x, int32_t r)
+    {
+        const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], x, r);
+        const double base = static_cast<double>(r) + 1;
+        double area = 0;
+        double px = e.x, py = e.y;
+        int32_t last = a.cursor;
+        while (a.cursor != a.stop && v_[a.cursor].cellX <= x) {
+            const Vertex& q = v_[a.cursor];
+            area += (q.x - px) * ((base - py) + (base - q.y)) / 2;
+            px = q.x;
+            py = q.y;
+            last = a.cursor;
+            a.cursor += a.dir;
+        }
+        const Crossing f = crossingOf(v_[last], v_[last + a.dir], x, r);
+        area += (f.x - px) * ((base - py) + (base - f.y)) / 2;
+
+        const bool eTop = onTop(e.code), fTop = onTop(f.code);
+        const double fx = static_cast<double>(x);
+        if (eTop)
+            area += e.x - fx;
+        if (fTop)
+            area -= f.x - fx;
+        if (fTop && !eTop)
+            area += 1;
+        const bool flip = (eTop && !fTop) != insideTop_;
+        const double coverage = flip ? 1 - std::abs(area) : std::abs(area);
+        if (e.code != inPixel || f.code != inPixel)
+            emitCoverage(x, r, coverage);
+
+        const bool oldTop = insideTop_;
+        if (eTop != fTop)
+            insideTop_ = !insideTop_;
+        if ((e.code == bottom) != (f.code == bottom))
+            insideBottom_ = !insideBottom_;
+        const bool eRight = e.code == right, fRight = f.code == right;
+        if (!eRight && !fRight) {
+            mask_ = insideTop_ && insideBottom_ ? 0xFFFF : 0;
+        } else if (eRight != fRight) {
+            const int k = subScanline(eRight ? e.y : f.y, r);
+            if (insideTop_ && !insideBottom_)
+                mask_ = static_cast<uint16_t>((1u << k) - 1);
+            else if (insideBottom_ && !insideTop_)
+                mask_ = static_cast<uint16_t>(0xFFFFu << k);
+            else
+                mask_ = insideTop_ ? 0xFFFF : 0;
+        } else {
+            int kLow = subScanline(e.y, r), kHigh = subScanline(f.y, r);
+            if (kLow > kHigh)
+                std::swap(kLow, kHigh);
+            const uint16_t between = static_cast<uint16_t>(((1u << kHigh) - 1) & ~((1u << kLow) - 1));
+            mask_ = oldTop ? static_cast<uint16_t>(~between) : between;
+        }
+    }
+
+    static int subScanline(double y, int32_t r)
+    {
+        return std::clamp(roundNearest((y - static_cast<double>(r)) * 16), 0, 16);
+    }
+
+    // Two or more pieces of outline meet in pixel (x, r): 16 sub-scanlines.
+    void multiRun(int32_t x, int32_t r)
+    {
+        s_.segments.clear();
+        for (size_t k : present_) {
+            ActiveRun& a = s_.active[k];
+            const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], x, r);
+            const Vertex& start = v_[a.cursor - a.dir];
+            prevX_ = start.x;
+            prevY_ = start.y;
+            int32_t last = a.cursor;
+            while (a.cursor != a.stop && v_[a.cursor].cellX <= x) {
+                addCoverageSegment(v_[a.cursor].x, v_[a.cursor].y, 2 * a.cursor - a.dir);
+                last = a.cursor;
+                a.cursor += a.dir;
+            }
+            const int32_t next = last + a.dir;
+            addCoverageSegment(v_[next].x, v_[next].y, 2 * next - a.dir);
+            const Crossing f = crossingOf(v_[last], v_[next], x, r);
+            if (onTop(e.code) != onTop(f.code))
+                insideTop_ = !insideTop_;
+            if ((e.code == bottom) != (f.code == bottom))
+                insideBottom_ = !insideBottom_;
+        }
+        emitCoverage(x, r, multiEdgeCoverage(x, r));
+    }
+
+    // A segment shared by two runs has the same key in both and is stored once.
+    void addCoverageSegment(double x, double y, int32_t key)
+    {
+        bool known = false;
+        for (const Segment& g : s_.segments)
+            if (g.key == key) {
+                known = true;
+                break;
+            }
+        if (!known) {
+            if (prevY_ >= y)
+                s_.segments.push_back({x, y, prevX_, prevY_, key});
+            else
+                s_.segments.push_back({prevX_, prevY_, x, y, key});
+        }
+        prevX_ = x;
+        prevY_ = y;
+    }
+
+    double multiEdgeCoverage(int32_t x, int32_t r)
+    {
+        const double left = static_cast<double>(x), rightEdge = left + 1;
+        double sum = 0;
+        std::vector<double>& xs = s_.crossings;
+        for (int i = 0; i < 16; ++i) {
+            const double ys = static_cast<double>(r) + 1.0 / 32 + i / 16.0;
+            xs.clear();
+            for (const Segment& g : s_.segments) {
+                if (g.y0 == g.y1 || !(g.y0 <= ys && ys <= g.y1))
+                    continue;
+                const double xc = g.x0 + (g.x1 - g.x0) / (g.y1 - g.y0) * (ys - g.y0);
+                const bool along = std::min(g.x0, g.x1) <= xc && xc < std::max(g.x0, g.x1);
+                const bool vertical = g.x0 == g.x1 && xc >= g.x0;
+                if (!(along || vertical) || !(left <= xc && xc < rightEdge))
+                    continue;
+                xs.insert(std::upper_bound(xs.begin(), xs.end(), xc), xc);
+            }
+            const uint16_t bit = static_cast<uint16_t>(1u << i);
+            double prev = left;
+            for (double xc : xs) {
+                if (mask_ & bit)
+                    sum += xc - prev;
+                mask_ ^= bit;
+                prev = xc;
+            }
+            if (mask_ & bit)
+                sum += rightEdge - prev;
+        }
+        return sum / 16;
+    }
+
+    Storage& s_;
+    const Vertex* v_;
+    bool insideTop_ = false;
+    bool insideBottom_ = false;
+    uint16_t mask_ = 0;
+    double prevX_ = 0, prevY_ = 0;
+    std::vector<size_t> present_;
+};
+
+void putHeader(uint8_t* at, int32_t count, SpanKind kind, uint32_t colours)
+{
+    const int32_t k = static_cast<int32_t>(kind);
+    std::memcpy(at, &count, 4);
+    std::memcpy(at + 4, &k, 4);
+    std::memcpy(at + 8, &colours, 4);
+}
+
+// F. Outline dots: one bilinear splat per vertex of the outline range.
+void splatDots(Storage& s, int32_t outlineEnd)
+{
+    s.dots.clear();
+    const size_t colours = s.dotColours.size();
+    size_t dot = 0;
+    const int32_t end = std::min(outlineEnd, static_cast<int32_t>(s.vertices.size()));
+    for (int32_t i = 1; i < end && dot < colours; ++i) {
+        if (s.flags[static_cast<size_t>(i)] & vertexSkip)
+            continue;
+        const double x = s.vertices[static_cast<size_t>(i)].x - 0.5;
+        const double y = s.vertices[static_cast<size_t>(i)].y - 0.5;
+        const int32_t c = floorInt(x), d = floorInt(y);
+        const double fx = x - c, fy = y - d;
+        const auto weight = [](double w) { return static_cast<uint16_t>(std::clamp(roundNearest(w * 255), 0, 255)); };
+        const auto cx = static_cast<int16_t>(c), cx1 = static_cast<int16_t>(c + 1);
+        const auto dy = static_cast<int16_t>(d), dy1 = static_cast<int16_t>(d + 1);
+        s.dots.push_back({cx, dy, weight((1 - fx) * (1 - fy))});
+        s.dots.push_back({cx1, dy, weight(fx * (1 - fy))});
+        s.dots.push_back({cx, dy1, weight((1 - fx) * fy)});
+        s.dots.push_back({cx1, dy1, weight(fx * fy)});
+        ++dot;
+    }
+}
+
+uint32_t assemble(Storage& s, size_t dotCount)
+{
+    const size_t fillBytes = spanHeaderBytes + spanEntryBytes * s.fill.size();
+    const size_t dotBytes = dotCount ? spanHeaderBytes + spanEntryBytes * s.dots.size() : 0;
+    const size_t tableOffset = fillBytes + dotBytes + spanHeaderBytes;
+    const size_t total = tableOffset + 4 * dotCount;
+    if (total > std::numeric_limits<uint32_t>::max())
+        return 0;
+    s.bytes.resize(total);
+    uint8_t* out = s.bytes.data();
+    putHeader(out, static_cast<int32_t>(s.fill.size()), SpanKind::fill, 0);
+    std::memcpy(out + spanHeaderBytes, s.fill.data(), spanEntryBytes * s.fill.size());
+    size_t at = fillBytes;
+    if (dotCount) {
+        putHeader(out + at, static_cast<int32_t>(s.dots.size()), SpanKind::outline, static_cast<uint32_t>(tableOffset));
+        std::memcpy(out + at + spanHeaderBytes, s.dots.data(), spanEntryBytes * s.dots.size());
+        at += dotBytes;
+    }
+    putHeader(out + at, 0, SpanKind::fill, 0);
+    std::memcpy(out + tableOffset, s.dotColours.data(), 4 * dotCount);
+    return static_cast<uint32_t>(total);
+}
+
+} // namespace
+
+uint32_t rasterisePath(const PathElement* path, int count, uint32_t colourA, uint32_t colourB, bool withOutline)
+{
+    setFpuPrecision(2);
+    Storage& s = storage();
+    s.size = 0;
+    if (!path || count <= 0)
+        return 0;
+    ChainBuilder chain(s, withOutline, colourA, colourB);
+    if (!buildChain(chain, path, count) || chain.count() < 3)
+        return 0;
+    const RowTable table = buildRuns(s);
+    if (table.maxY < table.minY)
+        return 0;
+    RowScanner scanner(s);
+    scanner.scan(table);
+    if (s.fill.empty())
+        return 0;
+    size_t dotCount = 0;
+    if (withOutline && chain.outlineEnd() != 0) {
+        splatDots(s, chain.outlineEnd());
+        dotCount = s.dots.size() / 4;
+    }
+    s.size = assemble(s, dotCount);
+    return s.size;
+}
+
+SpanListView rasterisedList()
+{
+    const Storage& s = storage();
+    return {s.size ? s.bytes.data() : nullptr, s.size};
+}
+
+SpanList storeRasterisedList()
+{
+    const SpanListView v = rasterisedList();
+    return SpanList{std::vector<uint8_t>(v.bytes, v.bytes + v.size)};
+}
+
+SpanListView viewOf(const SpanList& list)
+{
+    return {list.bytes.empty() ? nullptr : list.bytes.data(), static_cast<uint32_t>(list.bytes.size())};
+}
+
+void freeSpanList(SpanList& list)
+{
+    std::vector<uint8_t>().swap(list.bytes);
+}
+
+bool nextSpanBlock(SpanListView list, uint32_t& offset, SpanBlock& block)
+{
+    if (!list.bytes || offset > list.size || list.size - offset < spanHeaderBytes)
+        return false;
+    int32_t count, kind;
+    uint32_t colours;
+    std::memcpy(&count, list.bytes + offset, 4);
+    std::memcpy(&kind, list.bytes + offset + 4, 4);
+    std::memcpy(&colours, list.bytes + offset + 8, 4);
+    if (count <= 0)
+        return false;
+    const uint64_t entriesEnd = uint64_t{offset} + spanHeaderBytes + uint64_t{spanEntryBytes} * static_cast<uint32_t>(count);
+    if (entriesEnd > list.size)
+        return false;
+    block.kind = kind == static_cast<int32_t>(SpanKind::outline) ? SpanKind::outline : SpanKind::fill;
+    block.count = count;
+    block.entries = list.bytes + offset + spanHeaderBytes;
+    block.colours = nullptr;
+    if (block.kind == SpanKind::outline) {
+        const uint64_t tableEnd = uint64_t{colours} + 4 * ((static_cast<uint64_t>(count) + 3) / 4);
+        if (kind != static_cast<int32_t>(SpanKind::outline) || colours == 0 || tableEnd > list.size)
+            return false;
+        block.colours = list.bytes + colours;
+    } else if (kind != static_cast<int32_t>(SpanKind::fill)) {
+        return false;
+    }
+    offset = static_cast<uint32_t>(entriesEnd);
+    return true;
+}
+
+SpanEntry spanEntryAt(const SpanBlock& block, int32_t index)
+{
+    SpanEntry e;
+    std::memcpy(&e, block.entries + static_cast<size_t>(index) * spanEntryBytes, spanEntryBytes);
+    return e;
+}
+
+uint32_t spanDotColour(const SpanBlock& block, int32_t index)
+{
+    uint32_t c;
+    std::memcpy(&c, block.colours + static_cast<size_t>(index >> 2) * 4, 4);
+    return c;
+}
