@@ -69,6 +69,15 @@ constexpr int32_t findInt(int32_t value, const int32_t* array, int32_t count)
 // An 8-bit weight applied as w + 1 from 128 up, so that 255 stands for a whole 256.
 constexpr int32_t weight256(int32_t w) { return w + (w >> 7); }
 
+// One byte of an 8-bit blend: the weight goes in as weight256, and the two
+// products are shifted separately, so their truncations add up (weight 128,
+// source 1, destination 1 gives 0). Never exceeds 255.
+constexpr int32_t blendByte(int32_t source, int32_t dest, int32_t weight)
+{
+    const int32_t w = weight256(weight);
+    return ((source * w) >> 8) + ((dest * (256 - w)) >> 8);
+}
+
 // x87 precision control has no meaning on x86-64, whose SSE2 doubles are
 // already 53-bit with exceptions masked; kept so callers state what they need.
 inline void setFpuPrecision(int /*mode*/) {}
