@@ -20,6 +20,9 @@ constexpr Command commands[] = {
     {"cut", "cut [--columns C] [--rows R] [--seed S] [--width W] [--height H]", runCut},
     {"scatter", "scatter [cut options] [--random-scatter 0|1] [--extend-board 0|1]", runScatter},
     {"knob", "knob --side S --socket 0|1 --origin X,Y --box W,H", runKnob},
+    {"raster", "raster [--outline A,B] < PATH", runRaster},
+    {"hit", "hit --edges E [--neighbours T,R,B,L] [--cell W,H] X Y", runHit},
+    {"masks", "masks [--cell W,H] OUT.bmp", runMasks},
     {"info", "info [PUZZLE]", runInfo},
 };
 
