@@ -319,6 +319,8 @@ private:
     // vertices always share a pixel edge.
     void appendEdge(double ax, double ay, double bx, double by, bool skipEnd)
     {
+        if (failed_)
+            return;
         ax = floorTo256th(ax);
         ay = floorTo256th(ay);
         bx = floorTo256th(bx);

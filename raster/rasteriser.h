@@ -74,7 +74,7 @@ uint32_t spanDotColour(const SpanBlock& block, int32_t index);
 // is shared by all calls.
 uint32_t rasterisePath(const PathElement* path, int count, uint32_t colourA, uint32_t colourB, bool withOutline);
 inline constexpr double rasterCoordinateLimit = 32000.0;
-inline constexpr int32_t rasterVertexLimit = 1 << 24;
+inline constexpr int32_t rasterVertexLimit = 1 << 20;
 
 // The list of the last rasterisePath call (size 0 when it covered nothing).
 SpanListView rasterisedList();
