@@ -1,6 +1,7 @@
 // hitTest.cpp: the piece hit test, which intersects the knob curves with the line through the point.
 #include "raster/hitTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -73,6 +74,16 @@ bool knobTest(const Box& box, int side, bool socket, int32_t px, int32_t py)
     const KnobPath path = buildKnobPath(box.originX, box.originY, box.width, box.height, side, socket ? 1 : 0);
     const double x = px, y = py;
     const bool across = side == 1 || side == 3; // the line through the point is vertical
+    // On the knob's base line (inside the box for right and bottom tabs and
+    // for top and left sockets) the line through the point runs through the
+    // ends of the first and last curve, where the root finder may keep one
+    // crossing and lose the other. There the knob is just its base segment.
+    if ((across ? x : y) == (across ? box.originX : box.originY)) {
+        const PathPoint a = path.elements[0].p0, b = path.elements[6].p0;
+        const double at = across ? y : x, lo = std::min(across ? a.y : a.x, across ? b.y : b.x),
+                     hi = std::max(across ? a.y : a.x, across ? b.y : b.x);
+        return (lo <= at && at <= hi) != socket;
+    }
     bool found = false;
     for (int j = 0; j + 1 < path.count && path.elements[static_cast<size_t>(j)].kind == PathKind::curve; ++j) {
         const PathElement& e = path.elements[static_cast<size_t>(j)];
