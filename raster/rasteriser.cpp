@@ -10,24 +10,31 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "span lists are stored little-endian");
 
 namespace {
 
+enum : uint16_t {
+    vertexSkip = 1,      // no outline dot here
+    vertexSeparator = 2, // ends a subpath's stretch of the chain
+};
+
 // One point of the flattened outline. Consecutive vertices lie in the same
 // or in edge-adjacent pixels, which is what lets the scan below work pixel by
-// pixel without ever intersecting a long edge with a scanline.
+// pixel without ever intersecting a long edge with a scanline. Coordinates
+// stay within ±rasterCoordinateLimit, so the cells fit 16 bits.
 struct Vertex {
     double x;
     double y;
     int32_t cellX; // floorInt(x)
-    int32_t cellY;
+    int16_t cellY;
+    uint16_t flags;
 };
-
-enum : uint8_t {
-    vertexSkip = 1,      // no outline dot here
-    vertexSeparator = 2, // ends a subpath's stretch of the chain
-};
+static_assert(sizeof(Vertex) == 24);
 
 // A maximal stretch of vertices in one pixel row whose x moves one way.
 struct Run {
@@ -45,10 +52,25 @@ struct ActiveRun {
     int32_t stop;
 };
 
-// Stored lower y first.
+// A piece of outline in a pixel where several meet, lower y first, with
+// what every sub-scanline needs of it worked out once.
 struct Segment {
     double x0, y0, x1, y1;
+    double slope; // (x1 − x0) ÷ (y1 − y0)
+    double minX, maxX;
     int32_t key;
+    bool vertical;
+};
+
+// A crossing of sub-scanline `line` at x.
+struct HitRecord {
+    int line;
+    double x;
+};
+
+struct Tangent {
+    double dx;
+    double dy;
 };
 
 enum CrossingCode : int { inPixel = 0, top = 1, right = 2, bottom = 4, left = 8 };
@@ -59,37 +81,80 @@ struct Crossing {
     double y;
 };
 
+// A growable array whose push is one compare and one store; the vertex
+// chain and the fill entries are pushed once per step and per pixel.
+template <class T>
+class Buffer {
+public:
+    explicit Buffer(size_t reserve) : store_(reserve) { clear(); }
+    void clear()
+    {
+        end_ = store_.data();
+        limit_ = end_ + store_.size();
+    }
+    size_t size() const { return static_cast<size_t>(end_ - store_.data()); }
+    bool empty() const { return end_ == store_.data(); }
+    T* data() { return store_.data(); }
+    const T* data() const { return store_.data(); }
+    T& operator[](size_t i) { return store_[i]; }
+    T& back() { return end_[-1]; }
+    // False, and nothing stored, when the array would grow beyond maxSize.
+    bool push(const T& v, size_t maxSize = std::numeric_limits<size_t>::max())
+    {
+        if (end_ == limit_ && !grow(maxSize)) [[unlikely]]
+            return false;
+        *end_++ = v;
+        return true;
+    }
+
+private:
+    bool grow(size_t maxSize)
+    {
+        const size_t n = size();
+        if (n >= maxSize)
+            return false;
+        store_.resize(std::min(maxSize, std::max<size_t>(1024, 2 * store_.size())));
+        end_ = store_.data() + n;
+        limit_ = store_.data() + store_.size();
+        return true;
+    }
+
+    std::vector<T> store_;
+    T* end_ = nullptr;
+    T* limit_ = nullptr;
+};
+
 // The module's working storage, reused by every call so that steady use
 // allocates nothing. Every table grows on demand; the sizes reserved here
 // are those the shipped paths need.
 struct Storage {
-    std::vector<Vertex> vertices;
-    std::vector<uint8_t> flags;
+    Buffer<Vertex> vertices{8192};
+    std::vector<Tangent> tangents;
     std::vector<uint32_t> dotColours;
     std::vector<RowRun> rowRuns;
     std::vector<int32_t> rowStart;
     std::vector<Run> runs;
     std::vector<ActiveRun> active;
+    std::vector<size_t> present;
     std::vector<Segment> segments;
     std::vector<double> crossings;
-    std::vector<SpanEntry> fill;
-    std::vector<SpanEntry> dots;
+    std::vector<HitRecord> hits;
+    Buffer<SpanEntry> fill{5000};
     std::vector<uint8_t> bytes;
     uint32_t size = 0;
 
     Storage()
     {
-        vertices.reserve(8192);
-        flags.reserve(8192);
+        tangents.reserve(5000);
         dotColours.reserve(5000);
         rowRuns.reserve(8192);
         rowStart.reserve(513);
         runs.reserve(8192);
         active.reserve(16);
+        present.reserve(16);
         segments.reserve(100);
         crossings.reserve(200);
-        fill.reserve(5000);
-        dots.reserve(4 * 5000);
+        hits.reserve(256);
         bytes.reserve(32772);
     }
 };
@@ -104,9 +169,8 @@ constexpr int sign3(double d) { return (d > 0) - (d < 0); }
 
 // Colour of a dot from the outline's direction (y down): a tangent pointing
 // up and to the right is lit fully, down and to the left not at all.
-uint32_t dotColour(double dx, double dy, uint32_t colourA, uint32_t colourB)
+inline uint32_t mixDotColour(double w, uint32_t colourA, uint32_t colourB)
 {
-    double w = (1 - (dy - dx) / std::sqrt(2 * (dx * dx + dy * dy))) * 0.5;
     if (!(w >= 0)) // a curve with a standing point has no direction
         w = w < 0 ? 0 : 0.5;
     if (w > 1)
@@ -122,6 +186,33 @@ uint32_t dotColour(double dx, double dy, uint32_t colourA, uint32_t colourB)
     return pixel;
 }
 
+// All dot colours at once: the square roots and divisions of neighbouring
+// dots are independent, two to a register where the processor allows.
+void computeDotColours(Storage& s, uint32_t colourA, uint32_t colourB)
+{
+    const size_t n = s.tangents.size();
+    s.dotColours.resize(n);
+    const Tangent* t = s.tangents.data();
+    uint32_t* out = s.dotColours.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1), half = _mm_set1_pd(0.5), two = _mm_set1_pd(2);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d dx = _mm_set_pd(t[i + 1].dx, t[i].dx), dy = _mm_set_pd(t[i + 1].dy, t[i].dy);
+        const __m128d length = _mm_sqrt_pd(_mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))));
+        const __m128d w = _mm_mul_pd(_mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(dy, dx), length)), half);
+        double ws[2];
+        _mm_storeu_pd(ws, w);
+        out[i] = mixDotColour(ws[0], colourA, colourB);
+        out[i + 1] = mixDotColour(ws[1], colourA, colourB);
+    }
+#endif
+    for (; i < n; ++i) {
+        const double dx = t[i].dx, dy = t[i].dy;
+        out[i] = mixDotColour((1 - (dy - dx) / std::sqrt(2 * (dx * dx + dy * dy))) * 0.5, colourA, colourB);
+    }
+}
+
 struct Cubic {
     double ax, ay, bx, by, cx, cy, x0, y0;
 
@@ -134,12 +225,10 @@ struct Cubic {
 // B. Path to vertex chain.
 class ChainBuilder {
 public:
-    ChainBuilder(Storage& s, bool withOutline, uint32_t colourA, uint32_t colourB)
-        : s_(s), withOutline_(withOutline), colourA_(colourA), colourB_(colourB)
+    ChainBuilder(Storage& s, bool withOutline) : s_(s), withOutline_(withOutline)
     {
         s_.vertices.clear();
-        s_.flags.clear();
-        s_.dotColours.clear();
+        s_.tangents.clear();
         // Slot 0 is reserved: the first Close copies the first vertex into it.
         placeholder();
     }
@@ -168,22 +257,39 @@ public:
         if (atSubpathStart_) {
             startSubpath(x0, y0);
             if (withOutline_)
-                s_.dotColours.push_back(dotColour(b.dxAt(0), b.dyAt(0), colourA_, colourB_));
+                s_.tangents.push_back({b.dxAt(0), b.dyAt(0)});
         }
 
         // Chords of 0.96 … 0.99 pixel: the step doubles until it overshoots,
         // then bisects between the last short and the last long step.
+        double prevX = prevX_, prevY = prevY_;
         double t0 = 0;
+#if defined(__SSE2__)
+        // x and y side by side: the same products and sums, lane by lane.
+        const __m128d pa = _mm_set_pd(b.ay, b.ax), pb = _mm_set_pd(b.by, b.bx), pc = _mm_set_pd(b.cy, b.cx),
+                      p0 = _mm_set_pd(b.y0, b.x0);
+#endif
         while (!failed_) {
             double factor = 2, lo = 0, hi = 0;
             int iterations = 0;
             double t, qx, qy;
             for (;;) {
                 t = std::min(t0 + dt, 1.0);
+#if defined(__SSE2__)
+                const __m128d tt = _mm_set1_pd(t);
+                const __m128d q = _mm_add_pd(
+                    _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(pa, tt), pb), tt), pc), tt), p0);
+                qx = _mm_cvtsd_f64(q);
+                qy = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+                const __m128d e = _mm_sub_pd(q, _mm_set_pd(prevY, prevX));
+                const __m128d e2 = _mm_mul_pd(e, e);
+                const double d2 = _mm_cvtsd_f64(_mm_add_sd(e2, _mm_unpackhi_pd(e2, e2)));
+#else
                 qx = b.xAt(t);
                 qy = b.yAt(t);
-                const double ex = qx - prevX_, ey = qy - prevY_;
+                const double ex = qx - prevX, ey = qy - prevY;
                 const double d2 = ex * ex + ey * ey;
+#endif
                 if ((0.9216 <= d2 && d2 <= 0.9801) || iterations > 16)
                     break;
                 if (d2 < 0.9216) {
@@ -202,23 +308,24 @@ public:
             }
             if (t >= 1)
                 break;
-            appendEdge(prevX_, prevY_, qx, qy, false);
+            appendEdge(qx, qy, false);
             if (withOutline_)
-                s_.dotColours.push_back(dotColour(b.dxAt(t), b.dyAt(t), colourA_, colourB_));
-            prevX_ = qx;
-            prevY_ = qy;
+                s_.tangents.push_back({b.dxAt(t), b.dyAt(t)});
+            prevX = qx;
+            prevY = qy;
             t0 = t;
         }
+        prevX_ = prevX;
+        prevY_ = prevY;
         if (!withOutline_) {
-            appendEdge(prevX_, prevY_, x3, y3, true);
+            appendEdge(x3, y3, true);
             prevX_ = x3;
             prevY_ = y3;
         }
         // Otherwise the next element continues from the last sample, which
         // keeps the dots evenly spaced across element joints.
         curveSeen_ = true;
-        endTangentX_ = b.dxAt(1);
-        endTangentY_ = b.dyAt(1);
+        endTangent_ = {b.dxAt(1), b.dyAt(1)};
         atSubpathStart_ = false;
     }
 
@@ -232,10 +339,7 @@ public:
             startSubpath(x0, y0);
         if (withOutline_ && outlineEnd_ == 0) {
             // The dots end at the first line; its start gets the last curve's colour.
-            if (curveSeen_)
-                s_.dotColours.push_back(dotColour(endTangentX_, endTangentY_, colourA_, colourB_));
-            else
-                s_.dotColours.push_back(dotColour(lx, ly, colourA_, colourB_));
+            s_.tangents.push_back(curveSeen_ ? endTangent_ : Tangent{lx, ly});
             outlineEnd_ = count() + 1;
         }
         // Steps of at most 0.99 pixel.
@@ -243,14 +347,12 @@ public:
         const double stepX = lx / n, stepY = ly / n;
         double curX = x0, curY = y0;
         while (n > 0 && !failed_) {
-            appendEdge(prevX_, prevY_, curX, curY, false);
-            prevX_ = curX;
-            prevY_ = curY;
+            appendEdge(curX, curY, false);
             curX = curX + stepX;
             curY = curY + stepY;
             n = n - 1;
         }
-        appendEdge(prevX_, prevY_, x1, y1, false);
+        appendEdge(x1, y1, false);
         prevX_ = x1;
         prevY_ = y1;
         atSubpathStart_ = false;
@@ -264,8 +366,7 @@ public:
         if (atSubpathStart_)
             return;
         if (withOutline_ && outlineEnd_ == 0) {
-            s_.dotColours.push_back(dotColour(curveSeen_ ? endTangentX_ : 1, curveSeen_ ? endTangentY_ : 0, colourA_,
-                                              colourB_));
+            s_.tangents.push_back(curveSeen_ ? endTangent_ : Tangent{1, 0});
             outlineEnd_ = count() + 1;
         }
         // With outline dots a curve leaves its end point out, so a subpath
@@ -275,95 +376,90 @@ public:
         // that already returns to its start is left exactly as it is.
         const Vertex first = s_.vertices[static_cast<size_t>(subpathStart_) + 1];
         if (s_.vertices.back().x != first.x || s_.vertices.back().y != first.y)
-            appendEdge(prevX_, prevY_, first.x, first.y, true);
+            appendEdge(first.x, first.y, true);
         if (failed_)
             return;
-        const size_t n = s_.vertices.size();
-        const Vertex last = s_.vertices[n - 1];
-        s_.vertices.push_back(last);
-        s_.flags.push_back(vertexSkip);
-        s_.vertices.push_back(last);
-        s_.flags.push_back(vertexSkip | vertexSeparator);
+        Vertex last = s_.vertices.back();
+        last.flags = vertexSkip;
+        push(last);
+        last.flags = vertexSkip | vertexSeparator;
+        push(last);
         placeholder();
-        s_.vertices[static_cast<size_t>(subpathStart_)] = s_.vertices[static_cast<size_t>(subpathStart_) + 1];
-        subpathStart_ = static_cast<int32_t>(n) + 2;
+        if (failed_)
+            return;
+        Vertex& start = s_.vertices[static_cast<size_t>(subpathStart_)];
+        start = first;
+        start.flags = vertexSkip;
+        subpathStart_ = count() - 1;
         atSubpathStart_ = true;
     }
 
 private:
     void startSubpath(double x, double y)
     {
-        append(x, y, false);
+        append(x, y, 0);
         prevX_ = x;
         prevY_ = y;
     }
 
-    void placeholder()
-    {
-        s_.vertices.push_back({0, 0, 0, 0});
-        s_.flags.push_back(vertexSkip);
-    }
+    void placeholder() { push({0, 0, 0, 0, vertexSkip}); }
 
-    void append(double x, double y, bool skip)
+    void push(const Vertex& v)
     {
-        if (s_.vertices.size() >= static_cast<size_t>(rasterVertexLimit)) {
+        if (!s_.vertices.push(v, static_cast<size_t>(rasterVertexLimit)))
             failed_ = true;
-            return;
-        }
-        s_.vertices.push_back({x, y, floorInt(x), floorInt(y)});
-        s_.flags.push_back(skip ? vertexSkip : 0);
     }
 
-    // Appends the end b of the segment a → b, with a corner point first when
-    // the segment passes diagonally between pixels, so that consecutive
-    // vertices always share a pixel edge.
-    void appendEdge(double ax, double ay, double bx, double by, bool skipEnd)
+    void append(double x, double y, uint16_t flags)
+    {
+        push({x, y, floorInt(x), static_cast<int16_t>(floorInt(y)), flags});
+    }
+
+    // Appends the end b of the segment from the chain's last vertex a to b,
+    // with a corner point first when the segment passes diagonally between
+    // pixels, so that consecutive vertices always share a pixel edge. The
+    // last vertex is the previous point snapped to the grid, so it serves
+    // as a directly.
+    void appendEdge(double bx, double by, bool skipEnd)
     {
         if (failed_)
             return;
-        ax = floorTo256th(ax);
-        ay = floorTo256th(ay);
+        const Vertex a = s_.vertices.back();
         bx = floorTo256th(bx);
         by = floorTo256th(by);
-        const int32_t cax = floorInt(ax), cay = floorInt(ay);
         const int32_t cbx = floorInt(bx), cby = floorInt(by);
-        const int32_t jumpX = absInt(cbx - cax), jumpY = absInt(cby - cay);
-        if (jumpX > 1 || jumpY > 1) {
-            // Only a path whose elements do not join up (or a degenerate
-            // curve) gets here: split the jump into sub-pixel pieces.
-            const double span = std::max(std::abs(bx - ax), std::abs(by - ay));
-            const int pieces = static_cast<int>(span / 0.99) + 1;
-            double px = ax, py = ay;
-            for (int i = 1; i < pieces && !failed_; ++i) {
-                const double f = static_cast<double>(i) / pieces;
-                const double qx = ax + (bx - ax) * f, qy = ay + (by - ay) * f;
-                appendEdge(px, py, qx, qy, true);
-                px = qx;
-                py = qy;
+        const int32_t jumpX = absInt(cbx - a.cellX), jumpY = absInt(cby - a.cellY);
+        if (jumpX + jumpY > 1) [[unlikely]] {
+            if (jumpX > 1 || jumpY > 1) {
+                // Only a path whose elements do not join up (or a degenerate
+                // curve) gets here: split the jump into sub-pixel pieces.
+                const double span = std::max(std::abs(bx - a.x), std::abs(by - a.y));
+                const int pieces = static_cast<int>(span / 0.99) + 1;
+                for (int i = 1; i < pieces && !failed_; ++i) {
+                    const double f = static_cast<double>(i) / pieces;
+                    appendEdge(a.x + (bx - a.x) * f, a.y + (by - a.y) * f, true);
+                }
+                appendEdge(bx, by, skipEnd);
+                return;
             }
-            appendEdge(px, py, bx, by, skipEnd);
-            return;
+            const double m = (by - a.y) / (bx - a.x);
+            const double xm = std::max(a.cellX, cbx), ym = std::max<int32_t>(a.cellY, cby);
+            const double ya = a.y + m * (xm - a.x); // meets the vertical grid line x = xm
+            const double xb = a.x + (ym - a.y) / m; // meets the horizontal line y = ym
+            append((xb + xm) / 2, (ya + ym) / 2, vertexSkip);
         }
-        if (jumpX + jumpY > 1) {
-            const double m = (by - ay) / (bx - ax);
-            const double xm = std::max(cax, cbx), ym = std::max(cay, cby);
-            const double ya = ay + m * (xm - ax); // meets the vertical grid line x = xm
-            const double xb = ax + (ym - ay) / m; // meets the horizontal line y = ym
-            append((xb + xm) / 2, (ya + ym) / 2, true);
-        }
-        append(bx, by, skipEnd);
+        push({bx, by, cbx, static_cast<int16_t>(cby), static_cast<uint16_t>(skipEnd ? vertexSkip : 0)});
     }
 
     Storage& s_;
     bool withOutline_;
-    uint32_t colourA_, colourB_;
     bool atSubpathStart_ = true;
     bool failed_ = false;
     int32_t subpathStart_ = 0;
     int32_t outlineEnd_ = 0;
-    double prevX_ = 0, prevY_ = 0;
+    double prevX_ = 0, prevY_ = 0; // the last point appended, before snapping
     bool curveSeen_ = false;
-    double endTangentX_ = 0, endTangentY_ = 0;
+    Tangent endTangent_{};
 };
 
 bool coordinateOk(double v) { return v >= -rasterCoordinateLimit && v <= rasterCoordinateLimit; }
@@ -414,7 +510,6 @@ struct RowTable {
 RowTable buildRuns(Storage& s)
 {
     const Vertex* v = s.vertices.data();
-    const uint8_t* f = s.flags.data();
     const int32_t end = static_cast<int32_t>(s.vertices.size()) - 2; // last index scanned
     s.rowRuns.clear();
     RowTable table;
@@ -427,9 +522,9 @@ RowTable buildRuns(Storage& s)
     int counter = 0;
     int s0 = sign3(v[1].x - v[0].x);
     for (int32_t i = 2; i <= end; ++i) {
-        if (f[i] & vertexSeparator)
+        if (v[i].flags & vertexSeparator)
             continue;
-        if ((f[i + 1] & vertexSeparator) || (f[i - 1] & vertexSeparator)) {
+        if ((v[i + 1].flags | v[i - 1].flags) & vertexSeparator) {
             // A copy slot at a subpath's end or start.
             if (rowValid)
                 s.rowRuns.push_back({row, {runStart, i - 1}});
@@ -437,15 +532,16 @@ RowTable buildRuns(Storage& s)
             counter = 2;
             continue;
         }
-        minY = std::min(minY, v[i].cellY);
-        maxY = std::max(maxY, v[i].cellY);
+        const int32_t cy = v[i].cellY;
+        minY = std::min(minY, cy);
+        maxY = std::max(maxY, cy);
         const int step = sign3(v[i].x - v[i - 1].x);
         counter += std::abs(step - s0);
-        if (v[i].cellY != row || counter >= 2) {
+        if (cy != row || counter >= 2) {
             if (rowValid)
                 s.rowRuns.push_back({row, {runStart, i - 1}});
             runStart = i;
-            row = v[i].cellY;
+            row = cy;
             rowValid = true;
             counter = 0;
             s0 = step;
@@ -457,44 +553,44 @@ RowTable buildRuns(Storage& s)
     // Bucket by row, keeping chain order within a row.
     const size_t rows = static_cast<size_t>(maxY - minY) + 1;
     s.rowStart.assign(rows + 1, 0);
+    int32_t* start = s.rowStart.data();
     for (const RowRun& rr : s.rowRuns)
-        ++s.rowStart[static_cast<size_t>(rr.row - minY) + 1];
+        ++start[rr.row - minY + 1];
     for (size_t r = 0; r < rows; ++r)
-        s.rowStart[r + 1] += s.rowStart[r];
+        start[r + 1] += start[r];
     s.runs.resize(s.rowRuns.size());
-    {
-        std::vector<int32_t>& next = s.rowStart; // reuse as fill cursors, restored below
-        for (const RowRun& rr : s.rowRuns) {
-            Run run = rr.run;
-            // The vertex with the smaller x comes first.
-            if (v[run.last].x < v[run.first].x)
-                std::swap(run.first, run.last);
-            s.runs[static_cast<size_t>(next[static_cast<size_t>(rr.row - minY)]++)] = run;
-        }
-        for (size_t r = rows; r > 0; --r)
-            next[r] = next[r - 1];
-        next[0] = 0;
+    Run* runs = s.runs.data();
+    for (const RowRun& rr : s.rowRuns) {
+        Run run = rr.run;
+        // The vertex with the smaller x comes first.
+        if (v[run.last].x < v[run.first].x)
+            std::swap(run.first, run.last);
+        runs[start[rr.row - minY]++] = run;
     }
+    // The cursors now hold each row's end, which is the next row's start.
+    for (size_t r = rows; r > 0; --r)
+        start[r] = start[r - 1];
+    start[0] = 0;
     // Insertion sort by x, strict so that equal x keep their order.
     for (size_t r = 0; r < rows; ++r) {
-        Run* runs = s.runs.data() + s.rowStart[r];
-        const int32_t n = s.rowStart[r + 1] - s.rowStart[r];
+        Run* rowRuns = runs + start[r];
+        const int32_t n = start[r + 1] - start[r];
         for (int32_t i = 1; i < n; ++i) {
-            const Run key = runs[i];
+            const Run key = rowRuns[i];
             const double kx = v[key.first].x;
             int32_t j = i - 1;
-            while (j >= 0 && v[runs[j].first].x > kx) {
-                runs[j + 1] = runs[j];
+            while (j >= 0 && v[rowRuns[j].first].x > kx) {
+                rowRuns[j + 1] = rowRuns[j];
                 --j;
             }
-            runs[j + 1] = key;
+            rowRuns[j + 1] = key;
         }
     }
     return table;
 }
 
 // Where the segment from inside vertex p to vertex q leaves pixel (px, py).
-Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t py)
+inline Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t py)
 {
     if (q.cellX == px && q.cellY == py)
         return {inPixel, p.x, p.y};
@@ -518,6 +614,11 @@ Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t py)
 
 constexpr bool onTop(int code) { return code == inPixel || code == top; }
 
+inline int subScanline(double y, int32_t r)
+{
+    return std::clamp(roundNearest((y - static_cast<double>(r)) * 16), 0, 16);
+}
+
 class RowScanner {
 public:
     explicit RowScanner(Storage& s) : s_(s), v_(s.vertices.data()) {}
@@ -536,7 +637,7 @@ public:
 private:
     void emit(int32_t x, int32_t y, uint16_t value)
     {
-        s_.fill.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y), value});
+        s_.fill.push({static_cast<int16_t>(x), static_cast<int16_t>(y), value});
     }
 
     void emitRun(int32_t x, int32_t y, int32_t length)
@@ -565,19 +666,36 @@ private:
         int32_t j = 0;
         int32_t x = v_[runs[0].first].cellX;
         while (j < count || !active.empty()) {
-            std::erase_if(active, [](const ActiveRun& a) { return a.cursor == a.stop; });
+            if (active.size() == 1) {
+                // One piece of outline and nothing opening: walk its pixels.
+                ActiveRun& a = active[0];
+                const int32_t nextOpen = j < count ? v_[runs[j].first].cellX : std::numeric_limits<int32_t>::max();
+                while (a.cursor != a.stop && x < nextOpen && v_[a.cursor].cellX <= x)
+                    singleRun(a, x++, r);
+            }
+            size_t kept = 0;
+            for (size_t k = 0; k < active.size(); ++k)
+                if (active[k].cursor != active[k].stop)
+                    active[kept++] = active[k];
+            active.resize(kept);
             while (j < count && v_[runs[j].first].cellX <= x) {
                 const Run& run = runs[j++];
                 const int32_t dir = run.last >= run.first ? 1 : -1;
                 active.push_back({run.first, dir, run.last + dir});
             }
+            if (active.size() == 1 && v_[active[0].cursor].cellX <= x) {
+                singleRun(active[0], x, r);
+                ++x;
+                continue;
+            }
             // Runs with a vertex in this pixel; for a well-formed chain every
             // active run has one.
-            present_.clear();
+            std::vector<size_t>& present = s_.present;
+            present.clear();
             for (size_t k = 0; k < active.size(); ++k)
                 if (v_[active[k].cursor].cellX <= x)
-                    present_.push_back(k);
-            if (present_.empty()) {
+                    present.push_back(k);
+            if (present.empty()) {
                 if (active.empty() && j >= count)
                     break;
                 const int32_t next = active.empty() ? v_[runs[j].first].cellX : x + 1;
@@ -587,43 +705,34 @@ private:
                 x = next;
                 continue;
             }
-            if (present_.size() == 1)
-                singleRun(active[present_[0]], x, r);
+            if (present.size() == 1)
+                singleRun(active[present[0]], x, r);
             else
                 multiRun(x, r);
             ++x;
         }
     }
 
-    // Moves the cursor past the run's vertices in pixel column x; returns
-    // the index of the last of them.
-    int32_t consume(ActiveRun& a, int32_t x)
-    {
-        int32_t last = a.cursor;
-        while (a.cursor != a.stop && v_[a.cursor].cellX <= x) {
-            last = a.cursor;
-            a.cursor += a.dir;
-        }
-        return last;
-    }
-
     // Exact area of the one piece of outline crossing pixel (x, r).
     void singleRun(ActiveRun& a, int32_t x, int32_t r)
     {
-        const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], x, r);
+        const Vertex* v = v_;
+        const Crossing e = crossingOf(v[a.cursor], v[a.cursor - a.dir], x, r);
         const double base = static_cast<double>(r) + 1;
         double area = 0;
         double px = e.x, py = e.y;
-        int32_t last = a.cursor;
-        while (a.cursor != a.stop && v_[a.cursor].cellX <= x) {
-            const Vertex& q = v_[a.cursor];
+        int32_t cursor = a.cursor, last = cursor;
+        const int32_t dir = a.dir, stop = a.stop;
+        do {
+            const Vertex& q = v[cursor];
             area += (q.x - px) * ((base - py) + (base - q.y)) / 2;
             px = q.x;
             py = q.y;
-            last = a.cursor;
-            a.cursor += a.dir;
-        }
-        const Crossing f = crossingOf(v_[last], v_[last + a.dir], x, r);
+            last = cursor;
+            cursor += dir;
+        } while (cursor != stop && v[cursor].cellX <= x);
+        a.cursor = cursor;
+        const Crossing f = crossingOf(v[last], v[last + dir], x, r);
         area += (f.x - px) * ((base - py) + (base - f.y)) / 2;
 
         const bool eTop = onTop(e.code), fTop = onTop(f.code);
@@ -650,30 +759,25 @@ private:
         } else if (eRight != fRight) {
             const int k = subScanline(eRight ? e.y : f.y, r);
             if (insideTop_ && !insideBottom_)
-                mask_ = static_cast<uint16_t>((1u << k) - 1);
+                mask_ = (1u << k) - 1;
             else if (insideBottom_ && !insideTop_)
-                mask_ = static_cast<uint16_t>(0xFFFFu << k);
+                mask_ = (0xFFFFu << k) & 0xFFFF;
             else
                 mask_ = insideTop_ ? 0xFFFF : 0;
         } else {
             int kLow = subScanline(e.y, r), kHigh = subScanline(f.y, r);
             if (kLow > kHigh)
                 std::swap(kLow, kHigh);
-            const uint16_t between = static_cast<uint16_t>(((1u << kHigh) - 1) & ~((1u << kLow) - 1));
-            mask_ = oldTop ? static_cast<uint16_t>(~between) : between;
+            const uint32_t between = ((1u << kHigh) - 1) & ~((1u << kLow) - 1);
+            mask_ = oldTop ? ~between & 0xFFFF : between;
         }
-    }
-
-    static int subScanline(double y, int32_t r)
-    {
-        return std::clamp(roundNearest((y - static_cast<double>(r)) * 16), 0, 16);
     }
 
     // Two or more pieces of outline meet in pixel (x, r): 16 sub-scanlines.
     void multiRun(int32_t x, int32_t r)
     {
         s_.segments.clear();
-        for (size_t k : present_) {
+        for (size_t k : s_.present) {
             ActiveRun& a = s_.active[k];
             const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], x, r);
             const Vertex& start = v_[a.cursor - a.dir];
@@ -706,10 +810,18 @@ private:
                 break;
             }
         if (!known) {
+            Segment g;
             if (prevY_ >= y)
-                s_.segments.push_back({x, y, prevX_, prevY_, key});
+                g = {x, y, prevX_, prevY_, 0, 0, 0, key, false};
             else
-                s_.segments.push_back({prevX_, prevY_, x, y, key});
+                g = {prevX_, prevY_, x, y, 0, 0, 0, key, false};
+            // Only segments with y0 ≠ y1 are ever intersected; the quotient is
+            // the one every sub-scanline would compute.
+            g.slope = g.y0 != g.y1 ? (g.x1 - g.x0) / (g.y1 - g.y0) : 0;
+            g.minX = std::min(g.x0, g.x1);
+            g.maxX = std::max(g.x0, g.x1);
+            g.vertical = g.x0 == g.x1;
+            s_.segments.push_back(g);
         }
         prevX_ = x;
         prevY_ = y;
@@ -718,28 +830,55 @@ private:
     double multiEdgeCoverage(int32_t x, int32_t r)
     {
         const double left = static_cast<double>(x), rightEdge = left + 1;
-        double sum = 0;
+        const double row = static_cast<double>(r);
+        // Each segment goes to the sub-scanlines its y range can reach (a
+        // step either way to be safe); the exact test below decides.
         std::vector<double>& xs = s_.crossings;
-        for (int i = 0; i < 16; ++i) {
-            const double ys = static_cast<double>(r) + 1.0 / 32 + i / 16.0;
-            xs.clear();
-            for (const Segment& g : s_.segments) {
-                if (g.y0 == g.y1 || !(g.y0 <= ys && ys <= g.y1))
+        xs.clear();
+        uint32_t counts[16] = {};
+        hits_.clear();
+        for (const Segment& g : s_.segments) {
+            if (g.y0 == g.y1)
+                continue;
+            const int from = std::max(0, static_cast<int>(std::floor((g.y0 - row) * 16 - 0.5)) - 1);
+            const int to = std::min(15, static_cast<int>(std::floor((g.y1 - row) * 16 - 0.5)) + 1);
+            for (int i = from; i <= to; ++i) {
+                const double ys = row + 1.0 / 32 + i / 16.0;
+                if (!(g.y0 <= ys && ys <= g.y1))
                     continue;
-                const double xc = g.x0 + (g.x1 - g.x0) / (g.y1 - g.y0) * (ys - g.y0);
-                const bool along = std::min(g.x0, g.x1) <= xc && xc < std::max(g.x0, g.x1);
-                const bool vertical = g.x0 == g.x1 && xc >= g.x0;
+                const double xc = g.x0 + g.slope * (ys - g.y0);
+                const bool along = g.minX <= xc && xc < g.maxX;
+                const bool vertical = g.vertical && xc >= g.x0;
                 if (!(along || vertical) || !(left <= xc && xc < rightEdge))
                     continue;
-                xs.insert(std::upper_bound(xs.begin(), xs.end(), xc), xc);
+                hits_.push_back({i, xc});
+                ++counts[i];
             }
-            const uint16_t bit = static_cast<uint16_t>(1u << i);
+        }
+        double sum = 0;
+        double line[64];
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t bit = 1u << i;
             double prev = left;
-            for (double xc : xs) {
-                if (mask_ & bit)
-                    sum += xc - prev;
-                mask_ ^= bit;
-                prev = xc;
+            if (counts[i]) {
+                // This sub-scanline's crossings, left to right.
+                double* c = counts[i] <= 64 ? line : (xs.resize(counts[i]), xs.data());
+                uint32_t n = 0;
+                for (const HitRecord& h : hits_)
+                    if (h.line == i) {
+                        uint32_t k = n++;
+                        while (k > 0 && c[k - 1] > h.x) {
+                            c[k] = c[k - 1];
+                            --k;
+                        }
+                        c[k] = h.x;
+                    }
+                for (uint32_t k = 0; k < n; ++k) {
+                    if (mask_ & bit)
+                        sum += c[k] - prev;
+                    mask_ ^= bit;
+                    prev = c[k];
+                }
             }
             if (mask_ & bit)
                 sum += rightEdge - prev;
@@ -751,9 +890,9 @@ private:
     const Vertex* v_;
     bool insideTop_ = false;
     bool insideBottom_ = false;
-    uint16_t mask_ = 0;
+    uint32_t mask_ = 0; // 16 bits used; wider than the entries' fields, which cannot alias it
     double prevX_ = 0, prevY_ = 0;
-    std::vector<size_t> present_;
+    std::vector<HitRecord>& hits_ = s_.hits;
 };
 
 void putHeader(uint8_t* at, int32_t count, SpanKind kind, uint32_t colours)
@@ -764,51 +903,61 @@ void putHeader(uint8_t* at, int32_t count, SpanKind kind, uint32_t colours)
     std::memcpy(at + 8, &colours, 4);
 }
 
-// F. Outline dots: one bilinear splat per vertex of the outline range.
-void splatDots(Storage& s, int32_t outlineEnd)
+// F. The list: fill block, outline block (one bilinear splat per dot),
+// end header, the dots' colours. Returns its size, 0 when it would not fit
+// the 32-bit size.
+uint32_t assemble(Storage& s, int32_t outlineEnd, bool withOutline, uint32_t colourA, uint32_t colourB)
 {
-    s.dots.clear();
-    const size_t colours = s.dotColours.size();
-    size_t dot = 0;
-    const int32_t end = std::min(outlineEnd, static_cast<int32_t>(s.vertices.size()));
-    for (int32_t i = 1; i < end && dot < colours; ++i) {
-        if (s.flags[static_cast<size_t>(i)] & vertexSkip)
-            continue;
-        const double x = s.vertices[static_cast<size_t>(i)].x - 0.5;
-        const double y = s.vertices[static_cast<size_t>(i)].y - 0.5;
-        const int32_t c = floorInt(x), d = floorInt(y);
-        const double fx = x - c, fy = y - d;
-        const auto weight = [](double w) { return static_cast<uint16_t>(std::clamp(roundNearest(w * 255), 0, 255)); };
-        const auto cx = static_cast<int16_t>(c), cx1 = static_cast<int16_t>(c + 1);
-        const auto dy = static_cast<int16_t>(d), dy1 = static_cast<int16_t>(d + 1);
-        s.dots.push_back({cx, dy, weight((1 - fx) * (1 - fy))});
-        s.dots.push_back({cx1, dy, weight(fx * (1 - fy))});
-        s.dots.push_back({cx, dy1, weight((1 - fx) * fy)});
-        s.dots.push_back({cx1, dy1, weight(fx * fy)});
-        ++dot;
+    // Dots for the vertices 1 … outlineEnd − 1 that are not skipped; a path
+    // that ends its outline range before any curve may have fewer colours.
+    size_t dots = 0;
+    if (withOutline && outlineEnd != 0) {
+        const int32_t end = std::min(outlineEnd, static_cast<int32_t>(s.vertices.size()));
+        for (int32_t i = 1; i < end; ++i)
+            dots += !(s.vertices[static_cast<size_t>(i)].flags & vertexSkip);
+        dots = std::min(dots, s.tangents.size());
     }
-}
-
-uint32_t assemble(Storage& s, size_t dotCount)
-{
     const size_t fillBytes = spanHeaderBytes + spanEntryBytes * s.fill.size();
-    const size_t dotBytes = dotCount ? spanHeaderBytes + spanEntryBytes * s.dots.size() : 0;
+    const size_t dotBytes = dots ? spanHeaderBytes + spanEntryBytes * 4 * dots : 0;
     const size_t tableOffset = fillBytes + dotBytes + spanHeaderBytes;
-    const size_t total = tableOffset + 4 * dotCount;
+    const size_t total = tableOffset + 4 * dots;
     if (total > std::numeric_limits<uint32_t>::max())
         return 0;
     s.bytes.resize(total);
     uint8_t* out = s.bytes.data();
     putHeader(out, static_cast<int32_t>(s.fill.size()), SpanKind::fill, 0);
     std::memcpy(out + spanHeaderBytes, s.fill.data(), spanEntryBytes * s.fill.size());
-    size_t at = fillBytes;
-    if (dotCount) {
-        putHeader(out + at, static_cast<int32_t>(s.dots.size()), SpanKind::outline, static_cast<uint32_t>(tableOffset));
-        std::memcpy(out + at + spanHeaderBytes, s.dots.data(), spanEntryBytes * s.dots.size());
-        at += dotBytes;
+    uint8_t* at = out + fillBytes;
+    if (dots) {
+        putHeader(at, static_cast<int32_t>(4 * dots), SpanKind::outline, static_cast<uint32_t>(tableOffset));
+        at += spanHeaderBytes;
+        size_t dot = 0;
+        for (int32_t i = 1; dot < dots; ++i) {
+            const Vertex& v = s.vertices[static_cast<size_t>(i)];
+            if (v.flags & vertexSkip)
+                continue;
+            const double x = v.x - 0.5, y = v.y - 0.5;
+            const int32_t c = floorInt(x), d = floorInt(y);
+            const double fx = x - c, fy = y - d;
+            // The four weights lie in 0 … 1, so their rounded values are bytes.
+            const auto weight = [](double w) { return static_cast<uint16_t>(roundNearest(w * 255)); };
+            const auto cx = static_cast<int16_t>(c), cx1 = static_cast<int16_t>(c + 1);
+            const auto dy = static_cast<int16_t>(d), dy1 = static_cast<int16_t>(d + 1);
+            const SpanEntry quad[4] = {{cx, dy, weight((1 - fx) * (1 - fy))},
+                                       {cx1, dy, weight(fx * (1 - fy))},
+                                       {cx, dy1, weight((1 - fx) * fy)},
+                                       {cx1, dy1, weight(fx * fy)}};
+            std::memcpy(at, quad, sizeof quad);
+            at += sizeof quad;
+            ++dot;
+        }
     }
-    putHeader(out + at, 0, SpanKind::fill, 0);
-    std::memcpy(out + tableOffset, s.dotColours.data(), 4 * dotCount);
+    putHeader(at, 0, SpanKind::fill, 0);
+    if (dots) {
+        s.tangents.resize(dots);
+        computeDotColours(s, colourA, colourB);
+        std::memcpy(out + tableOffset, s.dotColours.data(), 4 * dots);
+    }
     return static_cast<uint32_t>(total);
 }
 
@@ -821,7 +970,7 @@ uint32_t rasterisePath(const PathElement* path, int count, uint32_t colourA, uin
     s.size = 0;
     if (!path || count <= 0)
         return 0;
-    ChainBuilder chain(s, withOutline, colourA, colourB);
+    ChainBuilder chain(s, withOutline);
     if (!buildChain(chain, path, count) || chain.count() < 3)
         return 0;
     const RowTable table = buildRuns(s);
@@ -831,12 +980,7 @@ uint32_t rasterisePath(const PathElement* path, int count, uint32_t colourA, uin
     scanner.scan(table);
     if (s.fill.empty())
         return 0;
-    size_t dotCount = 0;
-    if (withOutline && chain.outlineEnd() != 0) {
-        splatDots(s, chain.outlineEnd());
-        dotCount = s.dots.size() / 4;
-    }
-    s.size = assemble(s, dotCount);
+    s.size = assemble(s, chain.outlineEnd(), withOutline, colourA, colourB);
     return s.size;
 }
 
@@ -882,7 +1026,7 @@ bool nextSpanBlock(SpanListView list, uint32_t& offset, SpanBlock& block)
     block.colours = nullptr;
     if (block.kind == SpanKind::outline) {
         const uint64_t tableEnd = uint64_t{colours} + 4 * ((static_cast<uint64_t>(count) + 3) / 4);
-        if (kind != static_cast<int32_t>(SpanKind::outline) || colours == 0 || tableEnd > list.size)
+        if (colours == 0 || tableEnd > list.size)
             return false;
         block.colours = list.bytes + colours;
     } else if (kind != static_cast<int32_t>(SpanKind::fill)) {
@@ -902,6 +1046,6 @@ SpanEntry spanEntryAt(const SpanBlock& block, int32_t index)
 uint32_t spanDotColour(const SpanBlock& block, int32_t index)
 {
     uint32_t c;
-    std::memcpy(&c, block.colours + static_cast<size_t>(index >> 2) * 4, 4);
+    std::memcpy(&c, block.colours + (static_cast<size_t>(index) >> 2) * 4, 4);
     return c;
 }
