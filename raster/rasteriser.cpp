@@ -21,6 +21,7 @@ namespace {
 enum : uint16_t {
     vertexSkip = 1,      // no outline dot here
     vertexSeparator = 2, // ends a subpath's stretch of the chain
+    vertexCopy = 4,      // the copy of a subpath's first or last vertex beside a separator
 };
 
 // One point of the flattened outline. Consecutive vertices lie in the same
@@ -380,7 +381,7 @@ public:
         if (failed_)
             return;
         Vertex last = s_.vertices.back();
-        last.flags = vertexSkip;
+        last.flags = vertexSkip | vertexCopy;
         push(last);
         last.flags = vertexSkip | vertexSeparator;
         push(last);
@@ -389,7 +390,7 @@ public:
             return;
         Vertex& start = s_.vertices[static_cast<size_t>(subpathStart_)];
         start = first;
-        start.flags = vertexSkip;
+        start.flags = subpathStart_ == 0 ? vertexSkip : vertexSkip | vertexCopy;
         subpathStart_ = count() - 1;
         atSubpathStart_ = true;
     }
@@ -425,9 +426,27 @@ private:
         if (failed_)
             return;
         const Vertex a = s_.vertices.back();
+        int32_t cbx, cby;
+#if defined(__SSE2__)
+        {
+            // floorTo256th and floorInt of x and y side by side, the same
+            // additions lane by lane.
+            const __m128d magic44 = _mm_set1_pd(26388279066624.0), magic52 = _mm_set1_pd(6755399441055744.0);
+            const __m128d snapped = _mm_sub_pd(
+                _mm_add_pd(_mm_sub_pd(_mm_set_pd(by, bx), _mm_set1_pd(0.0019531249963620212)), magic44), magic44);
+            const __m128i cells =
+                _mm_castpd_si128(_mm_add_pd(_mm_sub_pd(snapped, _mm_set1_pd(floorBias)), magic52));
+            bx = _mm_cvtsd_f64(snapped);
+            by = _mm_cvtsd_f64(_mm_unpackhi_pd(snapped, snapped));
+            cbx = _mm_cvtsi128_si32(cells);
+            cby = _mm_cvtsi128_si32(_mm_shuffle_epi32(cells, 2));
+        }
+#else
         bx = floorTo256th(bx);
         by = floorTo256th(by);
-        const int32_t cbx = floorInt(bx), cby = floorInt(by);
+        cbx = floorInt(bx);
+        cby = floorInt(by);
+#endif
         const int32_t jumpX = absInt(cbx - a.cellX), jumpY = absInt(cby - a.cellY);
         if (jumpX + jumpY > 1) [[unlikely]] {
             if (jumpX > 1 || jumpY > 1) {
@@ -516,16 +535,19 @@ RowTable buildRuns(Storage& s)
     if (end < 1)
         return table;
 
+    // Slot 0 is the first subpath's start copy but is never scanned, and
+    // every later copy slot carries vertexCopy: a vertex next to a
+    // separator is exactly a vertex with that flag.
     int32_t minY = v[1].cellY, maxY = v[1].cellY;
     int32_t runStart = 1, row = v[1].cellY;
     bool rowValid = true;
     int counter = 0;
     int s0 = sign3(v[1].x - v[0].x);
     for (int32_t i = 2; i <= end; ++i) {
-        if (v[i].flags & vertexSeparator)
-            continue;
-        if ((v[i + 1].flags | v[i - 1].flags) & vertexSeparator) {
-            // A copy slot at a subpath's end or start.
+        const uint16_t flags = v[i].flags;
+        if (flags & (vertexSeparator | vertexCopy)) [[unlikely]] {
+            if (flags & vertexSeparator)
+                continue;
             if (rowValid)
                 s.rowRuns.push_back({row, {runStart, i - 1}});
             rowValid = false;
@@ -533,8 +555,6 @@ RowTable buildRuns(Storage& s)
             continue;
         }
         const int32_t cy = v[i].cellY;
-        minY = std::min(minY, cy);
-        maxY = std::max(maxY, cy);
         const int step = sign3(v[i].x - v[i - 1].x);
         counter += std::abs(step - s0);
         if (cy != row || counter >= 2) {
@@ -545,6 +565,8 @@ RowTable buildRuns(Storage& s)
             rowValid = true;
             counter = 0;
             s0 = step;
+            minY = std::min(minY, cy);
+            maxY = std::max(maxY, cy);
         }
     }
     table.minY = minY;
@@ -590,26 +612,31 @@ RowTable buildRuns(Storage& s)
 }
 
 // Where the segment from inside vertex p to vertex q leaves pixel (px, py).
+// Both candidate points are computed and one is selected: which side a
+// segment leaves by follows no pattern a branch predictor could learn.
 inline Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t py)
 {
-    if (q.cellX == px && q.cellY == py)
-        return {inPixel, p.x, p.y};
     const double dy = q.y - p.y;
-    const int d = dy >= 0 ? 1 : 0;
-    const double yb = static_cast<double>(py + d);
+    const bool down = dy >= 0;
+    const double yb = static_cast<double>(py + down);
     const double dx = q.x - p.x;
-    if (dx < 0) {
-        const double t1 = (static_cast<double>(px) - p.x) * dy;
-        const double t2 = (yb - p.y) * dx;
-        if (((t1 - t2 >= 0) ? 1 : 0) != d || t1 == t2)
-            return {d ? bottom : top, p.x + t2 / dy, yb};
-        return {left, static_cast<double>(px), p.y + t1 / dx};
-    }
-    const double t1 = (static_cast<double>(px) + 1 - p.x) * dy;
+    const bool leftwards = dx < 0;
+    const double xEdge = static_cast<double>(px) + (leftwards ? 0.0 : 1.0);
+    const double t1 = (xEdge - p.x) * dy;
     const double t2 = (yb - p.y) * dx;
-    if (((t1 - t2 < 0) ? 1 : 0) == d)
-        return {right, static_cast<double>(px) + 1, p.y + t1 / dx};
-    return {d ? bottom : top, p.x + t2 / dy, yb};
+    // The top or bottom side is met first, or together with the left or right.
+    const bool across = leftwards ? ((t1 - t2 >= 0) != down || t1 == t2) : ((t1 - t2 < 0) != down);
+    const double xAcross = p.x + t2 / dy, ySide = p.y + t1 / dx;
+    Crossing c;
+    c.code = across ? (down ? bottom : top) : (leftwards ? left : right);
+    c.x = across ? xAcross : xEdge;
+    c.y = across ? yb : ySide;
+    if (q.cellX == px && q.cellY == py) {
+        c.code = inPixel;
+        c.x = p.x;
+        c.y = p.y;
+    }
+    return c;
 }
 
 constexpr bool onTop(int code) { return code == inPixel || code == top; }
@@ -660,57 +687,69 @@ private:
     {
         insideTop_ = false;
         insideBottom_ = false;
-        mask_ = 0;
-        std::vector<ActiveRun>& active = s_.active;
-        active.clear();
+        setMask(0);
+        if (s_.active.size() < static_cast<size_t>(count))
+            s_.active.resize(static_cast<size_t>(count));
+        ActiveRun* active = s_.active.data();
+        size_t live = 0;
         int32_t j = 0;
         int32_t x = v_[runs[0].first].cellX;
-        while (j < count || !active.empty()) {
-            if (active.size() == 1) {
-                // One piece of outline and nothing opening: walk its pixels.
-                ActiveRun& a = active[0];
-                const int32_t nextOpen = j < count ? v_[runs[j].first].cellX : std::numeric_limits<int32_t>::max();
-                while (a.cursor != a.stop && x < nextOpen && v_[a.cursor].cellX <= x)
-                    singleRun(a, x++, r);
-            }
-            size_t kept = 0;
-            for (size_t k = 0; k < active.size(); ++k)
-                if (active[k].cursor != active[k].stop)
-                    active[kept++] = active[k];
-            active.resize(kept);
+        for (;;) {
             while (j < count && v_[runs[j].first].cellX <= x) {
                 const Run& run = runs[j++];
                 const int32_t dir = run.last >= run.first ? 1 : -1;
-                active.push_back({run.first, dir, run.last + dir});
+                active[live++] = {run.first, dir, run.last + dir};
             }
-            if (active.size() == 1 && v_[active[0].cursor].cellX <= x) {
-                singleRun(active[0], x, r);
+            if (live == 0) {
+                if (j >= count)
+                    break;
+                const int32_t next = v_[runs[j].first].cellX;
+                if (insideTop_)
+                    emitRun(x, r, next - x);
+                setMask(insideTop_ ? 0xFFFF : 0);
+                x = next;
+                continue;
+            }
+            if (live == 1) {
+                // The common case: one piece of outline, walked pixel by pixel.
+                ActiveRun& a = active[0];
+                if (v_[a.cursor].cellX <= x)
+                    singleRun(a, x, r);
+                else
+                    gapPixel(x, r);
                 ++x;
+                live = a.cursor != a.stop;
                 continue;
             }
             // Runs with a vertex in this pixel; for a well-formed chain every
             // active run has one.
             std::vector<size_t>& present = s_.present;
             present.clear();
-            for (size_t k = 0; k < active.size(); ++k)
+            for (size_t k = 0; k < live; ++k)
                 if (v_[active[k].cursor].cellX <= x)
                     present.push_back(k);
-            if (present.empty()) {
-                if (active.empty() && j >= count)
-                    break;
-                const int32_t next = active.empty() ? v_[runs[j].first].cellX : x + 1;
-                if (insideTop_)
-                    emitRun(x, r, next - x);
-                mask_ = insideTop_ ? 0xFFFF : 0;
-                x = next;
-                continue;
-            }
-            if (present.size() == 1)
+            if (present.empty())
+                gapPixel(x, r);
+            else if (present.size() == 1)
                 singleRun(active[present[0]], x, r);
             else
-                multiRun(x, r);
+                multiRun(active, x, r);
             ++x;
+            size_t kept = 0;
+            for (size_t k = 0; k < live; ++k)
+                if (active[k].cursor != active[k].stop)
+                    active[kept++] = active[k];
+            live = kept;
         }
+    }
+
+    // A pixel that active runs pass without a vertex in it, which only a
+    // damaged chain has: it keeps the state it is entered with.
+    void gapPixel(int32_t x, int32_t r)
+    {
+        if (insideTop_)
+            emitRun(x, r, 1);
+        setMask(insideTop_ ? 0xFFFF : 0);
     }
 
     // Exact area of the one piece of outline crossing pixel (x, r).
@@ -748,37 +787,56 @@ private:
         if (e.code != inPixel || f.code != inPixel)
             emitCoverage(x, r, coverage);
 
-        const bool oldTop = insideTop_;
+        // The mask at the right edge is read only by a following pixel of
+        // several runs; keep what it is made of and work it out then.
+        pending_.oldTop = insideTop_;
         if (eTop != fTop)
             insideTop_ = !insideTop_;
         if ((e.code == bottom) != (f.code == bottom))
             insideBottom_ = !insideBottom_;
-        const bool eRight = e.code == right, fRight = f.code == right;
-        if (!eRight && !fRight) {
-            mask_ = insideTop_ && insideBottom_ ? 0xFFFF : 0;
-        } else if (eRight != fRight) {
-            const int k = subScanline(eRight ? e.y : f.y, r);
+        pending_.eRight = e.code == right;
+        pending_.fRight = f.code == right;
+        pending_.ey = e.y;
+        pending_.fy = f.y;
+        pending_.row = r;
+        maskPending_ = true;
+    }
+
+    // The mask that a single-run pixel leaves at its right edge.
+    uint32_t pendingMask() const
+    {
+        const PendingMask& p = pending_;
+        if (!p.eRight && !p.fRight)
+            return insideTop_ && insideBottom_ ? 0xFFFF : 0;
+        if (p.eRight != p.fRight) {
+            const int k = subScanline(p.eRight ? p.ey : p.fy, p.row);
             if (insideTop_ && !insideBottom_)
-                mask_ = (1u << k) - 1;
-            else if (insideBottom_ && !insideTop_)
-                mask_ = (0xFFFFu << k) & 0xFFFF;
-            else
-                mask_ = insideTop_ ? 0xFFFF : 0;
-        } else {
-            int kLow = subScanline(e.y, r), kHigh = subScanline(f.y, r);
-            if (kLow > kHigh)
-                std::swap(kLow, kHigh);
-            const uint32_t between = ((1u << kHigh) - 1) & ~((1u << kLow) - 1);
-            mask_ = oldTop ? ~between & 0xFFFF : between;
+                return (1u << k) - 1;
+            if (insideBottom_ && !insideTop_)
+                return (0xFFFFu << k) & 0xFFFF;
+            return insideTop_ ? 0xFFFF : 0;
         }
+        int kLow = subScanline(p.ey, p.row), kHigh = subScanline(p.fy, p.row);
+        if (kLow > kHigh)
+            std::swap(kLow, kHigh);
+        const uint32_t between = ((1u << kHigh) - 1) & ~((1u << kLow) - 1);
+        return p.oldTop ? ~between & 0xFFFF : between;
+    }
+
+    void setMask(uint32_t mask)
+    {
+        mask_ = mask;
+        maskPending_ = false;
     }
 
     // Two or more pieces of outline meet in pixel (x, r): 16 sub-scanlines.
-    void multiRun(int32_t x, int32_t r)
+    void multiRun(ActiveRun* active, int32_t x, int32_t r)
     {
+        if (maskPending_)
+            setMask(pendingMask());
         s_.segments.clear();
         for (size_t k : s_.present) {
-            ActiveRun& a = s_.active[k];
+            ActiveRun& a = active[k];
             const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], x, r);
             const Vertex& start = v_[a.cursor - a.dir];
             prevX_ = start.x;
@@ -891,6 +949,12 @@ private:
     bool insideTop_ = false;
     bool insideBottom_ = false;
     uint32_t mask_ = 0; // 16 bits used; wider than the entries' fields, which cannot alias it
+    struct PendingMask {
+        bool oldTop, eRight, fRight;
+        double ey, fy;
+        int32_t row;
+    } pending_{};
+    bool maskPending_ = false;
     double prevX_ = 0, prevY_ = 0;
     std::vector<HitRecord>& hits_ = s_.hits;
 };
