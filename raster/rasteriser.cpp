@@ -46,6 +46,14 @@ struct RowRun {
     int32_t row;
     Run run;
 };
+// A run ready for its row's scan: first is the vertex with the smaller x,
+// whose x and cell it carries.
+struct SortedRun {
+    double x;
+    int32_t first;
+    int32_t last;
+    int32_t cellX;
+};
 
 struct ActiveRun {
     int32_t cursor;
@@ -134,7 +142,7 @@ struct Storage {
     std::vector<uint32_t> dotColours;
     std::vector<RowRun> rowRuns;
     std::vector<int32_t> rowStart;
-    std::vector<Run> runs;
+    std::vector<SortedRun> runs;
     std::vector<ActiveRun> active;
     std::vector<size_t> present;
     std::vector<Segment> segments;
@@ -581,13 +589,13 @@ RowTable buildRuns(Storage& s)
     for (size_t r = 0; r < rows; ++r)
         start[r + 1] += start[r];
     s.runs.resize(s.rowRuns.size());
-    Run* runs = s.runs.data();
+    SortedRun* runs = s.runs.data();
     for (const RowRun& rr : s.rowRuns) {
         Run run = rr.run;
         // The vertex with the smaller x comes first.
         if (v[run.last].x < v[run.first].x)
             std::swap(run.first, run.last);
-        runs[start[rr.row - minY]++] = run;
+        runs[start[rr.row - minY]++] = {v[run.first].x, run.first, run.last, v[run.first].cellX};
     }
     // The cursors now hold each row's end, which is the next row's start.
     for (size_t r = rows; r > 0; --r)
@@ -595,13 +603,13 @@ RowTable buildRuns(Storage& s)
     start[0] = 0;
     // Insertion sort by x, strict so that equal x keep their order.
     for (size_t r = 0; r < rows; ++r) {
-        Run* rowRuns = runs + start[r];
+        SortedRun* rowRuns = runs + start[r];
         const int32_t n = start[r + 1] - start[r];
         for (int32_t i = 1; i < n; ++i) {
-            const Run key = rowRuns[i];
-            const double kx = v[key.first].x;
+            const SortedRun key = rowRuns[i];
+            const double kx = key.x;
             int32_t j = i - 1;
-            while (j >= 0 && v[rowRuns[j].first].x > kx) {
+            while (j >= 0 && rowRuns[j].x > kx) {
                 rowRuns[j + 1] = rowRuns[j];
                 --j;
             }
@@ -626,11 +634,13 @@ inline Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t
     const double t2 = (yb - p.y) * dx;
     // The top or bottom side is met first, or together with the left or right.
     const bool across = leftwards ? ((t1 - t2 >= 0) != down || t1 == t2) : ((t1 - t2 < 0) != down);
-    const double xAcross = p.x + t2 / dy, ySide = p.y + t1 / dx;
+    // One quotient serves either side: t2 ÷ dy along the top or bottom,
+    // t1 ÷ dx up the left or right.
+    const double step = (across ? t2 : t1) / (across ? dy : dx);
     Crossing c;
     c.code = across ? (down ? bottom : top) : (leftwards ? left : right);
-    c.x = across ? xAcross : xEdge;
-    c.y = across ? yb : ySide;
+    c.x = across ? p.x + step : xEdge;
+    c.y = across ? yb : p.y + step;
     if (q.cellX == px && q.cellY == py) {
         c.code = inPixel;
         c.x = p.x;
@@ -683,7 +693,7 @@ private:
     }
 
     // D. One pixel row, left to right.
-    void scanRow(int32_t r, const Run* runs, int32_t count)
+    void scanRow(int32_t r, const SortedRun* runs, int32_t count)
     {
         insideTop_ = false;
         insideBottom_ = false;
@@ -693,17 +703,17 @@ private:
         ActiveRun* active = s_.active.data();
         size_t live = 0;
         int32_t j = 0;
-        int32_t x = v_[runs[0].first].cellX;
+        int32_t x = runs[0].cellX;
         for (;;) {
-            while (j < count && v_[runs[j].first].cellX <= x) {
-                const Run& run = runs[j++];
+            while (j < count && runs[j].cellX <= x) {
+                const SortedRun& run = runs[j++];
                 const int32_t dir = run.last >= run.first ? 1 : -1;
                 active[live++] = {run.first, dir, run.last + dir};
             }
             if (live == 0) {
                 if (j >= count)
                     break;
-                const int32_t next = v_[runs[j].first].cellX;
+                const int32_t next = runs[j].cellX;
                 if (insideTop_)
                     emitRun(x, r, next - x);
                 setMask(insideTop_ ? 0xFFFF : 0);
