@@ -142,6 +142,15 @@ constexpr RgbColour paletteBinColour(int32_t bin)
             clamp(y + ((116130 * cb - 14831872) >> 16))};
 }
 
+// One byte of an 8-bit blend: the weight goes in as weight256, and the two
+// products are shifted separately, so their truncations add up (weight 128,
+// source 1, destination 1 gives 0). Never exceeds 255.
+constexpr int32_t blendByte(int32_t source, int32_t dest, int32_t weight)
+{
+    const int32_t w = weight256(weight);
+    return ((source * w) >> 8) + ((dest * (256 - w)) >> 8);
+}
+
 // x87 precision control has no meaning on x86-64, whose SSE2 doubles are
 // already 53-bit with exceptions masked; kept so callers state what they need.
 inline void setFpuPrecision(int /*mode*/) {}

@@ -12,6 +12,9 @@ int runRand(int argc, char** argv);
 int runCut(int argc, char** argv);
 int runScatter(int argc, char** argv);
 int runKnob(int argc, char** argv);
+int runRaster(int argc, char** argv);
+int runHit(int argc, char** argv);
+int runMasks(int argc, char** argv);
 int runInfo(int argc, char** argv);
 // Picture files: exit 1 with a one-line message when the work fails.
 int runConvert(int argc, char** argv);
