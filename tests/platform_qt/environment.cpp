@@ -1,0 +1,23 @@
+// environment.cpp: the one application object every test of the Qt backend runs in.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtPlatform : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        // The toolkit keeps argc and argv for the whole run.
+        static int argc = 1;
+        static char name[] = "platformQtTests";
+        static char* argv[] = {name, nullptr};
+        initialisePlatform(argc, argv);
+    }
+};
+
+// Registered before main runs; gtest owns and deletes it.
+[[maybe_unused]] const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QtPlatform);
+
+} // namespace
