@@ -21,3 +21,12 @@ public:
 [[maybe_unused]] const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QtPlatform);
 
 } // namespace
+
+// LeakSanitizer reads these when the tests run in the sanitizer build:
+// fontconfig keeps its caches for the process's life on purpose. Only
+// libraries are named here, never our own code.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
