@@ -60,15 +60,29 @@ void PrintRaster::stretch(const Surface& src, const Rect& srcRect, const Rect& p
         columns[static_cast<size_t>(i)] = static_cast<int32_t>(std::clamp<int64_t>(sx, 0, src.width - 1));
     }
     const bool wide = src.bitsPerPixel == 32;
+    int64_t previousSy = -1;
     for (int32_t y = clip.top; y < clip.bottom; ++y) {
-        const int64_t sy = srcRect.top + (int64_t{y} - pageRect.top) * sh / dh;
-        const uint8_t* row = surfaceRow(src, static_cast<int32_t>(std::clamp<int64_t>(sy, 0, src.height - 1)));
+        const int64_t sy = std::clamp<int64_t>(srcRect.top + (int64_t{y} - pageRect.top) * sh / dh, 0, src.height - 1);
+        const uint8_t* row = surfaceRow(src, static_cast<int32_t>(sy));
         const int32_t ty = y / tileSize;
         const int32_t within = y % tileSize;
+        // An enlarged block repeats its rows: copy the row above instead of sampling again.
+        const bool repeat = sy == previousSy;
+        previousSy = sy;
         for (int32_t x = clip.left; x < clip.right;) {
             const int32_t tx = x / tileSize;
             const int32_t end = std::min(clip.right, (tx + 1) * tileSize);
             uint32_t* out = tile(tx, ty);
+            if (out && repeat) {
+                const uint32_t* above = tile(tx, (y - 1) / tileSize);
+                if (above) {
+                    std::copy(above + ((y - 1) % tileSize) * tileSize + x % tileSize,
+                              above + ((y - 1) % tileSize) * tileSize + x % tileSize + (end - x),
+                              out + within * tileSize + x % tileSize);
+                    x = end;
+                    continue;
+                }
+            }
             if (out) {
                 out += within * tileSize;
                 for (int32_t xx = x; xx < end; ++xx) {

@@ -321,6 +321,22 @@ bool acceptFileDialog(WindowId popup, std::string_view name)
     return true;
 }
 
+uint32_t renderedPixel(WindowId window, Point client)
+{
+    const Window* w = findWindow(window);
+    QWidget* widget = w ? (w->control ? w->control.data() : w->top.data()) : nullptr;
+    if (!widget)
+        return 0xFFFFFFFF;
+    const QImage image = widget->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const QPoint origin = w->kind == WindowKind::dialogControl ? widget->contentsRect().topLeft() : QPoint(0, 0);
+    const int x = static_cast<int>(std::lround(origin.x() * ratio)) + client.x;
+    const int y = static_cast<int>(std::lround(origin.y() * ratio)) + client.y;
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return 0xFFFFFFFF;
+    return image.pixel(x, y) & 0x00FFFFFF;
+}
+
 bool showToolbarTip(WindowId toolbar, Point client)
 {
     Window* w = findWindow(toolbar);

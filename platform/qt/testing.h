@@ -44,6 +44,9 @@ bool clickDialogItem(WindowId dialog, int32_t id);
 bool typeIntoDialogItem(WindowId dialog, int32_t id, std::string_view text);
 bool acceptFileDialog(WindowId popup, std::string_view name);
 
+// What Qt draws for a window or control at a client point (0x00RRGGBB).
+uint32_t renderedPixel(WindowId window, Point client);
+
 bool showToolbarTip(WindowId toolbar, Point client);
 std::string toolTipText();
 

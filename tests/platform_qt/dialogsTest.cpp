@@ -184,6 +184,65 @@ TEST_F(Dialogs, ButtonsSendCommandsAndEndingDuringInitSkipsTheLoop)
     EXPECT_EQ(runModalDialog(owner, printTemplate(), dialogProc, nullptr), 5);
 }
 
+TEST_F(Dialogs, AnImageControlShowsItsSurface)
+{
+    DialogTemplate t;
+    t.title = "Tilvern Solver";
+    t.rect = {0, 0, 200, 120};
+    t.controls = {
+        {1002, ControlKind::image, {6, 3, 132, 100}, "", ControlStyle::centreImage | ControlStyle::sunken},
+        {2, ControlKind::defaultPushButton, {140, 100, 190, 114}, "OK", ControlStyle::tabStop},
+    };
+    Surface picture;
+    createSurface(picture, 20, 10, 32);
+    fillRect(picture, surfaceRect(picture), 0x00FF0000);
+    Rect client{};
+    uint32_t centre = 0, corner = 0, after = 0;
+    state.react = [&](WindowId dialog, const Message& m) -> intptr_t {
+        if (m.kind == MessageKind::initDialog) {
+            setDialogItemImage(dialog, 1002, &picture);
+            setTimer(dialog, 1, 10);
+        }
+        if (m.kind == MessageKind::timer) {
+            killTimer(dialog, 1);
+            const WindowId item = dialogItem(dialog, 1002);
+            client = clientRect(item);
+            centre = qtTesting::renderedPixel(item, centreOf(client));
+            corner = qtTesting::renderedPixel(item, {1, 1});
+            // The procedure rewrites the pixels and invalidates the control.
+            fillRect(picture, surfaceRect(picture), 0x0000FF00);
+            invalidateRect(item, std::nullopt, false);
+            after = qtTesting::renderedPixel(item, centreOf(client));
+            endDialog(dialog, 1);
+        }
+        return 0;
+    };
+    EXPECT_EQ(runModalDialog(owner, t, dialogProc, nullptr), 1);
+    const Point base = dialogBaseUnits();
+    // The sunken border takes a pixel on each side.
+    EXPECT_EQ(client.width(), mulDiv(132, base.x, 4) - mulDiv(6, base.x, 4) - 2);
+    EXPECT_EQ(centre, 0x00FF0000u);
+    EXPECT_NE(corner, 0x00FF0000u);
+    EXPECT_EQ(after, 0x0000FF00u);
+}
+
+TEST_F(Dialogs, QuittingEndsAModalDialog)
+{
+    state.react = [](WindowId dialog, const Message& m) -> intptr_t {
+        if (m.kind == MessageKind::initDialog)
+            setTimer(dialog, 1, 10);
+        if (m.kind == MessageKind::timer) {
+            killTimer(dialog, 1);
+            postQuit(9);
+        }
+        return 0;
+    };
+    EXPECT_EQ(runModalDialog(owner, printTemplate(), dialogProc, nullptr), -1);
+    // The quit is still on its way to the program's own loop.
+    EXPECT_EQ(runMessageLoop({}), 9);
+    EXPECT_TRUE(isWindowEnabled(owner));
+}
+
 struct HookLog {
     std::vector<WindowId> created;
     std::vector<Rect> proposed;

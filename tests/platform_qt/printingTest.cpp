@@ -47,19 +47,20 @@ TEST(PrintRaster, StretchesNearestAndClipsToThePage)
     raster.reset(1000, 800);
     EXPECT_TRUE(raster.empty());
     const Surface s = fourColours();
-    raster.stretch(s, {0, 0, 2, 2}, {300, 250, 304, 254}); // each pixel becomes 2 × 2, across a tile edge
+    raster.stretch(s, {0, 0, 2, 2}, {254, 254, 258, 258}); // each pixel becomes 2 × 2, across tile edges
     raster.stretch(s, {1, 0, 2, 1}, {-10, -10, 3, 3});      // green, cut at the page's corner
-    EXPECT_EQ(raster.bounds(), (Rect{0, 0, 304, 254}));
+    EXPECT_EQ(raster.bounds(), (Rect{0, 0, 258, 258}));
     const Taken image = take(raster);
-    ASSERT_EQ(image.pixels.size(), 304u * 254u);
+    ASSERT_EQ(image.pixels.size(), 258u * 258u);
     struct Case {
         const char* name;
         int x, y;
         uint32_t pixel;
     };
     const Case cases[] = {
-        {"red", 300, 250, 0x00FF0000}, {"red", 301, 251, 0x00FF0000}, {"green", 302, 250, 0x0000FF00},
-        {"blue", 300, 252, 0x000000FF}, {"white", 303, 253, 0x00FFFFFF}, {"clipped green", 0, 0, 0x0000FF00},
+        {"red", 254, 254, 0x00FF0000}, {"red", 255, 255, 0x00FF0000}, {"green", 256, 254, 0x0000FF00},
+        {"green", 257, 255, 0x0000FF00}, {"blue", 254, 256, 0x000000FF}, {"blue", 255, 257, 0x000000FF},
+        {"white", 257, 257, 0x00FFFFFF}, {"clipped green", 0, 0, 0x0000FF00},
         {"clipped green", 2, 2, 0x0000FF00}, {"paper", 3, 3, 0x00FFFFFF}, {"paper", 150, 100, 0x00FFFFFF},
     };
     for (const Case& c : cases) {

@@ -289,4 +289,42 @@ TEST_F(Windows, HiddenChildrenAndHiddenParents)
     EXPECT_TRUE(isVisible(parent));
 }
 
+TEST_F(Windows, MinimisingAndMaximisingAreSizeMessages)
+{
+    const Frame f;
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    showWindow(w, ShowCommand::minimised);
+    qtTesting::processEvents();
+    ASSERT_TRUE(isMinimised(w));
+    std::vector<Message> sizes = messagesOf(w, MessageKind::size);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().id, static_cast<int32_t>(SizeType::minimised));
+    EXPECT_EQ(sizes.back().x, 0);
+    EXPECT_EQ(sizes.back().y, 0);
+    EXPECT_EQ(clientRect(w), (Rect{}));
+    EXPECT_EQ(windowPlacement(w).showCommand, 2u);
+    EXPECT_EQ(windowPlacement(w).normalPosition, (Rect{100, 100, 500, 400}));
+
+    showWindow(w, ShowCommand::restore);
+    qtTesting::processEvents();
+    sizes = messagesOf(w, MessageKind::size);
+    EXPECT_EQ(sizes.back().id, static_cast<int32_t>(SizeType::restored));
+    EXPECT_EQ(sizes.back().x, 400 - 2 * f.side);
+
+    showWindow(w, ShowCommand::maximised);
+    qtTesting::processEvents();
+    ASSERT_TRUE(isMaximised(w));
+    sizes = messagesOf(w, MessageKind::size);
+    EXPECT_EQ(sizes.back().id, static_cast<int32_t>(SizeType::maximised));
+    EXPECT_EQ(windowPlacement(w).showCommand, 3u);
+    EXPECT_EQ(windowPlacement(w).normalPosition, (Rect{100, 100, 500, 400}));
+    // A maximised window has no borders to size it by.
+    Message hit;
+    hit.kind = MessageKind::ncHitTest;
+    const Rect r = windowRect(w);
+    hit.x = r.left + 1;
+    hit.y = r.top + 200;
+    EXPECT_NE(static_cast<HitTest>(defaultWindowProc(w, hit)), HitTest::left);
+}
+
 } // namespace
