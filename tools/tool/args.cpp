@@ -19,7 +19,8 @@ Args parseArgs(int argc, char** argv, int first, const std::vector<std::string>&
         const std::string a = argv[i];
         if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
             if (listed(flags, a)) {
-                args.options[a] = "1";
+                // Not = "1": GCC 12 at -O3 misreads that assignment as an overlapping copy.
+                args.options[a] = std::string(1, '1');
                 continue;
             }
             if (!listed(valueOptions, a))
