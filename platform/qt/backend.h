@@ -127,7 +127,6 @@ bool acceptsInput(WindowId id);
 double pixelRatio(const Window& w);
 double pixelRatioOf(const QWidget* widget);
 int32_t toDevice(double logical, double ratio);
-double toLogicalF(int32_t device, double ratio);
 int toLogical(int32_t device, double ratio);
 QRect toLogical(const Rect& r, double ratio);
 Rect toDevice(const QRect& r, double ratio);
@@ -157,7 +156,6 @@ bool translateAccelerator(WindowId target, Key key, uint32_t modifiers);
 void registerLoop(QEventLoop* loop);
 void unregisterLoop(QEventLoop* loop);
 bool quitRequested();
-int modalDepth();              // modal popups and dialogs running now
 void enterModal();
 void leaveModal();
 // Dispatches Qt events now and then so a long job keeps the frame responsive.
@@ -180,7 +178,6 @@ void handleMouseEvent(QWidget* receiver, QEvent* event);
 void handleWheelEvent(QWidget* receiver, QEvent* event);
 bool handleKeyEvent(QWidget* receiver, QEvent* event);
 void sendCancelMode();            // to the capture window, which then loses capture
-void applyCursorTo(QWidget* widget);
 void noteCursorWidget(QWidget* widget);
 void setQtCursorShape(Qt::CursorShape shape);
 CursorId currentCursorId(); // the id last given to setCursor (noCursor for a frame's resize shapes)

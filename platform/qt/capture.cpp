@@ -76,12 +76,6 @@ void noteCursorWidget(QWidget* widget)
     cursorWidget = widget;
 }
 
-void applyCursorTo(QWidget* widget)
-{
-    if (widget && current)
-        widget->setCursor(*current);
-}
-
 CursorId currentCursorId()
 {
     return currentId;

@@ -117,11 +117,6 @@ bool quitRequested()
     return quitFlag;
 }
 
-int modalDepth()
-{
-    return modalCount;
-}
-
 void enterModal()
 {
     ++modalCount;

@@ -122,11 +122,6 @@ int32_t toDevice(double logical, double ratio)
     return static_cast<int32_t>(std::lround(logical * ratio));
 }
 
-double toLogicalF(int32_t device, double ratio)
-{
-    return device / ratio;
-}
-
 int toLogical(int32_t device, double ratio)
 {
     return static_cast<int>(std::lround(device / ratio));

@@ -39,9 +39,13 @@ protected:
             }
             if (!acceptsInput(window))
                 return true;
-            if (e->type() == QEvent::MouseMove && me->buttons() != Qt::NoButton)
-                return false; // a drag of the thumb or a held arrow
             const Point global = toDevicePoint(me->globalPosition(), pixelRatio(*w));
+            if (e->type() == QEvent::MouseMove && me->buttons() != Qt::NoButton) {
+                // A drag of the thumb or a held arrow, or a press the window took.
+                if (claimed)
+                    sendClient(MessageKind::mouseMove, global, me);
+                return claimed;
+            }
             Message hitTest;
             hitTest.kind = MessageKind::ncHitTest;
             hitTest.x = global.x;
@@ -54,26 +58,32 @@ protected:
             if (!sendMessage(window, cursor))
                 setCursor(standardCursor(StandardCursor::arrow));
             if (hit == HitTest::client && e->type() != QEvent::MouseMove) {
-                const Point c = screenToClient(window, global);
-                Message m;
-                m.kind = me->button() == Qt::RightButton ? MessageKind::rightDown : MessageKind::leftDown;
-                m.x = c.x;
-                m.y = c.y;
-                m.keys = mouseKeysFromQt(me->buttons(), me->modifiers());
-                if (me->button() == Qt::LeftButton || me->button() == Qt::RightButton)
-                    sendMessage(window, m);
+                if (me->button() == Qt::LeftButton || me->button() == Qt::RightButton) {
+                    claimed = true;
+                    sendClient(me->button() == Qt::RightButton ? MessageKind::rightDown : MessageKind::leftDown, global, me);
+                }
                 return true;
             }
             if (e->type() != QEvent::MouseMove)
                 actionSincePress = false;
             return false;
         }
-        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonRelease: {
+            if (claimed) {
+                // The window had the press: it gets the release, the bar nothing.
+                auto* me = static_cast<QMouseEvent*>(e);
+                claimed = false;
+                if (const Window* w = findWindow(window))
+                    sendClient(me->button() == Qt::RightButton ? MessageKind::rightUp : MessageKind::leftUp,
+                               toDevicePoint(me->globalPosition(), pixelRatio(*w)), me);
+                return true;
+            }
             if (!widget->isSliderDown() && actionSincePress) {
                 actionSincePress = false;
                 sendRequest(ScrollRequest::endScroll, 0);
             }
             return false;
+        }
         default:
             return false;
         }
@@ -89,9 +99,21 @@ public:
         sendMessage(window, m);
     }
 
+    void sendClient(MessageKind kind, Point global, const QMouseEvent* me)
+    {
+        const Point c = screenToClient(window, global);
+        Message m;
+        m.kind = kind;
+        m.x = c.x;
+        m.y = c.y;
+        m.keys = mouseKeysFromQt(me->buttons(), me->modifiers());
+        sendMessage(window, m);
+    }
+
     WindowId window;
     ScrollBar bar;
     bool actionSincePress = false;
+    bool claimed = false; // the press went to the window's client area
 };
 
 void syncWidget(BarState& b)

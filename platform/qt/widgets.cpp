@@ -175,6 +175,9 @@ void handleMouseEvent(QWidget* receiver, QEvent* event)
     const Point global = toDevicePoint(me->globalPosition(), ratio);
     const QEvent::Type type = event->type();
     noteCursorWidget(receiver);
+    // The mouse is ours again: a resize the window manager ran is over.
+    if (Window* top = topLevelOf(id); top && top->systemResizeEdge)
+        top->systemResizeEdge.reset();
     if (ncDragMouse(type, global))
         return;
     const uint32_t keys = mouseKeysFromQt(me->buttons(), me->modifiers());

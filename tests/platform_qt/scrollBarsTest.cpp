@@ -170,10 +170,11 @@ TEST_F(ScrollBars, ABarClaimedForTheClientAreaDoesNotRespond)
     qtTesting::mouse(main, qtTesting::Mouse::release, qtTesting::Button::left, trough);
     EXPECT_TRUE(requests(MessageKind::vScroll).empty());
     EXPECT_EQ(scrollInfo(board, ScrollBar::vertical).position, 500);
-    // The press went to the window as a client press instead.
+    // The press went to the window as a client press instead, and so did the release.
     const std::vector<Message> downs = requests(MessageKind::leftDown);
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0].x, screenToClient(board, trough).x);
+    EXPECT_EQ(requests(MessageKind::leftUp).size(), 1u);
 
     // Left to the default hit test, the same press pages down.
     setHandler(nullptr);
