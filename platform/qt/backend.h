@@ -77,6 +77,9 @@ struct Window {
     // window, parent client coordinates for a child. Kept here rather than
     // recomputed from Qt so fractional device pixel ratios do not drift.
     Rect rect;
+    // The rectangle of a top-level window the last time it was neither
+    // minimised nor maximised: the placement's normal position.
+    Rect normalRect;
 
     // The shown image (window coordinates) and its top-down copy for Qt;
     // flipDirty is the part of the copy that is out of date.

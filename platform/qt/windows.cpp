@@ -236,6 +236,8 @@ void applyGeometry(Window& w, const Rect& asked, bool fromQt)
     const Rect oldClient = clientRectOf(w);
     const bool resized = rect.width() != w.rect.width() || rect.height() != w.rect.height();
     w.rect = rect;
+    if (isTopLevel(w) && w.top && !w.top->isMinimized() && !w.top->isMaximized())
+        w.normalRect = rect;
     if (!fromQt && w.top) {
         ++applyingGeometry;
         const double ratio = pixelRatio(w);
@@ -659,10 +661,19 @@ WindowPlacement windowPlacement(WindowId window)
         else if (w->top->isMaximized())
             p.showCommand = 3;
         if (w->top->isMinimized() || w->top->isMaximized()) {
+            // Our own record of it, unless Qt knows a different one (the
+            // window manager may have moved it meanwhile).
             const double ratio = pixelRatio(*w);
-            Rect r = toDevice(w->top->normalGeometry(), ratio);
+            const QRect normal = w->top->normalGeometry();
+            const Rect& ours = w->normalRect;
+            const Rect inner = w->virtualFrame ? Rect{ours.left + w->nc.left, ours.top + w->nc.top, ours.right - w->nc.right,
+                                                      ours.bottom - w->nc.bottom}
+                                               : ours;
+            Rect r = toDevice(normal, ratio);
             if (w->virtualFrame)
                 r = {r.left - w->nc.left, r.top - w->nc.top, r.right + w->nc.right, r.bottom + w->nc.bottom};
+            if (normal.isEmpty() || toLogical(inner, ratio) == normal)
+                r = ours;
             if (r.width() > 0 && r.height() > 0)
                 p.normalPosition = r;
         }
