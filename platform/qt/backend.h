@@ -201,6 +201,8 @@ void drawDefaultFrame(Window& w);
 // A resize the window manager made (before: the rectangle until then): offered to sizing.
 void userResized(Window& w, const Rect& before);
 Rect captionButtonRect(const Window& w, HitTest button); // window coordinates; empty when absent
+MinMaxInfo minMaxOf(Window& w);                         // asks the procedure (getMinMaxInfo)
+void applyQtLimits(Window& w, const MinMaxInfo& info);
 
 // ---------------------------------------------------------------- scroll bars (scrollBars.cpp)
 

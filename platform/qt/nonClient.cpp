@@ -139,6 +139,8 @@ bool sizeLocked(const Window& w, SizingEdge edge)
     return probe.width() == now.width() && probe.height() == now.height();
 }
 
+} // namespace
+
 MinMaxInfo minMaxOf(Window& w)
 {
     const Point screen = screenSize();
@@ -155,6 +157,7 @@ MinMaxInfo minMaxOf(Window& w)
 
 void applyQtLimits(Window& w, const MinMaxInfo& info)
 {
+    // The window manager enforces these when it sizes the window itself.
     if (!w.top)
         return;
     const double ratio = pixelRatio(w);
@@ -167,6 +170,8 @@ void applyQtLimits(Window& w, const MinMaxInfo& info)
     const int maxH = std::min(QWIDGETSIZE_MAX, std::max(minH, toLogical(info.maxTrackSize.y - extraY, ratio)));
     w.top->setMaximumSize(maxW, maxH);
 }
+
+namespace {
 
 bool hasButtons(const Window& w)
 {

@@ -245,8 +245,12 @@ void applyGeometry(Window& w, const Rect& asked, bool fromQt)
         if (isTopLevel(w) && w.virtualFrame)
             widgetRect = {rect.left + w.nc.left, rect.top + w.nc.top, rect.right - w.nc.right, rect.bottom - w.nc.bottom};
         QRect g = toLogical(widgetRect, ratio);
-        if (isTopLevel(w))
+        if (isTopLevel(w)) {
             g.setSize(g.size().expandedTo(QSize(1, 1)));
+            // The tracking limits bind the user's sizing, not the program's.
+            w.top->setMinimumSize(w.top->minimumSize().boundedTo(g.size()));
+            w.top->setMaximumSize(w.top->maximumSize().expandedTo(g.size()));
+        }
         w.top->setGeometry(g);
         --applyingGeometry;
     }
@@ -353,14 +357,8 @@ WindowId createWindowOfKind(const WindowSpec& spec, WindowKind kind)
         frame->lower(); // a new child goes under its older siblings
 
     Rect rect = child ? defaultChildRect(spec.rect) : defaultTopLevelRect(spec.rect);
-    if (!child && (spec.style & WindowStyle::ownFrame)) {
-        // The frame is ours, so is the minimum size the window manager enforces.
-        MinMaxInfo info{{1, 1}, {1 << 15, 1 << 15}};
-        Message m;
-        m.kind = MessageKind::getMinMaxInfo;
-        m.data = &info;
-        sendMessage(id, m);
-    }
+    if (!child && (spec.style & WindowStyle::sizingFrame))
+        applyQtLimits(w, minMaxOf(w));
     applyGeometry(w, rect, false);
     if (child)
         frame->setVisible(spec.style & WindowStyle::visible);
