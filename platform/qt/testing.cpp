@@ -177,6 +177,17 @@ double devicePixelRatio(WindowId window)
     return w ? pixelRatio(*w) : 1.0;
 }
 
+void resizeAsWindowManager(WindowId window, const Rect& rect)
+{
+    const Window* w = findWindow(window);
+    if (!w || !w->top || !isTopLevel(*w))
+        return;
+    const double ratio = pixelRatio(*w);
+    const Rect inner = w->virtualFrame ? Rect{rect.left + w->nc.left, rect.top + w->nc.top, rect.right - w->nc.right, rect.bottom - w->nc.bottom}
+                                       : rect;
+    w->top->setGeometry(toLogical(inner, ratio));
+}
+
 bool scrollBarShown(WindowId window, ScrollBar bar)
 {
     const QScrollBar* b = barOf(window, bar);

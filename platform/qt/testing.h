@@ -26,6 +26,9 @@ void key(WindowId window, Key key, uint32_t keyModifiers = 0, bool keypad = fals
 void processEvents(int milliseconds = 0);
 
 double devicePixelRatio(WindowId window);
+// Resizes a top-level window the way the window manager does, behind the
+// program's back (its window rectangle, screen coordinates).
+void resizeAsWindowManager(WindowId window, const Rect& rect);
 
 bool scrollBarShown(WindowId window, ScrollBar bar);
 Rect scrollBarRect(WindowId window, ScrollBar bar); // screen coordinates

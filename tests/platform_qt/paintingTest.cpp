@@ -159,6 +159,37 @@ TEST_F(Painting, GrowingAChildRepaintsOnlyWhatIsNew)
     EXPECT_EQ(countOf(child, MessageKind::paint), paints);
 }
 
+TEST_F(Painting, CaptionButtonsAreDrawnWhereAsked)
+{
+    // A procedure that paints its own frame plain grey.
+    setHandler([](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::ncPaint)
+            return std::nullopt;
+        const Rect r = windowRect(window);
+        Surface grey = solid(r.width(), r.height(), 32, 0x00404040);
+        presentWindowSurface(window, grey, surfaceRect(grey), {0, 0});
+        return 0;
+    });
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    redrawFrame(w);
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const int32_t bw = systemMetric(SystemMetric::captionButtonWidth);
+    const int32_t bh = systemMetric(SystemMetric::captionButtonHeight);
+    const int32_t right = 400 - edge - 4;
+    const int32_t top = edge + 4;
+    const Rect close{right - bw + 2, top, right, top + bh - 4};
+    const Point insideClose{close.left + 3, close.top + 3};
+    const Point insideMaximise{close.left - 2 - 5, close.top + 3};
+    EXPECT_EQ(shownPixel(w, insideClose.x, insideClose.y), 0x00404040u);
+    drawCaptionButtons(w, close);
+    EXPECT_NE(shownPixel(w, insideClose.x, insideClose.y), 0x00404040u);
+    EXPECT_EQ(shownPixel(w, insideMaximise.x, insideMaximise.y), 0x00404040u);
+    EXPECT_EQ(shownPixel(w, close.left - 1, close.top + 3), 0x00404040u); // the gap stays
+    drawCaptionButtons(w, {close.left - 2 - 2 * bw + 4, top, close.left - 2, top + bh - 4});
+    EXPECT_NE(shownPixel(w, insideMaximise.x, insideMaximise.y), 0x00404040u);
+    EXPECT_EQ(shownPixel(w, close.left - 1, close.top + 3), 0x00404040u);
+}
+
 TEST_F(Painting, FrameMessagesWhenAsked)
 {
     const WindowId w = makeTopLevel({100, 100, 400, 300});

@@ -289,6 +289,52 @@ TEST_F(Windows, HiddenChildrenAndHiddenParents)
     EXPECT_TRUE(isVisible(parent));
 }
 
+// The topmost picture window: the window manager's frame, our metrics.
+constexpr uint32_t toolStyle = WindowStyle::popup | WindowStyle::caption | WindowStyle::systemMenu |
+                               WindowStyle::sizingFrame | WindowStyle::toolWindow | WindowStyle::topmost;
+
+TEST_F(Windows, AFramedToolWindowAddsUpAsComputed)
+{
+    const int32_t fx = 2 * systemMetric(SystemMetric::frameWidth);
+    const int32_t fy = 2 * systemMetric(SystemMetric::frameHeight) + systemMetric(SystemMetric::smallCaptionHeight);
+    const Rect rect{30, 30, 30 + 480 + fx, 30 + 300 + fy};
+    const WindowId w = makeTopLevel(rect, toolStyle);
+    EXPECT_EQ(windowRect(w), rect);
+    EXPECT_EQ(clientRect(w), (Rect{0, 0, 480, 300}));
+    EXPECT_EQ(clientToScreen(w, {0, 0}), (Point{30 + fx / 2, 30 + fy - fx / 2}));
+}
+
+TEST_F(Windows, AWindowManagerResizeIsOfferedToSizing)
+{
+    // The aspect rule of the picture window: 8 : 5, whichever edge is dragged.
+    const int32_t fx = 2 * systemMetric(SystemMetric::frameWidth);
+    const int32_t fy = 2 * systemMetric(SystemMetric::frameHeight) + systemMetric(SystemMetric::smallCaptionHeight);
+    setHandler([=](WindowId, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::sizing)
+            return std::nullopt;
+        Rect& r = *static_cast<Rect*>(m.data);
+        const auto edge = static_cast<SizingEdge>(m.id);
+        if (edge == SizingEdge::left || edge == SizingEdge::right)
+            r.bottom = r.top + fy + (r.width() - fx) * 5 / 8;
+        else
+            r.right = r.left + fx + (r.height() - fy) * 8 / 5;
+        return 1;
+    });
+    const Rect rect{30, 30, 30 + 480 + fx, 30 + 300 + fy};
+    const WindowId w = makeTopLevel(rect, toolStyle);
+    qtTesting::resizeAsWindowManager(w, {30, 30, 30 + 640 + fx, 30 + 300 + fy});
+    qtTesting::processEvents();
+    const std::vector<Message> sizing = messagesOf(w, MessageKind::sizing);
+    ASSERT_EQ(sizing.size(), 1u);
+    EXPECT_EQ(sizing[0].id, static_cast<int32_t>(SizingEdge::right));
+    EXPECT_EQ(clientRect(w), (Rect{0, 0, 640, 400}));
+    // The program's own moves are not offered.
+    moveWindow(w, rect, true);
+    qtTesting::processEvents();
+    EXPECT_EQ(messagesOf(w, MessageKind::sizing).size(), 1u);
+    EXPECT_EQ(clientRect(w), (Rect{0, 0, 480, 300}));
+}
+
 TEST_F(Windows, MinimisingAndMaximisingAreSizeMessages)
 {
     const Frame f;
