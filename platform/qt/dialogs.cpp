@@ -211,7 +211,8 @@ int32_t runModalDialog(WindowId owner, const DialogTemplate& tpl, DialogProc pro
     w.nc = {fw, fh + systemMetric(SystemMetric::captionHeight), fw, fh};
     w.virtualFrame = true;
 
-    auto* d = new DialogWidget(id, ownerWidget(owner));
+    // Watched: the dialog may outlive its Window record when its owner goes.
+    QPointer<DialogWidget> d = new DialogWidget(id, ownerWidget(owner));
     w.top = d;
     w.client = d;
     tagWidget(d, id);
@@ -302,10 +303,12 @@ int32_t runModalDialog(WindowId owner, const DialogTemplate& tpl, DialogProc pro
     }
     if (Window* again = findWindow(id); again && again->dialog && again->dialog->ended)
         result = again->dialog->result;
-    d->hide();
+    if (d)
+        d->hide();
     popupGone(id);
     destroyWindowTree(id);
-    d->deleteLater();
+    if (d)
+        d->deleteLater();
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/qt/widgets.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QScreen>
 
@@ -315,6 +317,17 @@ void destroyWindowTree(WindowId id)
         killWindowTimers(each);
         forgetWindowInput(each);
         ncCancelDrag(each);
+        // A modal popup that goes with its owner must not leave its loop
+        // running, nor be deleted with the owner's widget: its runner owns it.
+        if ((w->kind == WindowKind::dialog || w->kind == WindowKind::popup) && each != id && w->top) {
+            w->top->hide();
+            w->top->setParent(nullptr, w->top->windowFlags());
+        }
+        if (w->kind == WindowKind::dialog && w->dialog && w->dialog->loop)
+            w->dialog->loop->quit();
+        if (w->kind == WindowKind::popup && each != id)
+            if (auto* popup = qobject_cast<QDialog*>(w->top.data()))
+                popup->done(-1);
         if (w->top && (isTopLevel(*w) || each == id)) {
             // Deleted later: the widget may be inside one of its own event handlers.
             w->top->hide();

@@ -332,6 +332,29 @@ TEST_F(Dialogs, MessageBoxAnswers)
     }
 }
 
+TEST_F(Dialogs, PopupsEndWithTheirOwner)
+{
+    const WindowId doomed = makeTopLevel({50, 50, 250, 250});
+    const DialogResult r = whileModal<DialogResult>(
+        owner, [doomed](WindowId) { destroyWindow(doomed); },
+        [doomed] { return messageBox(doomed, "Question", "Tilvern Solver", MessageBoxButtons::yesNoCancel); });
+    EXPECT_EQ(r, DialogResult::cancel);
+    EXPECT_FALSE(windowExists(doomed));
+
+    const WindowId doomedToo = makeTopLevel({50, 50, 250, 250});
+    state.react = [doomedToo](WindowId dialog, const Message& m) -> intptr_t {
+        if (m.kind == MessageKind::initDialog)
+            setTimer(dialog, 1, 10);
+        if (m.kind == MessageKind::timer) {
+            killTimer(dialog, 1);
+            destroyWindow(doomedToo);
+        }
+        return 0;
+    };
+    EXPECT_EQ(runModalDialog(doomedToo, printTemplate(), dialogProc, nullptr), -1);
+    EXPECT_EQ(state.messages.back().kind, MessageKind::destroy);
+}
+
 TEST_F(Dialogs, TheSaveDialogReturnsTheChosenName)
 {
     const std::string folder = temporaryFolder();
