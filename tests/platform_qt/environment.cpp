@@ -22,11 +22,23 @@ public:
 
 } // namespace
 
-// LeakSanitizer reads these when the tests run in the sanitizer build:
-// fontconfig keeps its caches for the process's life on purpose. Only
-// libraries are named here, never our own code.
+// LeakSanitizer reads these when the tests run in the sanitizer build.
+// Scanning thread-local storage crashes its tracer once the print support
+// plugin (and with it libcups) is loaded, so that storage is not scanned;
+// this can only report more, never hide a leak of ours. What the libraries
+// then show as lost is theirs, kept in their thread-local state or caches
+// for the life of the process. Only libraries are named, never our code.
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __lsan_default_options()
+{
+    return "use_tls=0";
+}
+
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libcups.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libpulse.so\n";
 }
