@@ -109,6 +109,10 @@ void requestRepaint(Window& w, const Rect& windowArea)
         return;
     }
     w.requested += area;
+    // A hidden or minimised window gathers requests without painting; keep
+    // the region from splintering into thousands of pieces meanwhile.
+    if (w.requested.rectCount() > 64)
+        w.requested = w.requested.boundingRect();
     w.top->update(area);
 }
 
