@@ -60,7 +60,7 @@ WindowId registerPopup(QWidget* widget, WindowId owner)
     return w.id;
 }
 
-int runQtPopup(QDialog& dialog, WindowId popup, WindowId owner)
+int runQtPopup(QDialog& dialog, WindowId owner)
 {
     if (quitRequested())
         return -1;
@@ -82,7 +82,6 @@ int runQtPopup(QDialog& dialog, WindowId popup, WindowId owner)
     dialog.hide();
     if (findWindow(owner) && ownerWasEnabled)
         enableWindow(owner, true);
-    (void)popup;
     return finished && !quitRequested() ? dialog.result() : -1;
 }
 
@@ -134,7 +133,7 @@ DialogResult messageBox(WindowId owner, std::string_view text, std::string_view 
     }
     const WindowId popup = registerPopup(&box, owner);
     box.popup = popup;
-    runQtPopup(box, popup, owner);
+    runQtPopup(box, owner);
     const QAbstractButton* clicked = box.clickedButton();
     finishPopup(popup);
     if (clicked && clicked == ok)
@@ -182,7 +181,7 @@ std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions&
     }
     const WindowId popup = registerPopup(&dialog, owner);
     dialog.popup = popup;
-    const int result = runQtPopup(dialog, popup, owner);
+    const int result = runQtPopup(dialog, owner);
     const QStringList files = dialog.selectedFiles();
     finishPopup(popup);
     if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())

@@ -35,7 +35,7 @@ private:
 // Runs a Qt dialog modally over owner until it finishes (or the program
 // quits): the owner is disabled meanwhile and a capture is cancelled first.
 // Returns the dialog's result code, or −1 when quitting ended it.
-int runQtPopup(QDialog& dialog, WindowId popup, WindowId owner);
+int runQtPopup(QDialog& dialog, WindowId owner);
 // Unregisters a popup window after it closed, telling the hook.
 void finishPopup(WindowId popup);
 

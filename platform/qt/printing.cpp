@@ -105,7 +105,7 @@ std::optional<PrinterPage> printDialog(WindowId owner)
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     const WindowId popup = registerPopup(&dialog, owner);
     dialog.popup = popup;
-    const int result = runQtPopup(dialog, popup, owner);
+    const int result = runQtPopup(dialog, owner);
     finishPopup(popup);
     if (result != QDialog::Accepted)
         return std::nullopt;
