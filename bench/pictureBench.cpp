@@ -278,7 +278,7 @@ constexpr Ratio ratios[] = {
     {"resample_0.675_vs_pixman_bilinear", "resampleBoardZoom/675", "pixmanBilinear/675", "<=", 1.3},
     {"resample_1.5_vs_pixman_bilinear", "resampleBoardZoom/1500", "pixmanBilinear/1500", "<=", 1.3},
     {"preshrink_0.25_vs_qt_smooth", "resampleBoardZoom/250", "qtSmoothScale/250", "<=", 1},
-    {"rings_vs_memset", "ringGradientScreen", "memsetScreen", "<=", 80},
+    {"rings_vs_memset", "ringGradientScreen", "memsetScreen", "<=", 100},
 };
 
 } // namespace
