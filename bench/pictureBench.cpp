@@ -198,6 +198,29 @@ void pixmanBilinear(benchmark::State& state)
 }
 BENCHMARK(pixmanBilinear)->Arg(675)->Arg(1500)->Unit(benchmark::kMillisecond);
 
+// The same into one destination made once: the scaling alone.
+void pixmanBilinearReused(benchmark::State& state)
+{
+    const Surface source = pictureSurface(decodedPicture());
+    std::vector<uint32_t> pixels = picture32();
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, source.width, source.height, pixels.data(), source.width * 4);
+    const double zoom = zoomOf(state);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(1 / zoom), pixman_double_to_fixed(1 / zoom));
+    pixman_image_set_transform(src, &t);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    const int width = roundNearest(source.width * zoom);
+    const int height = roundNearest(source.height * zoom);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, nullptr, width * 4);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, width, height);
+        benchmark::DoNotOptimize(pixman_image_get_data(dst));
+    }
+    pixman_image_unref(dst);
+    pixman_image_unref(src);
+}
+BENCHMARK(pixmanBilinearReused)->Arg(675)->Arg(1500)->Unit(benchmark::kMillisecond);
+
 // The peer: Qt's smooth scaling (area averaging when reducing) of the
 // 32-bit picture, on one thread.
 void qtSmoothScale(benchmark::State& state)
@@ -220,6 +243,8 @@ BENCHMARK(qtSmoothScale)->Arg(250)->Unit(benchmark::kMillisecond);
 constexpr Rect frameRect{0, 0, 1920, 1080};
 
 // Rings as the window frame paints them, over a screen-sized rectangle.
+// Every byte takes a square root of its own, so a fill of the same bytes is
+// a distant floor rather than a peer: the goal only guards against decay.
 void ringGradientScreen(benchmark::State& state)
 {
     RingOptions o;

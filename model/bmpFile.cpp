@@ -63,11 +63,11 @@ std::array<uint8_t, bmpHeaderBytes> bmpHeader(int32_t width, int32_t height, int
 {
     std::array<uint8_t, bmpHeaderBytes> h{};
     const uint32_t paletteBytes = bitsPerPixel == 8 ? 4u * bmpPaletteEntries : 0u;
-    const uint32_t rowLength = static_cast<uint32_t>(rowBytesFor(width, bitsPerPixel));
+    const uint64_t rowLength = ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel / 8)) + 3) & ~uint64_t{3};
     const uint32_t offset = bmpHeaderBytes + paletteBytes;
     h[0] = 'B';
     h[1] = 'M';
-    put32(&h[2], offset + rowLength * static_cast<uint32_t>(height));
+    put32(&h[2], static_cast<uint32_t>(offset + rowLength * static_cast<uint64_t>(height)));
     put32(&h[10], offset);
     put32(&h[14], 40);
     put32(&h[18], static_cast<uint32_t>(width));
@@ -166,7 +166,8 @@ void abandonBmpFile(BmpWriter& w)
 
 bool writeBmpFile(const std::string& path, const Surface& image, const BmpPalette* palette, BmpResolution resolution)
 {
-    if (!image.pixels || image.width <= 0 || image.height <= 0 || (image.bitsPerPixel != 24 && image.bitsPerPixel != 8))
+    if (!image.pixels || image.width <= 0 || image.height <= 0 || image.rowBytes <= 0 ||
+        (image.bitsPerPixel != 24 && image.bitsPerPixel != 8))
         return false;
     // Every row must hold its pixels.
     const uint64_t dataBytes = static_cast<uint64_t>(image.width) * (image.bitsPerPixel / 8u);

@@ -21,7 +21,7 @@ inline constexpr int32_t bmpPaletteEntries = 256;
 
 // The 54 header bytes of a bottom-up, uncompressed image; bitsPerPixel 24
 // (no palette) or 8 (256 palette entries). Row length is the pixel bytes of a
-// row rounded up to a multiple of 4.
+// row rounded up to a multiple of 4; the file size must fit in 32 bits.
 std::array<uint8_t, bmpHeaderBytes> bmpHeader(int32_t width, int32_t height, int bitsPerPixel,
                                               BmpResolution resolution);
 

@@ -371,19 +371,31 @@ void shrinkOutputRow(const PackedPairs& pp, const uint8_t* const* rows, int32_t 
         const __m128i x2 = _mm_add_epi16(x, x);
         before[t] = _mm_slli_si128(_mm_sub_epi16(x2, _mm_mulhi_epu16(_mm_add_epi16(x2, x2), pp.startFraction)), 8);
     }
+    // Byte stores may alias anything: keep the plan in locals.
+    const int32_t pairs = pp.pairs;
     const int32_t* wholeOffset = pp.wholeOffsets.data();
     const Lanes* wholeMask = pp.wholeMasks.data();
-    for (int32_t pair = 0; pair < pp.pairs; ++pair) {
-        const int32_t a = pp.straddleOffsets[2 * static_cast<size_t>(pair)];
-        const int32_t b = pp.straddleOffsets[2 * static_cast<size_t>(pair) + 1];
-        const __m128i fraction = pp.straddleFractions[static_cast<size_t>(pair)].v;
+    const int32_t* straddleOffsets = pp.straddleOffsets.data();
+    const Lanes* fractions = pp.straddleFractions.data();
+    for (int32_t pair = 0; pair < pairs; ++pair) {
+        const int32_t a = straddleOffsets[2 * pair];
+        const int32_t b = straddleOffsets[2 * pair + 1];
+        const __m128i fraction = fractions[pair].v;
         __m128i acc = carry[pair].v;
+        // The pair's whole-pixel slots, read once for all its rows.
+        int32_t wholeA[maxWhole > 0 ? maxWhole : 1];
+        int32_t wholeB[maxWhole > 0 ? maxWhole : 1];
+        __m128i mask[maxWhole > 0 ? maxWhole : 1];
+        for (int s = 0; s < maxWhole; ++s) {
+            wholeA[s] = wholeOffset[2 * s];
+            wholeB[s] = wholeOffset[2 * s + 1];
+            mask[s] = wholeMask[s].v;
+        }
         for (int32_t t = 0; t < rowCount; ++t) {
             const uint8_t* row = rows[t];
             __m128i whole = zero;
             for (int s = 0; s < maxWhole; ++s)
-                whole = _mm_add_epi16(whole, _mm_and_si128(loadTwo(row, wholeOffset[2 * s], wholeOffset[2 * s + 1], zero),
-                                                           wholeMask[s].v));
+                whole = _mm_add_epi16(whole, _mm_and_si128(loadTwo(row, wholeA[s], wholeB[s], zero), mask[s]));
             const __m128i x = loadTwo(row, a, b, zero);
             const __m128i x2 = _mm_add_epi16(x, x);
             const __m128i left = _mm_mulhi_epu16(_mm_add_epi16(x2, x2), fraction);
@@ -417,7 +429,7 @@ void shrinkOutputRow(const PackedPairs& pp, const uint8_t* const* rows, int32_t 
         // Four-byte stores: each one's fourth byte is rewritten by the next
         // pixel; the row's last pixel gets exactly three.
         uint8_t* o = out + 6 * pair;
-        if (pair + 1 < pp.pairs) {
+        if (pair + 1 < pairs) {
             store32(o, bytes);
             store32(o + 3, _mm_srli_si128(bytes, 4));
         } else if (columns % 2) {

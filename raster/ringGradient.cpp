@@ -45,7 +45,8 @@ RingRamp ringRamp(RampShape shape, uint8_t from, uint8_t to)
     RingRamp ramp{};
     const auto byte = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
     if (shape == RampShape::linear) {
-        // Added step by step, as the rule states: the sum may drift a little.
+        // Added up step by step on purpose: the entries follow the running
+        // sum, drift included, not i × step.
         double v = from;
         const double step = (static_cast<double>(to) - from) * 0.00392156862745098;
         for (size_t i = 0; i < 256; ++i) {
