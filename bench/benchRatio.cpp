@@ -56,6 +56,9 @@ int runWithRatios(int argc, char** argv, std::span<const Ratio> ratios)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // The console reporter may leave a colour reset at the start of the next
+    // line; end that line so that every ratio line starts with "ratio".
+    std::fputs("\n", stdout);
     std::fflush(stdout);
     for (const Ratio& r : ratios) {
         const auto num = reporter.secondsPerIteration.find(r.numerator);

@@ -81,8 +81,10 @@ enum class ScrollRequest : int32_t {
     top = 6, bottom = 7, endScroll = 8,
 };
 
+// Where a screen point lies in a window (ncHitTest); hScroll and vScroll are
+// the window's own scroll bars.
 enum class HitTest : int32_t {
-    nowhere = 0, client = 1, caption = 2, systemMenu = 3, minimiseButton = 8, maximiseButton = 9,
+    nowhere = 0, client = 1, caption = 2, systemMenu = 3, hScroll = 6, vScroll = 7, minimiseButton = 8, maximiseButton = 9,
     left = 10, right = 11, top = 12, topLeft = 13, topRight = 14, bottom = 15, bottomLeft = 16,
     bottomRight = 17, border = 18, closeButton = 20,
 };
@@ -413,6 +415,7 @@ struct DialogControl {
     uint32_t style = 0;
 };
 struct DialogTemplate {
+    int32_t resourceId = 0; // the template's resource id: names the dialog in logs and test scripts
     std::string title;
     Rect rect; // dialog units, as the controls
     std::vector<DialogControl> controls;

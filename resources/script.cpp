@@ -1,8 +1,11 @@
 // script.cpp: parses the resource script and attaches archives to executables.
 #include "resources/script.h"
 
+#include "resources/dialogFormat.h"
+
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -142,6 +145,133 @@ std::string stripComment(const std::string& raw)
     return raw;
 }
 
+void putLittle(std::vector<std::byte>& out, uint64_t v, int bytes)
+{
+    for (int b = 0; b < bytes; ++b)
+        out.push_back(static_cast<std::byte>((v >> (8 * b)) & 0xFF));
+}
+
+bool isQuoted(const std::string& word) { return !word.empty() && word[0] == '"'; }
+
+// The words of a dialog statement from its title on:
+//   "TITLE" X Y W H  control ID KIND X Y W H "TEXT" STYLE…  control …
+// written in the layout of dialogFormat.h.
+bool compileDialog(const std::vector<std::string>& w, size_t first, std::vector<std::byte>& out, std::string& error)
+{
+    const auto coordinates = [&](size_t at, int64_t (&v)[4]) -> bool {
+        if (at + 4 > w.size()) {
+            error = "expected X Y WIDTH HEIGHT";
+            return false;
+        }
+        for (size_t k = 0; k < 4; ++k)
+            if (!parseNumber(w[at + k], v[k]) || v[k] < 0 || v[k] > dialogFormat::maxCoordinate) {
+                error = "bad dialog coordinate " + w[at + k];
+                return false;
+            }
+        return true;
+    };
+    const auto putText = [&](std::vector<std::byte>& to, const std::string& quoted) -> bool {
+        const size_t length = quoted.size() - 1;
+        if (length > 0xFFFF) {
+            error = "dialog text too long";
+            return false;
+        }
+        putLittle(to, length, 2);
+        for (size_t k = 1; k < quoted.size(); ++k)
+            to.push_back(static_cast<std::byte>(quoted[k]));
+        return true;
+    };
+
+    if (first >= w.size() || !isQuoted(w[first])) {
+        error = "dialog takes a quoted title";
+        return false;
+    }
+    int64_t frame[4];
+    if (!coordinates(first + 1, frame))
+        return false;
+
+    // Controls go to their own buffer first: the count sits in the header.
+    std::vector<std::byte> controls;
+    std::vector<int64_t> ids;
+    size_t count = 0;
+    size_t i = first + 5;
+    while (i < w.size()) {
+        if (w[i] != "control" || i + 8 > w.size()) {
+            error = "expected control ID KIND X Y WIDTH HEIGHT \"TEXT\" STYLE...";
+            return false;
+        }
+        int64_t id = 0;
+        if (!parseNumber(w[i + 1], id) || id < INT32_MIN || id > INT32_MAX) {
+            error = "bad control id " + w[i + 1];
+            return false;
+        }
+        if (id != -1) {
+            for (int64_t other : ids)
+                if (other == id) {
+                    error = "duplicate control id " + w[i + 1];
+                    return false;
+                }
+            ids.push_back(id);
+        }
+        uint32_t kind = 0;
+        bool knownKind = false;
+        for (const dialogFormat::Name& k : dialogFormat::dialogKinds)
+            if (w[i + 2] == k.name) {
+                kind = k.code;
+                knownKind = true;
+            }
+        if (!knownKind) {
+            error = "unknown control kind " + w[i + 2];
+            return false;
+        }
+        int64_t box[4];
+        if (!coordinates(i + 3, box))
+            return false;
+        if (!isQuoted(w[i + 7])) {
+            error = "control text must be quoted";
+            return false;
+        }
+        uint32_t style = 0;
+        size_t j = i + 8;
+        for (; j < w.size() && w[j] != "control"; ++j) {
+            bool knownStyle = false;
+            for (const dialogFormat::Name& s : dialogFormat::dialogStyles)
+                if (w[j] == s.name) {
+                    style |= s.code;
+                    knownStyle = true;
+                }
+            if (!knownStyle) {
+                error = "unknown control style " + w[j];
+                return false;
+            }
+        }
+        putLittle(controls, static_cast<uint32_t>(static_cast<int32_t>(id)), 4);
+        putLittle(controls, kind, 1);
+        putLittle(controls, 0, 1);
+        putLittle(controls, style, 2);
+        for (int64_t v : box)
+            putLittle(controls, static_cast<uint64_t>(v), 2);
+        if (!putText(controls, w[i + 7]))
+            return false;
+        ++count;
+        i = j;
+    }
+    if (count > 0xFFFF) {
+        error = "too many controls";
+        return false;
+    }
+    for (char c : dialogFormat::magic)
+        out.push_back(static_cast<std::byte>(c));
+    putLittle(out, dialogFormat::version, 2);
+    putLittle(out, count, 2);
+    for (int64_t v : frame)
+        putLittle(out, static_cast<uint64_t>(v), 2);
+    if (!putText(out, w[first]))
+        return false;
+    out.insert(out.end(), controls.begin(), controls.end());
+    return true;
+}
+
 class Compiler {
 public:
     ResourceArchive archive;
@@ -251,6 +381,10 @@ private:
                 for (int b = 0; b < width; ++b)
                     e.data.push_back(static_cast<std::byte>((static_cast<uint64_t>(v) >> (8 * b)) & 0xFF));
             }
+        } else if (form == "dialog") {
+            std::string dialogError;
+            if (!compileDialog(w, 4, e.data, dialogError))
+                return fail(name, line, dialogError);
         } else {
             return fail(name, line, "unknown form " + form);
         }

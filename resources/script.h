@@ -16,6 +16,15 @@
 //             hex HH HH …    bytes
 //             words N N …    32-bit little-endian numbers
 //             halves N N …   16-bit little-endian numbers
+//             dialog "TITLE" X Y WIDTH HEIGHT
+//                    control ID KIND X Y WIDTH HEIGHT "TEXT" STYLE …
+//                    control …
+//                            a dialog template in the binary layout of
+//                            resources/dialogFormat.h, in dialog units; KIND
+//                            is image, label, checkBox, pushButton,
+//                            defaultPushButton or edit; STYLE any of
+//                            tabStop, sunken, centreImage, border,
+//                            autoScroll, group; ids are unique but −1
 // Numbers are decimal or 0x hexadecimal; negative numbers wrap. A statement
 // may continue on following lines that start with white space. "#" starts a
 // comment outside quotes. "include PATH" reads another script.

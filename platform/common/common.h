@@ -27,4 +27,16 @@ void destroyFont(FontId font);
 int32_t fontEmSquare(FontId font);
 std::optional<GlyphOutline> glyphOutline(FontId font, uint8_t code);
 
+// The Unicode character of an 8-bit code in code page 1252 (Western) or 1251
+// (Cyrillic); other code pages are read as 1252. Empty for the codes the code
+// page leaves undefined.
+std::optional<char32_t> unicodeFromCodePage(int32_t codePage, uint8_t code);
+
+// A line of UTF-8 text in a font at its pixel size, for printing without a
+// window system: the extent is (advance width, cell height), and drawing
+// centres the line in rect and blends pixel (0x00RRGGBB) by coverage into a
+// 32- or 24-bit surface, clipped to it.
+Point textExtent(FontId font, std::string_view text);
+void drawTextLine(FontId font, std::string_view text, Surface& target, const Rect& rect, uint32_t pixel);
+
 } // namespace common

@@ -146,11 +146,17 @@ bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes
     ok = ok && ::fsync(fd) == 0;
     if (fd >= 0)
         ok = ::close(fd) == 0 && ok;
-    // Keep the permissions a plain new file would get.
+    // The file keeps its permissions (a private temporary file stays
+    // private); a new one gets those of a plain new file.
     if (ok) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary->c_str(), 0666 & ~mask);
+        struct stat old{};
+        if (::stat(target.c_str(), &old) == 0) {
+            ::chmod(temporary->c_str(), old.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::chmod(temporary->c_str(), 0666 & ~mask);
+        }
     }
     ok = ok && ::rename(temporary->c_str(), target.c_str()) == 0;
     if (!ok) {

@@ -4,8 +4,17 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,9 +23,11 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun tool(const std::string& arguments)
+// Runs the tool and keeps its standard output, or its standard error instead.
+ToolRun tool(const std::string& arguments, bool keepErrors = false)
 {
-    const std::string command = std::string(TILVERN_BIN_DIR) + "/tilvern-tool " + arguments + " 2>/dev/null";
+    const std::string command =
+        std::string(TILVERN_BIN_DIR) + "/tilvern-tool " + arguments + (keepErrors ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun r{-1, {}};
     if (!pipe)
@@ -27,6 +38,49 @@ ToolRun tool(const std::string& arguments)
         r.out.append(buffer, n);
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct ScratchFolder {
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-tool-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::filesystem::path path;
+};
+
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
+           static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
+}
+
+// Runs the tool with input on standard input (through a temporary file).
+ToolRun toolWithInput(const std::string& arguments, const std::string& input)
+{
+    char name[] = "/tmp/tilvern-tool-input-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return {-1, {}};
+    FILE* f = fdopen(fd, "w");
+    std::fputs(input.c_str(), f);
+    std::fclose(f);
+    const ToolRun r = tool(arguments + " < " + name);
+    std::remove(name);
     return r;
 }
 
@@ -81,6 +135,87 @@ TEST(Tool, Knob)
     EXPECT_NE(r.out.find("\nclose 16.333333 0.000000 0.000000 0.000000 0.000000 0.000000\n"), std::string::npos);
 }
 
+TEST(Tool, RasterPrintsTheList)
+{
+    const std::string rectangle = "line 0.5 0.5 3.5 0.5 0 0\n"
+                                  "line 3.5 0.5 3.5 2.5 0 0\n"
+                                  "line 3.5 2.5 0.5 2.5 0 0\n"
+                                  "\n"
+                                  "line 0.5 2.5 0.5 0.5 0 0\n"
+                                  "close 0.5 0.5 0 0 0 0\n";
+    const ToolRun r = toolWithInput("raster", rectangle);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "fill 11\n0 0 64\n1 0 128\n2 0 128\n3 0 64\n0 1 128\n1 1 32770\n3 1 128\n"
+                     "0 2 64\n1 2 128\n2 2 128\n3 2 64\nend\n");
+    EXPECT_EQ(toolWithInput("raster", "line 1 1 1 1 0 0\nclose 1 1 0 0 0 0\n").out, "empty\n");
+}
+
+TEST(Tool, RasterWithOutlineDots)
+{
+    const ToolRun knob = tool("knob --side 0 --socket 0 --origin 15,0.5 --box 10,9.5");
+    ASSERT_EQ(knob.status, 0);
+    const ToolRun r = toolWithInput("raster --outline 0xFFFFFF,0x1E1E1E", knob.out);
+    EXPECT_EQ(r.status, 0);
+    const size_t outline = r.out.find("\noutline ");
+    ASSERT_NE(outline, std::string::npos);
+    EXPECT_EQ(r.out.substr(0, 5), "fill ");
+    // Each dot entry carries its colour as rrggbb; the white-and-grey set gives grey levels.
+    const size_t line = outline + 1 + r.out.substr(outline + 1).find('\n') + 1;
+    const std::string first = r.out.substr(line, r.out.find('\n', line) - line);
+    const std::string colour = first.substr(first.rfind(' ') + 1);
+    ASSERT_EQ(colour.size(), 6u);
+    EXPECT_EQ(colour.substr(0, 2), colour.substr(2, 2));
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "end\n");
+}
+
+TEST(Tool, HitPoints)
+{
+    struct Case {
+        const char* args;
+        const char* out;
+    };
+    constexpr Case cases[] = {
+        {"hit --edges 0x11 20 -2", "1\n"},
+        {"hit --edges 0x11 24 -2", "0\n"},
+        {"hit --edges 0x11 16 -5", "1\n"},
+        {"hit --edges 0x11 20 -10", "0\n"},
+        {"hit --edges 1 20 2", "0\n"},
+        {"hit --edges 1 12 2", "1\n"},
+        {"hit --edges 1 --neighbours 1,0,0,0 20 2", "1\n"},
+        {"hit --edges 0 40 20", "0\n"},
+        {"hit --edges 0x22 --cell 80,60 85 30", "1\n"},
+        {"hit --edges 0x22 --cell 80,60 85 20", "0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST(Tool, MasksWritesABitmap)
+{
+    char name[] = "/tmp/tilvern-masks-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const ToolRun r = tool(std::string("masks --cell 30,40 ") + name);
+    EXPECT_EQ(r.status, 0);
+    std::ifstream in(name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(name);
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+    };
+    EXPECT_EQ(u32(2), bytes.size());
+    EXPECT_EQ(54 + u32(18) * u32(22) * 4, bytes.size());
+}
+
 TEST(Tool, BadArgumentsExitTwo)
 {
     constexpr const char* bad[] = {
@@ -94,9 +229,97 @@ TEST(Tool, BadArgumentsExitTwo)
         "knob --side 4 --socket 0 --origin 0,0 --box 1,1",
         "knob --side 0 --socket 0 --origin 0 --box 1,1",
         "scatter --random-scatter 2",
+        "convert only-one.jpg",
+        "convert a.jpg b.bmp --quantise 300",
+        "convert a.jpg b.bmp --quantise 4",
+        "resample a.bmp b.bmp",
+        "resample a.bmp b.bmp --scale 0",
+        "resample a.bmp b.bmp --scale 1,2,3",
+        "resample a.bmp b.bmp --scale 1 --mode 3",
+        "rings out.bmp --rect 0,0,10,10 --centre 5,5",
+        "rings out.bmp --rect 0,0,0,10 --centre 5,5 --radii 3,3",
+        "rings out.bmp --rect 0,0,10,10 --centre 5,5 --radii 3,3 --shape 2",
+        "rings out.bmp --rect 0,0,10,10 --centre 5,5 --radii 3,3 --range 0,256",
+        "rings out.bmp --rect 0,0,100000,100000 --centre 5,5 --radii 3,3",
+        "raster extra",
+        "raster --outline 1",
+        "raster --outline 0x1000000,0",
+        "hit --edges 1 20",
+        "hit --edges 256 1 1",
+        "hit --edges 1 --neighbours 2,0,0,0 1 1",
+        "hit --edges 1 --cell 0,40 1 1",
+        "masks",
+        "masks --cell 40 out.bmp",
     };
     for (const char* args : bad) {
         SCOPED_TRACE(args);
         EXPECT_EQ(tool(args).status, 2);
     }
+    constexpr const char* badPaths[] = {
+        "curve 1 2 3\n",
+        "loop 0 0 0 0 0 0\n",
+        "line 0 0 1 1 0 x\n",
+        "line 0 0 1 1 0 0 7\n",
+    };
+    for (const char* path : badPaths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(toolWithInput("raster", path).status, 2);
+    }
+}
+
+TEST(Tool, PictureFiles)
+{
+    ScratchFolder folder;
+    const std::string picture = std::string(TILVERN_SOURCE_DIR) + "/resources/evening-glow-1920x1200.jpg";
+    ASSERT_EQ(tool("convert " + picture + " " + folder.file("p.bmp")).status, 0);
+    const std::vector<uint8_t> bmp = readBytes(folder.file("p.bmp"));
+    EXPECT_EQ(bmp.size(), 6912054u);
+    EXPECT_EQ(le32(bmp, 18), 1920u);
+
+    ASSERT_EQ(tool("resample " + folder.file("p.bmp") + " " + folder.file("half.bmp") + " --scale 0.5").status, 0);
+    const std::vector<uint8_t> half = readBytes(folder.file("half.bmp"));
+    EXPECT_EQ(half.size(), 54u + 2880u * 600u);
+    EXPECT_EQ(le32(half, 18), 960u);
+    EXPECT_EQ(le32(half, 22), 600u);
+    ASSERT_EQ(tool("resample " + folder.file("p.bmp") + " " + folder.file("wide.bmp") + " --scale 1.5,0.25 --mode 2").status, 0);
+    const std::vector<uint8_t> wide = readBytes(folder.file("wide.bmp"));
+    EXPECT_EQ(le32(wide, 18), 2880u);
+    EXPECT_EQ(le32(wide, 22), 300u);
+    // Scale 1 in nearest mode gives the picture back, byte for byte.
+    ASSERT_EQ(tool("resample " + folder.file("p.bmp") + " " + folder.file("same.bmp") + " --scale 1").status, 0);
+    EXPECT_EQ(readBytes(folder.file("same.bmp")), bmp);
+
+    ASSERT_EQ(tool("rings " + folder.file("r.bmp") + " --rect 0,0,41,30 --centre 20.5,15.5 --radii 20,20 --shape 0 --range 10,20").status, 0);
+    const std::vector<uint8_t> rings = readBytes(folder.file("r.bmp"));
+    ASSERT_EQ(rings.size(), 54u + 1024u + 44u * 30u);
+    EXPECT_EQ(rings[28], 8);
+    EXPECT_EQ(le32(rings, 54 + 4 * 200), 200u * 0x010101u);
+    // The centre pixel (20, 15) lies in row 14 of the file (bottom-up).
+    EXPECT_EQ(rings[1078 + 14 * 44 + 20], 10);
+}
+
+TEST(Tool, PictureFailuresExitOneWithOneLine)
+{
+    ScratchFolder folder;
+    const std::string picture = std::string(TILVERN_SOURCE_DIR) + "/resources/evening-glow-1920x1200.jpg";
+    {
+        // A truncated copy of the picture.
+        const std::vector<uint8_t> whole = readBytes(picture);
+        std::ofstream out(folder.file("cut.jpg"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() / 2));
+    }
+    const std::string runs[] = {
+        "convert " + folder.file("missing.jpg") + " " + folder.file("a.bmp"),
+        "convert " + folder.file("cut.jpg") + " " + folder.file("b.bmp"),
+        "resample " + folder.file("cut.jpg") + " " + folder.file("c.bmp") + " --scale 2",
+        "convert " + picture + " " + folder.file("no/folder.bmp"),
+    };
+    for (const std::string& args : runs) {
+        SCOPED_TRACE(args);
+        const ToolRun r = tool(args, true);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        EXPECT_FALSE(std::filesystem::exists(folder.file(name))) << name;
 }

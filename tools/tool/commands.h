@@ -12,7 +12,14 @@ int runRand(int argc, char** argv);
 int runCut(int argc, char** argv);
 int runScatter(int argc, char** argv);
 int runKnob(int argc, char** argv);
+int runRaster(int argc, char** argv);
+int runHit(int argc, char** argv);
+int runMasks(int argc, char** argv);
 int runInfo(int argc, char** argv);
+// Picture files: exit 1 with a one-line message when the work fails.
+int runConvert(int argc, char** argv);
+int runResample(int argc, char** argv);
+int runRings(int argc, char** argv);
 
 // The puzzle that the tool's own resources carry.
 struct EmbeddedPuzzle {

@@ -20,7 +20,15 @@ constexpr Command commands[] = {
     {"cut", "cut [--columns C] [--rows R] [--seed S] [--width W] [--height H]", runCut},
     {"scatter", "scatter [cut options] [--random-scatter 0|1] [--extend-board 0|1]", runScatter},
     {"knob", "knob --side S --socket 0|1 --origin X,Y --box W,H", runKnob},
+    {"raster", "raster [--outline A,B] < PATH", runRaster},
+    {"hit", "hit --edges E [--neighbours T,R,B,L] [--cell W,H] X Y", runHit},
+    {"masks", "masks [--cell W,H] OUT.bmp", runMasks},
     {"info", "info [PUZZLE]", runInfo},
+    {"convert", "convert IN.jpg OUT.bmp [--quantise N]", runConvert},
+    {"resample", "resample IN.bmp OUT.bmp --scale SX[,SY] [--mode 0|1|2]", runResample},
+    {"rings", "rings OUT.bmp --rect L,T,R,B --centre X,Y --radii RX,RY [--angle A] [--ring-width W] [--shape 0|1] "
+              "[--phase P] [--range A,B]",
+     runRings},
 };
 
 void printUsage(FILE* to)

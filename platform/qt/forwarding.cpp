@@ -1,0 +1,25 @@
+// forwarding.cpp: the parts of the interface that are the same on every backend, handed to common.
+#include "platform/common/common.h"
+
+std::string executablePath() { return common::executablePath(); }
+std::optional<std::string> documentsFolder() { return common::documentsFolder(); }
+std::string temporaryFolder() { return common::temporaryFolder(); }
+std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix)
+{
+    return common::createTemporaryFile(folder, prefix);
+}
+std::optional<std::vector<std::byte>> readFile(std::string_view path) { return common::readFile(path); }
+bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)
+{
+    return common::writeFileAtomically(path, bytes);
+}
+bool removeFile(std::string_view path) { return common::removeFile(path); }
+bool createDirectory(std::string_view path) { return common::createDirectory(path); }
+bool fileExists(std::string_view path) { return common::fileExists(path); }
+
+MemoryStatus memoryStatus() { return common::memoryStatus(); }
+
+FontId createFont(const FontSpec& spec) { return common::createFont(spec); }
+void destroyFont(FontId font) { common::destroyFont(font); }
+int32_t fontEmSquare(FontId font) { return common::fontEmSquare(font); }
+std::optional<GlyphOutline> glyphOutline(FontId font, uint8_t code) { return common::glyphOutline(font, code); }

@@ -1,0 +1,729 @@
+// nonClient.cpp: the default procedure, our own frames (hit test, caption buttons, moving and sizing).
+#include "platform/qt/backend.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qtBackend {
+
+namespace {
+
+struct NcDrag {
+    enum class Kind { none, move, resize, button } kind = Kind::none;
+    WindowId window = noWindow;
+    HitTest hit = HitTest::nowhere;
+    SizingEdge edge = SizingEdge::right;
+    Point startGlobal;
+    Rect startRect;
+    MinMaxInfo limits;
+    bool inside = false;
+};
+
+NcDrag drag;
+
+uint32_t facePixel(SystemColour c)
+{
+    return pixelFromRgb(systemColour(c));
+}
+
+std::optional<SizingEdge> edgeOf(HitTest hit)
+{
+    switch (hit) {
+    case HitTest::left:
+        return SizingEdge::left;
+    case HitTest::right:
+        return SizingEdge::right;
+    case HitTest::top:
+        return SizingEdge::top;
+    case HitTest::topLeft:
+        return SizingEdge::topLeft;
+    case HitTest::topRight:
+        return SizingEdge::topRight;
+    case HitTest::bottom:
+        return SizingEdge::bottom;
+    case HitTest::bottomLeft:
+        return SizingEdge::bottomLeft;
+    case HitTest::bottomRight:
+        return SizingEdge::bottomRight;
+    default:
+        return std::nullopt;
+    }
+}
+
+Qt::Edges qtEdges(SizingEdge edge)
+{
+    switch (edge) {
+    case SizingEdge::left:
+        return Qt::LeftEdge;
+    case SizingEdge::right:
+        return Qt::RightEdge;
+    case SizingEdge::top:
+        return Qt::TopEdge;
+    case SizingEdge::topLeft:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case SizingEdge::topRight:
+        return Qt::TopEdge | Qt::RightEdge;
+    case SizingEdge::bottom:
+        return Qt::BottomEdge;
+    case SizingEdge::bottomLeft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case SizingEdge::bottomRight:
+        return Qt::BottomEdge | Qt::RightEdge;
+    }
+    return Qt::RightEdge;
+}
+
+bool movesLeft(SizingEdge e)
+{
+    return e == SizingEdge::left || e == SizingEdge::topLeft || e == SizingEdge::bottomLeft;
+}
+bool movesRight(SizingEdge e)
+{
+    return e == SizingEdge::right || e == SizingEdge::topRight || e == SizingEdge::bottomRight;
+}
+bool movesTop(SizingEdge e)
+{
+    return e == SizingEdge::top || e == SizingEdge::topLeft || e == SizingEdge::topRight;
+}
+bool movesBottom(SizingEdge e)
+{
+    return e == SizingEdge::bottom || e == SizingEdge::bottomLeft || e == SizingEdge::bottomRight;
+}
+
+Rect resized(const Rect& start, SizingEdge edge, Point delta, const MinMaxInfo& limits)
+{
+    Rect r = start;
+    if (movesLeft(edge))
+        r.left += delta.x;
+    if (movesRight(edge))
+        r.right += delta.x;
+    if (movesTop(edge))
+        r.top += delta.y;
+    if (movesBottom(edge))
+        r.bottom += delta.y;
+    const int32_t width = std::clamp(r.width(), limits.minTrackSize.x, std::max(limits.minTrackSize.x, limits.maxTrackSize.x));
+    const int32_t height = std::clamp(r.height(), limits.minTrackSize.y, std::max(limits.minTrackSize.y, limits.maxTrackSize.y));
+    if (movesLeft(edge))
+        r.left = r.right - width;
+    else
+        r.right = r.left + width;
+    if (movesTop(edge))
+        r.top = r.bottom - height;
+    else
+        r.bottom = r.top + height;
+    return r;
+}
+
+intptr_t sendSizing(WindowId id, SizingEdge edge, Rect& rect)
+{
+    Message m;
+    m.kind = MessageKind::sizing;
+    m.id = static_cast<int32_t>(edge);
+    m.data = &rect;
+    return sendMessage(id, m);
+}
+
+// Asks the procedure about a one-pixel growth: a window that keeps its size
+// (the pause lock) is not resized at all, rather than fought with the
+// window manager's resizing.
+bool sizeLocked(const Window& w, SizingEdge edge)
+{
+    const Rect now = w.rect;
+    Rect probe = resized(now, edge, {movesLeft(edge) ? -1 : (movesRight(edge) ? 1 : 0), movesTop(edge) ? -1 : (movesBottom(edge) ? 1 : 0)},
+                         MinMaxInfo{{0, 0}, {1 << 16, 1 << 16}});
+    sendSizing(w.id, edge, probe);
+    return probe.width() == now.width() && probe.height() == now.height();
+}
+
+} // namespace
+
+MinMaxInfo minMaxOf(Window& w)
+{
+    const Point screen = screenSize();
+    MinMaxInfo info;
+    info.minTrackSize = {std::max(w.nc.left + w.nc.right + 3 * systemMetric(SystemMetric::captionButtonWidth), 1),
+                         std::max(w.nc.top + w.nc.bottom, 1)};
+    info.maxTrackSize = {std::max(screen.x, 1) * 4, std::max(screen.y, 1) * 4};
+    Message m;
+    m.kind = MessageKind::getMinMaxInfo;
+    m.data = &info;
+    sendMessage(w.id, m);
+    return info;
+}
+
+void applyQtLimits(Window& w, const MinMaxInfo& info)
+{
+    // The window manager enforces these when it sizes the window itself.
+    if (!w.top)
+        return;
+    const double ratio = pixelRatio(w);
+    const int32_t extraX = w.virtualFrame ? w.nc.left + w.nc.right : 0;
+    const int32_t extraY = w.virtualFrame ? w.nc.top + w.nc.bottom : 0;
+    const int minW = std::max(1, toLogical(info.minTrackSize.x - extraX, ratio));
+    const int minH = std::max(1, toLogical(info.minTrackSize.y - extraY, ratio));
+    w.top->setMinimumSize(minW, minH);
+    const int maxW = std::min(QWIDGETSIZE_MAX, std::max(minW, toLogical(info.maxTrackSize.x - extraX, ratio)));
+    const int maxH = std::min(QWIDGETSIZE_MAX, std::max(minH, toLogical(info.maxTrackSize.y - extraY, ratio)));
+    w.top->setMaximumSize(maxW, maxH);
+}
+
+namespace {
+
+bool hasButtons(const Window& w)
+{
+    return w.style & (WindowStyle::minimiseBox | WindowStyle::maximiseBox);
+}
+
+bool buttonEnabled(const Window& w, HitTest button)
+{
+    switch (button) {
+    case HitTest::closeButton:
+        return w.style & WindowStyle::systemMenu;
+    case HitTest::maximiseButton:
+        return w.style & WindowStyle::maximiseBox;
+    case HitTest::minimiseButton:
+        return w.style & WindowStyle::minimiseBox;
+    default:
+        return false;
+    }
+}
+
+// One classic caption button: a raised (or, held down, sunken) face with its glyph.
+void paintButton(QPainter& p, const QRect& r, HitTest kind, bool pressed, bool enabled, bool maximised, double ratio)
+{
+    const auto colour = [](SystemColour c) {
+        const uint32_t v = systemColour(c);
+        return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+    };
+    p.fillRect(r, colour(SystemColour::buttonFace));
+    const QColor outerLight = colour(pressed ? SystemColour::darkShadow : SystemColour::light3d);
+    const QColor outerDark = colour(pressed ? SystemColour::buttonHighlight : SystemColour::darkShadow);
+    const QColor innerLight = colour(pressed ? SystemColour::buttonShadow : SystemColour::buttonHighlight);
+    const QColor innerDark = colour(pressed ? SystemColour::light3d : SystemColour::buttonShadow);
+    const int x0 = r.left(), y0 = r.top(), x1 = r.right(), y1 = r.bottom();
+    p.fillRect(QRect(x0, y0, r.width(), 1), outerLight);
+    p.fillRect(QRect(x0, y0, 1, r.height()), outerLight);
+    p.fillRect(QRect(x0, y1, r.width(), 1), outerDark);
+    p.fillRect(QRect(x1, y0, 1, r.height()), outerDark);
+    p.fillRect(QRect(x0 + 1, y0 + 1, r.width() - 2, 1), innerLight);
+    p.fillRect(QRect(x0 + 1, y0 + 1, 1, r.height() - 2), innerLight);
+    p.fillRect(QRect(x0 + 1, y1 - 1, r.width() - 2, 1), innerDark);
+    p.fillRect(QRect(x1 - 1, y0 + 1, 1, r.height() - 2), innerDark);
+
+    // The glyph in a square box in the middle, a pixel lower and to the right when pressed.
+    const int side = std::max(4, std::min(r.width(), r.height()) - static_cast<int>(std::lround(8 * ratio)));
+    const int gx = r.left() + (r.width() - side) / 2 + (pressed ? 1 : 0);
+    const int gy = r.top() + (r.height() - side) / 2 + (pressed ? 1 : 0);
+    const int stroke = std::max(1, static_cast<int>(std::lround(ratio * 1.5)));
+    const auto drawGlyph = [&](int dx, int dy, const QColor& c) {
+        const QRect g(gx + dx, gy + dy, side, side);
+        switch (kind) {
+        case HitTest::closeButton: {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing, true);
+            QPen pen(c, stroke + 0.5, Qt::SolidLine, Qt::SquareCap);
+            p.setPen(pen);
+            const double inset = stroke * 0.5 + 0.5;
+            p.drawLine(QPointF(g.left() + inset, g.top() + inset), QPointF(g.right() + 1 - inset, g.bottom() + 1 - inset));
+            p.drawLine(QPointF(g.right() + 1 - inset, g.top() + inset), QPointF(g.left() + inset, g.bottom() + 1 - inset));
+            p.restore();
+            break;
+        }
+        case HitTest::minimiseButton:
+            p.fillRect(QRect(g.left() + 1, g.bottom() - stroke, side - 3, stroke + 1), c);
+            break;
+        case HitTest::maximiseButton:
+            if (maximised) {
+                // Restore: two overlapping frames.
+                const int s = side * 2 / 3;
+                const QRect back(g.right() - s + 1, g.top(), s, s);
+                const QRect front(g.left(), g.bottom() - s + 1, s, s);
+                p.fillRect(QRect(back.left(), back.top(), s, stroke + 1), c);
+                p.fillRect(QRect(back.right(), back.top(), 1, s), c);
+                p.fillRect(QRect(front.right() + 1, back.bottom(), back.right() - front.right(), 1), c);
+                p.fillRect(QRect(back.left(), back.top(), 1, front.top() - back.top()), c);
+                p.fillRect(QRect(front.left(), front.top(), s, stroke + 1), c);
+                p.fillRect(QRect(front.left(), front.top(), 1, s), c);
+                p.fillRect(QRect(front.right(), front.top(), 1, s), c);
+                p.fillRect(QRect(front.left(), front.bottom(), s, 1), c);
+            } else {
+                p.fillRect(QRect(g.left(), g.top(), side, stroke + 1), c);
+                p.fillRect(QRect(g.left(), g.top(), 1, side), c);
+                p.fillRect(QRect(g.right(), g.top(), 1, side), c);
+                p.fillRect(QRect(g.left(), g.bottom(), side, 1), c);
+            }
+            break;
+        default:
+            break;
+        }
+    };
+    if (enabled) {
+        drawGlyph(0, 0, colour(SystemColour::windowText));
+    } else {
+        drawGlyph(1, 1, colour(SystemColour::buttonHighlight));
+        drawGlyph(0, 0, colour(SystemColour::buttonShadow));
+    }
+}
+
+void drawButtonsOf(Window& w, const Rect& clip)
+{
+    if (!w.shown.pixels || !isTopLevel(w) || w.virtualFrame)
+        return;
+    const HitTest kinds[] = {HitTest::minimiseButton, HitTest::maximiseButton, HitTest::closeButton};
+    Rect all;
+    for (HitTest k : kinds)
+        rectUnion(all, all, captionButtonRect(w, k));
+    Rect area;
+    rectIntersect(area, all, clip);
+    if (rectIsEmpty(area))
+        return;
+    QImage image(all.width(), all.height(), QImage::Format_RGB32);
+    // Pixels outside the buttons keep what the caption has there.
+    for (int32_t y = 0; y < all.height(); ++y) {
+        const int32_t sy = std::clamp(all.top + y, 0, w.shown.height - 1);
+        const auto* in = reinterpret_cast<const uint32_t*>(surfaceRow(w.shown, sy));
+        auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int32_t x = 0; x < all.width(); ++x)
+            out[x] = 0xFF000000u | in[std::clamp(all.left + x, 0, w.shown.width - 1)];
+    }
+    {
+        QPainter p(&image);
+        const double ratio = pixelRatio(w);
+        for (HitTest k : kinds) {
+            const Rect r = captionButtonRect(w, k);
+            if (rectIsEmpty(r))
+                continue;
+            const bool pressed = drag.kind == NcDrag::Kind::button && drag.window == w.id && drag.hit == k && drag.inside;
+            const bool maximised = w.top && w.top->isMaximized();
+            paintButton(p, QRect(r.left - all.left, r.top - all.top, r.width(), r.height()), k, pressed, buttonEnabled(w, k),
+                        maximised, ratio);
+        }
+    }
+    blitImageToShown(w, image, {all.left, all.top}, area);
+}
+
+void setSizeCursor(HitTest hit)
+{
+    // Our own frames get the desktop's resize shapes over their borders.
+    switch (hit) {
+    case HitTest::left:
+    case HitTest::right:
+        setQtCursorShape(Qt::SizeHorCursor);
+        return;
+    case HitTest::top:
+    case HitTest::bottom:
+        setQtCursorShape(Qt::SizeVerCursor);
+        return;
+    case HitTest::topLeft:
+    case HitTest::bottomRight:
+        setQtCursorShape(Qt::SizeFDiagCursor);
+        return;
+    case HitTest::topRight:
+    case HitTest::bottomLeft:
+        setQtCursorShape(Qt::SizeBDiagCursor);
+        return;
+    default:
+        setCursor(standardCursor(StandardCursor::arrow));
+        return;
+    }
+}
+
+void toggleMaximised(Window& w)
+{
+    if (!w.top || !(w.style & WindowStyle::maximiseBox))
+        return;
+    if (w.top->isMaximized())
+        w.top->showNormal();
+    else
+        w.top->showMaximized();
+}
+
+void clickButton(WindowId id, HitTest button)
+{
+    Window* w = findWindow(id);
+    if (!w || !buttonEnabled(*w, button))
+        return;
+    switch (button) {
+    case HitTest::minimiseButton:
+        showWindow(id, ShowCommand::minimised);
+        break;
+    case HitTest::maximiseButton:
+        toggleMaximised(*w);
+        break;
+    case HitTest::closeButton: {
+        Message m;
+        m.kind = MessageKind::close;
+        sendMessage(id, m);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void drawDefaultCaption(Window& w)
+{
+    // A plain caption for own-frame windows whose procedure paints nothing:
+    // the caption colour, the title, the buttons.
+    const int32_t frame = systemMetric(SystemMetric::frameWidth);
+    const int32_t captionHeight = w.nc.top - systemMetric(SystemMetric::frameHeight);
+    const Rect caption{frame, systemMetric(SystemMetric::frameHeight), w.rect.width() - frame,
+                       systemMetric(SystemMetric::frameHeight) + captionHeight};
+    if (rectIsEmpty(caption))
+        return;
+    const bool active = w.top && w.top->isActiveWindow();
+    const uint32_t fill = systemColour(active ? SystemColour::activeCaption : SystemColour::inactiveCaption);
+    QImage image(caption.width(), caption.height(), QImage::Format_RGB32);
+    image.fill(QColor(static_cast<int>(fill & 0xFF), static_cast<int>((fill >> 8) & 0xFF), static_cast<int>((fill >> 16) & 0xFF)));
+    {
+        QPainter p(&image);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(std::max(8, captionHeight * 11 / 20));
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(image.rect().adjusted(captionHeight / 3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromUtf8(w.title.data(), static_cast<qsizetype>(w.title.size())));
+    }
+    blitImageToShown(w, image, {caption.left, caption.top}, caption);
+    drawButtonsOf(w, caption);
+}
+
+} // namespace
+
+Rect captionButtonRect(const Window& w, HitTest button)
+{
+    if (!isTopLevel(w) || w.virtualFrame || !(w.style & WindowStyle::caption))
+        return {};
+    const bool close = w.style & WindowStyle::systemMenu;
+    if (button == HitTest::closeButton && !close)
+        return {};
+    if ((button == HitTest::maximiseButton || button == HitTest::minimiseButton) && !hasButtons(w))
+        return {};
+    if (button != HitTest::closeButton && button != HitTest::maximiseButton && button != HitTest::minimiseButton)
+        return {};
+    // The buttons sit inside the caption's two-pixel sunken border, flush
+    // right: the close button alone, the other two a gap of two to its left.
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const int32_t bw = systemMetric(SystemMetric::captionButtonWidth);
+    const int32_t bh = systemMetric(SystemMetric::captionButtonHeight);
+    const int32_t right = w.rect.width() - edge - 4;
+    const int32_t top = edge + 4;
+    const int32_t bottom = top + bh - 4;
+    const int32_t closeLeft = right - bw + 2;
+    const int32_t pairRight = close ? closeLeft - 2 : right;
+    if (button == HitTest::closeButton)
+        return {closeLeft, top, right, bottom};
+    if (button == HitTest::maximiseButton)
+        return {pairRight - (bw - 2), top, pairRight, bottom};
+    return {pairRight - 2 * (bw - 2), top, pairRight - (bw - 2), bottom};
+}
+
+HitTest defaultHitTest(const Window& w, Point screen)
+{
+    const Rect wr = windowRect(w.id);
+    const int32_t x = screen.x - wr.left;
+    const int32_t y = screen.y - wr.top;
+    const int32_t width = wr.width();
+    const int32_t height = wr.height();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return HitTest::nowhere;
+    const Rect c = clientRectOf(w);
+    if (rectContains(c, x, y))
+        return HitTest::client;
+    if (!isTopLevel(w))
+        return HitTest::border;
+    if (w.virtualFrame)
+        return y < w.nc.top && y >= systemMetric(SystemMetric::frameHeight) ? HitTest::caption : HitTest::border;
+
+    const bool sizable = (w.style & WindowStyle::sizingFrame) && !(w.top && w.top->isMaximized());
+    const int32_t fw = systemMetric(SystemMetric::frameWidth);
+    const int32_t fh = systemMetric(SystemMetric::frameHeight);
+    if (sizable) {
+        const bool left = x < fw, right = x >= width - fw, top = y < fh, bottom = y >= height - fh;
+        if (left || right || top || bottom) {
+            // Corners reach a button's width along each edge, so they are easy to find.
+            const int32_t corner = systemMetric(SystemMetric::captionButtonWidth);
+            const bool nearLeft = x < corner, nearRight = x >= width - corner;
+            const bool nearTop = y < corner, nearBottom = y >= height - corner;
+            if ((top && nearLeft) || (left && nearTop))
+                return HitTest::topLeft;
+            if ((top && nearRight) || (right && nearTop))
+                return HitTest::topRight;
+            if ((bottom && nearLeft) || (left && nearBottom))
+                return HitTest::bottomLeft;
+            if ((bottom && nearRight) || (right && nearBottom))
+                return HitTest::bottomRight;
+            if (left)
+                return HitTest::left;
+            if (right)
+                return HitTest::right;
+            return top ? HitTest::top : HitTest::bottom;
+        }
+    }
+    if ((w.style & WindowStyle::caption) && y >= fh && y < w.nc.top && x >= fw && x < width - fw) {
+        for (HitTest b : {HitTest::closeButton, HitTest::maximiseButton, HitTest::minimiseButton})
+            if (rectContains(captionButtonRect(w, b), x, y))
+                return b;
+        return HitTest::caption;
+    }
+    return HitTest::border;
+}
+
+bool ncDragActive()
+{
+    return drag.kind != NcDrag::Kind::none;
+}
+
+void ncCancelDrag(WindowId id)
+{
+    if (drag.window == id)
+        drag = NcDrag{};
+}
+
+bool ncDragMouse(QEvent::Type type, Point global)
+{
+    if (drag.kind == NcDrag::Kind::none)
+        return false;
+    Window* w = findWindow(drag.window);
+    if (!w) {
+        drag = NcDrag{};
+        return false;
+    }
+    const Point delta{global.x - drag.startGlobal.x, global.y - drag.startGlobal.y};
+    if (type == QEvent::MouseMove) {
+        switch (drag.kind) {
+        case NcDrag::Kind::move:
+            moveWindow(drag.window, offsetRect(drag.startRect, delta.x, delta.y), true);
+            break;
+        case NcDrag::Kind::resize: {
+            Rect proposed = resized(drag.startRect, drag.edge, delta, drag.limits);
+            sendSizing(drag.window, drag.edge, proposed);
+            if (findWindow(drag.window))
+                moveWindow(drag.window, proposed, true);
+            break;
+        }
+        case NcDrag::Kind::button: {
+            const Rect wr = windowRect(drag.window);
+            const bool inside = rectContains(captionButtonRect(*w, drag.hit), global.x - wr.left, global.y - wr.top);
+            if (inside != drag.inside) {
+                drag.inside = inside;
+                drawButtonsOf(*w, captionButtonRect(*w, drag.hit));
+            }
+            break;
+        }
+        case NcDrag::Kind::none:
+            break;
+        }
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        const NcDrag ended = drag;
+        drag = NcDrag{};
+        if (ended.kind == NcDrag::Kind::button) {
+            if (Window* again = findWindow(ended.window))
+                drawButtonsOf(*again, captionButtonRect(*again, ended.hit));
+            if (ended.inside)
+                clickButton(ended.window, ended.hit);
+        }
+        return true;
+    }
+    return true;
+}
+
+void startNcLeftDown(Window& w, HitTest hit, Point screen)
+{
+    if (!isTopLevel(w) || w.virtualFrame || !w.top)
+        return;
+    QWindow* handle = w.top->windowHandle();
+    const bool maximised = w.top->isMaximized();
+    if (hit == HitTest::caption || hit == HitTest::systemMenu) {
+        if (maximised)
+            return;
+        // The window manager moves the window where it can (and must, under
+        // Wayland); without one we move it ourselves.
+        if (handle && handle->startSystemMove())
+            return;
+        drag = NcDrag{NcDrag::Kind::move, w.id, hit, SizingEdge::right, screen, windowRect(w.id), {}, false};
+        return;
+    }
+    if (const std::optional<SizingEdge> edge = edgeOf(hit)) {
+        if (!(w.style & WindowStyle::sizingFrame) || maximised || sizeLocked(w, *edge))
+            return;
+        const MinMaxInfo limits = minMaxOf(w);
+        applyQtLimits(w, limits);
+        if (handle && handle->startSystemResize(qtEdges(*edge))) {
+            w.systemResizeEdge = *edge;
+            return;
+        }
+        drag = NcDrag{NcDrag::Kind::resize, w.id, hit, *edge, screen, windowRect(w.id), limits, false};
+        return;
+    }
+    if (hit == HitTest::closeButton || hit == HitTest::maximiseButton || hit == HitTest::minimiseButton) {
+        if (!buttonEnabled(w, hit))
+            return;
+        drag = NcDrag{NcDrag::Kind::button, w.id, hit, SizingEdge::right, screen, windowRect(w.id), {}, true};
+        drawButtonsOf(w, captionButtonRect(w, hit));
+    }
+}
+
+void ncDoubleClick(Window& w, HitTest hit)
+{
+    if (!isTopLevel(w) || w.virtualFrame)
+        return;
+    if (hit == HitTest::caption)
+        toggleMaximised(w);
+}
+
+void userResized(Window& w, const Rect& before)
+{
+    if (!isTopLevel(w) || !(w.style & WindowStyle::sizingFrame) || !w.top || !w.top->isVisible() ||
+        w.top->isMaximized() || w.top->isMinimized())
+        return;
+    std::optional<SizingEdge> edge = w.systemResizeEdge;
+    if (!edge) {
+        if (!w.virtualFrame)
+            return;
+        // The window manager's frame does not say which edge it drags: the
+        // sides that moved tell.
+        const bool l = w.rect.left != before.left, r = w.rect.right != before.right;
+        const bool t = w.rect.top != before.top, b = w.rect.bottom != before.bottom;
+        const bool horizontal = l || r, vertical = t || b;
+        if (!horizontal && !vertical)
+            return;
+        if (horizontal && vertical)
+            edge = t ? (l && !r ? SizingEdge::topLeft : SizingEdge::topRight) : (l && !r ? SizingEdge::bottomLeft : SizingEdge::bottomRight);
+        else if (horizontal)
+            edge = l && !r ? SizingEdge::left : SizingEdge::right;
+        else
+            edge = t && !b ? SizingEdge::top : SizingEdge::bottom;
+    }
+    Rect proposed = w.rect;
+    sendSizing(w.id, *edge, proposed);
+    if (proposed == w.rect)
+        return;
+    // Applied once the window manager's own resize event is through.
+    const WindowId id = w.id;
+    QTimer::singleShot(0, [id, proposed] {
+        if (findWindow(id))
+            moveWindow(id, proposed, true);
+    });
+}
+
+void drawDefaultFrame(Window& w)
+{
+    if (!w.shown.pixels || w.virtualFrame)
+        return;
+    const int32_t width = w.rect.width();
+    const int32_t height = w.rect.height();
+    Surface& s = w.shown;
+    if (isTopLevel(w)) {
+        // A raised outer border, then the face colour up to the client area.
+        const Margins m = w.nc;
+        fillRect(s, {0, 0, width, m.top}, facePixel(SystemColour::buttonFace));
+        fillRect(s, {0, height - m.bottom, width, height}, facePixel(SystemColour::buttonFace));
+        fillRect(s, {0, 0, m.left, height}, facePixel(SystemColour::buttonFace));
+        fillRect(s, {width - m.right, 0, width, height}, facePixel(SystemColour::buttonFace));
+        drawLine(s, 0, height - 1, 0, 0, facePixel(SystemColour::light3d));
+        drawLine(s, 0, 0, width - 1, 0, facePixel(SystemColour::light3d));
+        drawLine(s, width - 1, 0, width - 1, height - 1, facePixel(SystemColour::darkShadow));
+        drawLine(s, width - 1, height - 1, -1, height - 1, facePixel(SystemColour::darkShadow));
+        drawLine(s, 1, height - 2, 1, 1, facePixel(SystemColour::buttonHighlight));
+        drawLine(s, 1, 1, width - 2, 1, facePixel(SystemColour::buttonHighlight));
+        drawLine(s, width - 2, 1, width - 2, height - 2, facePixel(SystemColour::buttonShadow));
+        drawLine(s, width - 2, height - 2, 0, height - 2, facePixel(SystemColour::buttonShadow));
+        markShown(w, {0, 0, width, height});
+        if (w.style & WindowStyle::caption)
+            drawDefaultCaption(w);
+        return;
+    }
+    const Margins m = w.nc;
+    if (m.left > 0) {
+        // The sunken client edge: shadow above and left, light below and right.
+        drawLine(s, 0, height - 1, 0, 0, facePixel(SystemColour::buttonShadow));
+        drawLine(s, 0, 0, width, 0, facePixel(SystemColour::buttonShadow));
+        drawLine(s, width - 1, 1, width - 1, height, facePixel(SystemColour::buttonHighlight));
+        drawLine(s, 0, height - 1, width - 1, height - 1, facePixel(SystemColour::buttonHighlight));
+        if (m.left > 1) {
+            drawLine(s, 1, height - 2, 1, 1, facePixel(SystemColour::darkShadow));
+            drawLine(s, 1, 1, width - 1, 1, facePixel(SystemColour::darkShadow));
+            drawLine(s, width - 2, 2, width - 2, height - 1, facePixel(SystemColour::light3d));
+            drawLine(s, 1, height - 2, width - 2, height - 2, facePixel(SystemColour::light3d));
+        }
+        for (int32_t d = 2; d < m.left; ++d) {
+            fillRect(s, {d, d, width - d, d + 1}, facePixel(SystemColour::buttonFace));
+            fillRect(s, {d, height - d - 1, width - d, height - d}, facePixel(SystemColour::buttonFace));
+            fillRect(s, {d, d, d + 1, height - d}, facePixel(SystemColour::buttonFace));
+            fillRect(s, {width - d - 1, d, width - d, height - d}, facePixel(SystemColour::buttonFace));
+        }
+    }
+    const Rect c = clientRectOf(w);
+    if (w.bars[0].shown && w.bars[1].shown)
+        fillRect(s, {c.right, c.bottom, width - m.right, height - m.bottom}, facePixel(SystemColour::buttonFace));
+    markShown(w, {0, 0, width, height});
+}
+
+} // namespace qtBackend
+
+using namespace qtBackend;
+
+intptr_t defaultWindowProc(WindowId window, const Message& message)
+{
+    Window* w = findWindow(window);
+    if (!w)
+        return 0;
+    switch (message.kind) {
+    case MessageKind::paint: {
+        const Rect r = beginPaint(window);
+        if (w->shown.pixels && !rectIsEmpty(r)) {
+            const Rect c = clientRectOf(*w);
+            fillRect(w->shown, offsetRect(r, c.left, c.top), pixelFromRgb(systemColour(SystemColour::window)));
+            markShown(*w, offsetRect(r, c.left, c.top));
+        }
+        endPaint(window);
+        return 0;
+    }
+    case MessageKind::ncPaint:
+        drawDefaultFrame(*w);
+        return 0;
+    case MessageKind::ncActivate:
+        if (!w->virtualFrame && isTopLevel(*w))
+            redrawFrame(window);
+        return 1;
+    case MessageKind::ncHitTest:
+        return static_cast<intptr_t>(defaultHitTest(*w, {message.x, message.y}));
+    case MessageKind::ncLeftDown:
+        startNcLeftDown(*w, static_cast<HitTest>(message.id), {message.x, message.y});
+        return 0;
+    case MessageKind::setCursor: {
+        // A parent may decide for its children first.
+        if (!isTopLevel(*w) && w->parent != noWindow && sendMessage(w->parent, message))
+            return 1;
+        setSizeCursor(static_cast<HitTest>(message.id));
+        return 1;
+    }
+    case MessageKind::close:
+        destroyWindow(window);
+        return 0;
+    case MessageKind::mouseWheel:
+        if (!isTopLevel(*w) && w->parent != noWindow)
+            return sendMessage(w->parent, message);
+        return 0;
+    case MessageKind::cancelMode:
+        if (captureWindow() == window)
+            releaseCapture();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void drawCaptionButtons(WindowId window, const Rect& rect)
+{
+    if (Window* w = findWindow(window))
+        drawButtonsOf(*w, rect);
+}

@@ -1,0 +1,63 @@
+// testing.h: lets the Qt backend's tests drive it through real Qt events, without Qt types in the tests.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// Everything here goes through Qt the way the window system's input does
+// (QTest's window-level events, real key presses, real button clicks), so
+// the tests cover the backend's own event translation.
+namespace qtTesting {
+
+enum class Mouse { press, move, release, doubleClick };
+enum class Button { none, left, right };
+
+// A mouse event at a screen point (device pixels), delivered to the
+// top-level window that holds window, as the window system delivers it
+// (implicit grabs, mouse capture and all).
+void mouse(WindowId window, Mouse action, Button button, Point screen, uint32_t keyModifiers = 0);
+void wheel(WindowId window, Point screen, int32_t delta, uint32_t keyModifiers = 0);
+// A key press and release into the top-level window that holds window.
+void key(WindowId window, Key key, uint32_t keyModifiers = 0, bool keypad = false);
+// Runs Qt's pending events; with a time, keeps running them that long.
+void processEvents(int milliseconds = 0);
+
+double devicePixelRatio(WindowId window);
+// Resizes a top-level window the way the window manager does, behind the
+// program's back (its window rectangle, screen coordinates).
+void resizeAsWindowManager(WindowId window, const Rect& rect);
+
+bool scrollBarShown(WindowId window, ScrollBar bar);
+Rect scrollBarRect(WindowId window, ScrollBar bar); // screen coordinates
+enum class BarAction { lineUp, lineDown, pageUp, pageDown };
+void scrollBarAction(WindowId window, ScrollBar bar, BarAction action);
+// Presses the thumb, drags it through the positions and releases it.
+void dragScrollThumb(WindowId window, ScrollBar bar, std::span<const int32_t> positions);
+int32_t scrollBarValue(WindowId window, ScrollBar bar); // where the bar shows its thumb
+
+WindowId activeModalPopup();
+bool clickMessageBoxButton(WindowId popup, DialogResult button);
+std::string messageBoxText(WindowId popup);
+bool pressKeyInPopup(WindowId popup, Key key);
+bool closePopupWithCloseBox(WindowId popup);
+bool clickDialogItem(WindowId dialog, int32_t id);
+bool typeIntoDialogItem(WindowId dialog, int32_t id, std::string_view text);
+bool acceptFileDialog(WindowId popup, std::string_view name);
+
+// What Qt draws for a window or control at a client point (0x00RRGGBB).
+uint32_t renderedPixel(WindowId window, Point client);
+
+bool showToolbarTip(WindowId toolbar, Point client);
+std::string toolTipText();
+
+// The cursor shape shown over window: a standard cursor's id, or the id
+// given by createCursor when it is a created one; noCursor when unknown.
+CursorId cursorShown(WindowId window);
+
+int soundsStarted();
+bool audioOutputAvailable();
+
+} // namespace qtTesting

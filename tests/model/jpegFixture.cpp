@@ -1,0 +1,138 @@
+// jpegFixture.cpp: writes and reads JPEG bytes in memory through libjpeg.
+#include "tests/model/jpegFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+std::vector<uint8_t> makeJpeg(const JpegMaking& making)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(making.width);
+    info.image_height = static_cast<JDIMENSION>(making.height);
+    info.input_components = making.grey ? 1 : 3;
+    info.in_color_space = making.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, making.quality, TRUE);
+    info.write_JFIF_header = TRUE;
+    info.density_unit = static_cast<UINT8>(making.densityUnit);
+    info.X_density = static_cast<UINT16>(making.xDensity);
+    info.Y_density = static_cast<UINT16>(making.yDensity);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(making.width) * static_cast<size_t>(info.input_components));
+    for (int y = 0; y < making.height; ++y) {
+        for (int x = 0; x < making.width; ++x) {
+            const uint32_t c = making.colour(x, y);
+            if (making.grey) {
+                row[static_cast<size_t>(x)] = static_cast<uint8_t>(c);
+            } else {
+                row[3 * static_cast<size_t>(x)] = static_cast<uint8_t>(c >> 16);
+                row[3 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(c >> 8);
+                row[3 * static_cast<size_t>(x) + 2] = static_cast<uint8_t>(c);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantiseColours)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space != JCS_GRAYSCALE)
+        info.out_color_space = JCS_RGB;
+    if (quantiseColours > 0) {
+        info.quantize_colors = TRUE;
+        info.desired_number_of_colors = quantiseColours;
+        info.two_pass_quantize = TRUE;
+        info.dither_mode = JDITHER_FS;
+    }
+    jpeg_start_decompress(&info);
+    ReferenceDecoding d;
+    d.width = static_cast<int>(info.output_width);
+    d.height = static_cast<int>(info.output_height);
+    d.components = info.output_components;
+    const size_t rowBytes = static_cast<size_t>(d.width) * static_cast<size_t>(d.components);
+    d.samples.resize(rowBytes * static_cast<size_t>(d.height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {d.samples.data() + info.output_scanline * rowBytes};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    if (info.quantize_colors) {
+        for (int i = 0; i < info.actual_number_of_colors; ++i) {
+            const uint32_t r = info.colormap[0][i];
+            const uint32_t g = info.out_color_components == 3 ? info.colormap[1][i] : r;
+            const uint32_t b = info.out_color_components == 3 ? info.colormap[2][i] : r;
+            d.colourMap.push_back(r << 16 | g << 8 | b);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return d;
+}
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t littleEndian32(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
+           static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
+}
+
+uint32_t littleEndian16(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder");
+    path = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<std::string> ScratchFolder::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}

@@ -1,0 +1,52 @@
+// jpegFixture.h: small JPEG files made at test time, their reference decoding, and a scratch folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct JpegMaking {
+    int width = 8;
+    int height = 8;
+    bool grey = false;
+    int quality = 95;
+    int densityUnit = 0; // 0 none, 1 dots per inch, 2 dots per centimetre
+    int xDensity = 1;
+    int yDensity = 1;
+    // Colour of pixel (x, y), y from the top: 0x00RRGGBB (grey uses the low byte).
+    std::function<uint32_t(int, int)> colour = [](int x, int y) {
+        return static_cast<uint32_t>(((x * 37) & 0xFF) << 16 | ((y * 53) & 0xFF) << 8 | ((x + y) * 11 & 0xFF));
+    };
+};
+
+std::vector<uint8_t> makeJpeg(const JpegMaking& making);
+
+// What libjpeg itself decodes: rows from the top, RGB or grey bytes, or
+// palette indices with their colour map when quantised.
+struct ReferenceDecoding {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    std::vector<uint8_t> samples;
+    std::vector<uint32_t> colourMap; // 0x00RRGGBB
+};
+ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantiseColours = 0);
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+uint32_t littleEndian32(const std::vector<uint8_t>& bytes, size_t at);
+uint32_t littleEndian16(const std::vector<uint8_t>& bytes, size_t at);
+
+// A fresh folder under the temporary folder, removed with everything in it.
+struct ScratchFolder {
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::filesystem::path path;
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    // Names of the files it holds, sorted.
+    std::vector<std::string> names() const;
+};

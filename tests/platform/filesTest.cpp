@@ -1,0 +1,230 @@
+// filesTest.cpp: atomic writes that keep the old file on failure, temporary files and the documents folder lookup.
+#include "tests/platform/testSupport.h"
+
+#include "platform/common/common.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::byte> bytesOf(std::string_view text)
+{
+    std::vector<std::byte> out;
+    for (const char c : text)
+        out.push_back(static_cast<std::byte>(c));
+    return out;
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void removeTree(const std::string& path)
+{
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        chmod(path.c_str(), 0700);
+        for (const std::string& name : namesIn(path))
+            removeTree(path + "/" + name);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+// A fresh folder under the temporary folder, removed with the test.
+class Files : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        std::string pattern = common::temporaryFolder() + "/platformTest.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override
+    {
+        removeTree(folder);
+        HeadlessTest::TearDown();
+    }
+    std::string folder;
+};
+
+TEST_F(Files, AFailedWriteLeavesTheOldFile)
+{
+    const std::string path = folder + "/game.sav";
+    ASSERT_TRUE(writeFileAtomically(path, bytesOf("old contents")));
+    headless::failNextWrites(2);
+    EXPECT_FALSE(writeFileAtomically(path, bytesOf("new")));
+    EXPECT_FALSE(writeFileAtomically(path, bytesOf("newer")));
+    EXPECT_EQ(readFile(path), bytesOf("old contents"));
+    EXPECT_TRUE(writeFileAtomically(path, bytesOf("newest")));
+    EXPECT_EQ(readFile(path), bytesOf("newest"));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"game.sav"});
+    const std::vector<headless::WriteRecord>& log = headless::writeLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_TRUE(log[0].ok);
+    EXPECT_FALSE(log[1].ok);
+    EXPECT_EQ(log[2].bytes, 5u);
+    EXPECT_TRUE(log[3].ok);
+}
+
+TEST_F(Files, AWriteThatTheSystemRefusesLeavesNothingBehind)
+{
+    // Renaming onto a folder fails after the data was written.
+    const std::string blocked = folder + "/blocked";
+    ASSERT_TRUE(createDirectory(blocked));
+    EXPECT_TRUE(createDirectory(blocked)); // an existing folder is no error
+    EXPECT_FALSE(writeFileAtomically(blocked, bytesOf("data")));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"blocked"});
+    EXPECT_FALSE(writeFileAtomically(folder + "/missing/file", bytesOf("data")));
+    EXPECT_FALSE(readFile(folder + "/missing/file"));
+    EXPECT_FALSE(fileExists(blocked)); // a folder is not a file
+}
+
+// The superuser ignores folder permissions, so as the superuser the test
+// runs as the unprivileged "nobody" (user 65534) for its duration.
+class UnprivilegedUser {
+public:
+    UnprivilegedUser()
+    {
+        if (geteuid() == 0)
+            switched = seteuid(65534) == 0;
+    }
+    ~UnprivilegedUser()
+    {
+        if (switched && seteuid(0) != 0)
+            std::abort();
+    }
+    UnprivilegedUser(const UnprivilegedUser&) = delete;
+    UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
+    bool switched = false;
+};
+
+TEST_F(Files, AReadOnlyFolderKeepsItsFile)
+{
+    const std::string sub = folder + "/ro";
+    ASSERT_TRUE(createDirectory(sub));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(sub.c_str(), 65534, 65534), 0);
+    }
+    bool skipped = false;
+    {
+        UnprivilegedUser user;
+        const std::string path = sub + "/game.sav";
+        ASSERT_TRUE(writeFileAtomically(path, bytesOf("kept")));
+        ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+        if (faccessat(AT_FDCWD, sub.c_str(), W_OK, AT_EACCESS) == 0) {
+            skipped = true;
+        } else {
+            EXPECT_FALSE(writeFileAtomically(path, bytesOf("replaced")));
+            EXPECT_EQ(readFile(path), bytesOf("kept"));
+            EXPECT_EQ(namesIn(sub), std::vector<std::string>{"game.sav"});
+        }
+        chmod(sub.c_str(), 0755);
+    }
+    if (skipped)
+        GTEST_SKIP() << "no user here that folder permissions apply to";
+}
+
+TEST_F(Files, TemporaryFilesAreNewPrivateAndNamedByPrefix)
+{
+    const std::optional<std::string> a = createTemporaryFile(folder, "jss");
+    const std::optional<std::string> b = createTemporaryFile(folder, "jss");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    for (const std::string& p : {*a, *b}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(p.rfind(folder + "/jss", 0), 0u);
+        struct stat st{};
+        ASSERT_EQ(stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_size, 0);
+    }
+    EXPECT_TRUE(removeFile(*a));
+    EXPECT_FALSE(fileExists(*a));
+    EXPECT_FALSE(removeFile(*a));
+    EXPECT_FALSE(createTemporaryFile(folder + "/missing", "jss"));
+    headless::setTemporaryFolder(folder);
+    EXPECT_EQ(temporaryFolder(), folder);
+}
+
+// Sets environment variables for one test and puts them back afterwards.
+class Environment {
+public:
+    void set(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
+    ~Environment()
+    {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(Files, TheDocumentsFolderComesFromUserDirsThenDocumentsThenHome)
+{
+    const std::string home = folder + "/home";
+    const std::string config = folder + "/config";
+    ASSERT_TRUE(createDirectory(home));
+    ASSERT_TRUE(createDirectory(config));
+    Environment env;
+    env.set("HOME", home);
+    env.set("XDG_CONFIG_HOME", config);
+    headless::useSystemDocumentsFolder();
+
+    // Only the home folder exists.
+    EXPECT_EQ(documentsFolder(), std::optional<std::string>(home));
+    // $HOME/Documents when it exists.
+    ASSERT_TRUE(createDirectory(home + "/Documents"));
+    EXPECT_EQ(documentsFolder(), std::optional<std::string>(home + "/Documents"));
+    // The XDG setting wins when its folder exists.
+    {
+        std::ofstream dirs(config + "/user-dirs.dirs");
+        dirs << "# written by the test\n"
+             << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+             << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    }
+    EXPECT_EQ(documentsFolder(), std::optional<std::string>(home + "/Documents"));
+    ASSERT_TRUE(createDirectory(home + "/Dokumente"));
+    EXPECT_EQ(documentsFolder(), std::optional<std::string>(home + "/Dokumente"));
+    // No home at all: no documents folder, so nothing is saved.
+    env.set("HOME", folder + "/nobody");
+    EXPECT_EQ(documentsFolder(), std::nullopt);
+
+    // Tests point the folder wherever they like; by default there is none.
+    headless::setDocumentsFolder(folder);
+    EXPECT_EQ(documentsFolder(), std::optional<std::string>(folder));
+    headless::reset();
+    EXPECT_EQ(documentsFolder(), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// inputTest.cpp: mouse routing with capture and set-cursor, disabled windows, cancel mode, the toolbar and the status bar.
+#include "tests/platform/testSupport.h"
+
+namespace {
+
+using headless::runUntilIdle;
+
+class Input : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        top = makeWindow(WindowStyle::overlapped | WindowStyle::visible, {0, 0, 800, 600});
+        left = makeWindow(WindowStyle::child | WindowStyle::visible, {0, 0, 300, 300}, top, 1);
+        right = makeWindow(WindowStyle::child | WindowStyle::visible, {400, 0, 700, 300}, top, 2);
+        runUntilIdle();
+        clearRecorded();
+    }
+    WindowId top = noWindow;
+    WindowId left = noWindow;
+    WindowId right = noWindow;
+};
+
+TEST_F(Input, MouseGoesToTheWindowUnderItAfterHitTestAndSetCursor)
+{
+    headless::mouseMove(top, {450, 100});
+    const std::vector<MessageKind> expected = {MessageKind::ncHitTest, MessageKind::setCursor, MessageKind::mouseMove};
+    std::vector<MessageKind> got = kindsFor(right);
+    EXPECT_EQ(got, expected);
+    const std::vector<Recorded> moves = messagesOf(right, MessageKind::mouseMove);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ((Point{moves[0].message.x, moves[0].message.y}), (Point{50, 100}));
+    const std::vector<Recorded> cursor = messagesOf(right, MessageKind::setCursor);
+    EXPECT_EQ(cursor[0].message.id, static_cast<int32_t>(HitTest::client));
+    EXPECT_EQ(cursor[0].message.from, right);
+    // Nobody set a cursor: the default gives the arrow.
+    EXPECT_EQ(headless::currentCursor(), standardCursor(StandardCursor::arrow));
+    EXPECT_EQ(cursorPosition(), clientToScreen(top, {450, 100}));
+}
+
+TEST_F(Input, CaptureTakesEveryMouseMessageInItsOwnCoordinates)
+{
+    setReaction([this](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (window == left && m.kind == MessageKind::leftDown)
+            setCapture(left);
+        if (window == left && m.kind == MessageKind::leftUp)
+            releaseCapture();
+        if (window == left && m.kind == MessageKind::setCursor) {
+            setCursor(standardCursor(StandardCursor::cross));
+            return 1;
+        }
+        return std::nullopt;
+    });
+    headless::mouseDown(left, {10, 10});
+    EXPECT_EQ(captureWindow(), left);
+    EXPECT_EQ(headless::currentCursor(), standardCursor(StandardCursor::cross));
+    clearRecorded();
+    headless::mouseMove(top, {450, 100}); // over the right window, and beyond left's client area
+    EXPECT_TRUE(kindsFor(right).empty());
+    const std::vector<Recorded> moves = messagesOf(left, MessageKind::mouseMove);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ((Point{moves[0].message.x, moves[0].message.y}), (Point{450, 100}));
+    EXPECT_EQ(moves[0].message.keys & MouseKeys::left, MouseKeys::left);
+    // Under capture no set-cursor is asked.
+    EXPECT_TRUE(messagesOf(left, MessageKind::setCursor).empty());
+    headless::mouseMove(left, {-20, -5});
+    EXPECT_EQ(messagesOf(left, MessageKind::mouseMove).back().message.x, -20);
+    headless::mouseUp(top, {450, 100}, headless::Button::left, MouseKeys::shift);
+    const std::vector<Recorded> ups = messagesOf(left, MessageKind::leftUp);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].message.keys, MouseKeys::shift); // the released button is no longer held
+    EXPECT_EQ(captureWindow(), noWindow);
+    clearRecorded();
+    headless::mouseMove(top, {450, 100});
+    EXPECT_EQ(messagesOf(right, MessageKind::mouseMove).size(), 1u);
+}
+
+TEST_F(Input, DisabledWindowsGetNoInput)
+{
+    enableWindow(right, false);
+    clearRecorded();
+    headless::click(top, {450, 100});
+    EXPECT_TRUE(messagesOf(right, MessageKind::leftDown).empty());
+    // The click lands on the parent instead, the disabled child being skipped.
+    EXPECT_EQ(messagesOf(top, MessageKind::leftDown).size(), 1u);
+    enableWindow(top, false);
+    clearRecorded();
+    headless::click(top, {100, 100});
+    setFocus(left);
+    headless::keyDown(Key::space);
+    EXPECT_TRUE(messagesOf(noWindow, MessageKind::leftDown).empty());
+    EXPECT_TRUE(messagesOf(noWindow, MessageKind::keyDown).empty());
+}
+
+TEST_F(Input, DisablingAWindowEndsTheGestureOfItsChild)
+{
+    setReaction([this](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (window == left && m.kind == MessageKind::leftDown)
+            setCapture(left);
+        return std::nullopt;
+    });
+    headless::mouseDown(left, {10, 10});
+    ASSERT_EQ(captureWindow(), left);
+    enableWindow(top, false);
+    EXPECT_EQ(messagesOf(left, MessageKind::cancelMode).size(), 1u);
+    EXPECT_EQ(captureWindow(), noWindow);
+}
+
+TEST_F(Input, TheWheelGoesToTheFocusWindowAndOnToItsParent)
+{
+    setFocus(left);
+    clearRecorded();
+    headless::mouseWheel(-120, MouseKeys::control);
+    const std::vector<Recorded> childWheel = messagesOf(left, MessageKind::mouseWheel);
+    const std::vector<Recorded> parentWheel = messagesOf(top, MessageKind::mouseWheel);
+    ASSERT_EQ(childWheel.size(), 1u);
+    EXPECT_EQ(childWheel[0].message.value, -120);
+    EXPECT_EQ(childWheel[0].message.keys, MouseKeys::control);
+    EXPECT_EQ(parentWheel.size(), 1u);
+}
+
+class Toolbar : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        parent = makeWindow(WindowStyle::overlapped | WindowStyle::visible, {0, 0, 800, 600});
+        setReaction([this](WindowId window, const Message& m) -> std::optional<intptr_t> {
+            if (window != parent)
+                return std::nullopt;
+            if (m.kind == MessageKind::notify) {
+                auto* n = static_cast<Notification*>(m.data);
+                n->text = "tip " + std::to_string(n->id);
+                return 0;
+            }
+            if (m.kind == MessageKind::eraseBackground) {
+                const auto* request = static_cast<const EraseRequest*>(m.data);
+                erased.push_back(request->window);
+                Surface s;
+                createSurface(s, 200, 30, 32);
+                fillRect(s, surfaceRect(s), 0x00123456);
+                presentSurface(request->window, s, surfaceRect(s), {0, 0});
+                return 1;
+            }
+            return std::nullopt;
+        });
+        const int32_t commands[] = {32771, 32772, 32773};
+        toolbar = createToolbar(parent, 100, {2, 2, 2 + 3 * 25 + 4, 2 + 26}, {25, 23}, commands);
+        runUntilIdle();
+        clearRecorded();
+    }
+    std::vector<int32_t> commandsPosted() const
+    {
+        std::vector<int32_t> out;
+        for (const Recorded& r : messagesOf(parent, MessageKind::command)) {
+            EXPECT_EQ(r.message.from, toolbar);
+            out.push_back(r.message.id);
+        }
+        return out;
+    }
+    WindowId parent = noWindow;
+    WindowId toolbar = noWindow;
+    std::vector<WindowId> erased;
+};
+
+TEST_F(Toolbar, ButtonsPostTheirCommandsToTheParent)
+{
+    ASSERT_EQ(toolbarButtonCount(toolbar), 3);
+    EXPECT_EQ(toolbarButton(toolbar, 1)->command, 32772);
+    EXPECT_EQ(toolbarButton(toolbar, 2)->image, 2);
+    EXPECT_FALSE(toolbarButton(toolbar, 3));
+    headless::click(toolbar, {30, 10});
+    EXPECT_EQ(commandsPosted(), std::vector<int32_t>{32772});
+    // Released off the button: nothing; disabled: nothing.
+    clearRecorded();
+    headless::mouseDown(toolbar, {5, 10});
+    EXPECT_TRUE(toolbarButton(toolbar, 0)->pressed);
+    headless::mouseUp(toolbar, {60, 10});
+    EXPECT_FALSE(toolbarButton(toolbar, 0)->pressed);
+    enableToolbarButton(toolbar, 32773, false);
+    headless::click(toolbar, {60, 10});
+    EXPECT_TRUE(commandsPosted().empty());
+    EXPECT_FALSE(toolbarButton(toolbar, 2)->enabled);
+    checkToolbarButton(toolbar, 32771, true);
+    EXPECT_TRUE(toolbarButton(toolbar, 0)->checked);
+}
+
+TEST_F(Toolbar, HoveringAsksTheParentForTheTooltip)
+{
+    headless::mouseMove(toolbar, {55, 5});
+    EXPECT_EQ(headless::lastToolTip(), "tip 32773");
+    ASSERT_EQ(messagesOf(parent, MessageKind::notify).size(), 1u);
+    headless::mouseMove(toolbar, {60, 6}); // the same button: not asked again
+    EXPECT_EQ(messagesOf(parent, MessageKind::notify).size(), 1u);
+    headless::mouseMove(parent, {400, 400});
+    headless::mouseMove(toolbar, {55, 5}); // back again: asked again
+    EXPECT_EQ(messagesOf(parent, MessageKind::notify).size(), 2u);
+}
+
+TEST_F(Toolbar, PaintingIsTheParentsErase)
+{
+    erased.clear();
+    checkToolbarButton(toolbar, 32771, true);
+    runUntilIdle();
+    EXPECT_EQ(erased, std::vector<WindowId>{toolbar});
+    EXPECT_EQ(headless::shownPixel(toolbar, {10, 10}), 0x00123456u);
+    // The toolbar lies over its parent in the composed image.
+    const Surface screen = headless::composedImage(parent);
+    const Point at = headless::clientAreaInWindow(parent).left == 4 ? Point{4 + 2 + 10, 23 + 2 + 10} : Point{};
+    EXPECT_EQ(*pixelAt(screen, at.x, at.y) & 0xFFFFFFu, 0x00123456u);
+}
+
+TEST_F(Toolbar, StatusBarSitsAtTheBottomAndKeepsItsText)
+{
+    const WindowId status = createStatusBar(parent, 101, true);
+    ASSERT_NE(status, noWindow);
+    const Rect pc = clientRect(parent);
+    EXPECT_EQ(windowRect(status).bottom, clientToScreen(parent, {0, pc.bottom}).y);
+    EXPECT_EQ(windowRect(status).width(), pc.width());
+    EXPECT_TRUE(isVisible(status));
+    setStatusText(status, "00:03:00 left");
+    EXPECT_EQ(statusText(status), "00:03:00 left");
+    const WindowId hidden = createStatusBar(parent, 103, false);
+    EXPECT_FALSE(isVisible(hidden));
+    EXPECT_GT(windowRect(hidden).height(), 0);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// hiDpiTest.cpp: device pixels at a device pixel ratio other than one (run again with QT_SCALE_FACTOR=2).
+#include "tests/platform_qt/helpers.h"
+
+#include <cmath>
+
+using namespace qtTest;
+
+namespace {
+
+class HiDpi : public QtTest {};
+
+TEST_F(HiDpi, MetricsScaleWithTheRatio)
+{
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    const double ratio = qtTesting::devicePixelRatio(w);
+    RecordProperty("devicePixelRatio", std::to_string(ratio));
+    const int32_t edge = static_cast<int32_t>(std::lround(2 * ratio));
+    EXPECT_EQ(systemMetric(SystemMetric::edgeWidth), edge);
+    EXPECT_EQ(systemMetric(SystemMetric::frameWidth), edge + 2);
+    EXPECT_EQ(systemMetric(SystemMetric::captionHeight), static_cast<int32_t>(std::lround(24 * ratio)));
+    EXPECT_EQ(logicalDpi().y, static_cast<int32_t>(std::lround(96 * ratio)));
+}
+
+TEST_F(HiDpi, RectanglesImagesAndTheMouseAreInDevicePixels)
+{
+    const Rect rect{100, 100, 500, 400};
+    const WindowId w = makeTopLevel(rect);
+    const WindowId board = makeChild(w, {0, 0, 200, 100});
+    qtTesting::processEvents();
+    EXPECT_EQ(windowRect(w), rect);
+    const Surface* shown = shownImage(board);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->width, 200);
+    EXPECT_EQ(shown->height, 100);
+    const Point at = clientToScreen(board, {40, 20});
+    qtTesting::mouse(w, qtTesting::Mouse::press, qtTesting::Button::left, at);
+    qtTesting::mouse(w, qtTesting::Mouse::release, qtTesting::Button::left, at);
+    const std::vector<Message> downs = messagesOf(board, MessageKind::leftDown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].x, 40);
+    EXPECT_EQ(downs[0].y, 20);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// paintingTest.cpp: invalid areas and paint messages, and what presenting leaves in the shown image.
+#include "tests/platform_qt/helpers.h"
+
+using namespace qtTest;
+
+namespace {
+
+class Painting : public QtTest {};
+
+Surface solid(int32_t width, int32_t height, int bits, uint32_t pixel)
+{
+    Surface s;
+    createSurface(s, width, height, bits);
+    fillRect(s, surfaceRect(s), pixel);
+    return s;
+}
+
+uint32_t shownPixel(WindowId w, int32_t x, int32_t y)
+{
+    const Surface* s = shownImage(w);
+    return s ? *pixelAt(*s, x, y) & 0x00FFFFFF : 0xDEADBEEF;
+}
+
+// A child in a shown window, with every paint owed so far delivered.
+WindowId paintedChild(WindowId& parent, const Rect& rect)
+{
+    parent = makeTopLevel({100, 100, 500, 400});
+    const WindowId child = makeChild(parent, rect);
+    qtTesting::processEvents();
+    updateWindow(child);
+    log().clear();
+    return child;
+}
+
+TEST_F(Painting, InvalidAreasGatherIntoOnePaint)
+{
+    Rect painted{};
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        painted = beginPaint(window);
+        endPaint(window);
+        return 0;
+    });
+    WindowId parent = noWindow;
+    const WindowId child = paintedChild(parent, {0, 0, 200, 100});
+    invalidateRect(child, Rect{10, 10, 20, 20}, false);
+    invalidateRect(child, Rect{30, 5, 40, 15}, false);
+    invalidateRect(child, Rect{150, 90, 260, 130}, false); // clipped to the client area
+    EXPECT_EQ(countOf(child, MessageKind::paint), 0u);
+    updateWindow(child);
+    EXPECT_EQ(countOf(child, MessageKind::paint), 1u);
+    EXPECT_EQ(painted, (Rect{10, 5, 200, 100}));
+    updateWindow(child);
+    EXPECT_EQ(countOf(child, MessageKind::paint), 1u); // nothing left to paint
+    invalidateRect(child, std::nullopt, false);
+    qtTesting::processEvents();
+    EXPECT_EQ(countOf(child, MessageKind::paint), 2u);
+    EXPECT_EQ(painted, (Rect{0, 0, 200, 100}));
+}
+
+TEST_F(Painting, ShowingAWindowPaintsItWhole)
+{
+    std::vector<Rect> painted;
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        painted.push_back(beginPaint(window));
+        endPaint(window);
+        return 0;
+    });
+    const WindowId w = makeTopLevel({100, 100, 400, 300}, frameStyle, false);
+    EXPECT_EQ(countOf(w, MessageKind::paint), 0u);
+    showWindow(w, ShowCommand::normal);
+    qtTesting::processEvents();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), clientRect(w));
+    EXPECT_GE(countOf(w, MessageKind::ncPaint), 1u);
+}
+
+TEST_F(Painting, PresentedPixelsLandInTheClientArea)
+{
+    WindowId parent = noWindow;
+    const WindowId child = paintedChild(parent, {10, 10, 110, 60});
+    const Surface red = solid(20, 10, 32, 0x00FF0000);
+    const Surface green = solid(20, 10, 24, 0x0000FF00);
+    presentSurface(child, red, {0, 0, 20, 10}, {5, 5});
+    presentSurface(child, green, {5, 0, 20, 10}, {40, 30});
+    EXPECT_EQ(shownPixel(child, 5, 5), 0x00FF0000u);
+    EXPECT_EQ(shownPixel(child, 24, 14), 0x00FF0000u);
+    EXPECT_NE(shownPixel(child, 25, 15), 0x00FF0000u);
+    EXPECT_EQ(shownPixel(child, 40, 30), 0x0000FF00u);
+    EXPECT_EQ(shownPixel(child, 54, 39), 0x0000FF00u);
+    EXPECT_NE(shownPixel(child, 55, 30), 0x0000FF00u);
+}
+
+TEST_F(Painting, PresentingIsClippedToTheClientArea)
+{
+    const WindowId parent = makeTopLevel({100, 100, 400, 300});
+    const WindowId child = makeChild(parent, {0, 0, 100, 50}, WindowStyle::clientEdge);
+    qtTesting::processEvents();
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const uint32_t edgePixel = shownPixel(child, 0, 0);
+    const Surface blue = solid(200, 200, 32, 0x000000FF);
+    presentSurface(child, blue, {0, 0, 200, 200}, {-50, -50});
+    EXPECT_EQ(shownPixel(child, 0, 0), edgePixel);
+    EXPECT_EQ(shownPixel(child, edge, edge), 0x000000FFu);
+    EXPECT_EQ(shownPixel(child, 100 - edge - 1, 50 - edge - 1), 0x000000FFu);
+    EXPECT_NE(shownPixel(child, 100 - 1, 50 - 1), 0x000000FFu);
+    // The frame is reached with window coordinates.
+    presentWindowSurface(child, blue, {0, 0, 1, 1}, {0, 0});
+    EXPECT_EQ(shownPixel(child, 0, 0), 0x000000FFu);
+}
+
+TEST_F(Painting, RubberBandTwiceLeavesNoTrace)
+{
+    WindowId parent = noWindow;
+    const WindowId child = paintedChild(parent, {0, 0, 120, 80});
+    const Surface grey = solid(120, 80, 32, 0x00336699);
+    presentSurface(child, grey, {0, 0, 120, 80}, {0, 0});
+    const Surface before = [&] {
+        Surface copy;
+        createSurface(copy, 120, 80, 32);
+        copyRect(copy, 0, 0, *shownImage(child), {0, 0, 120, 80});
+        return copy;
+    }();
+    xorRectOutlineOnWindow(child, {10, 10, 50, 40});
+    EXPECT_EQ(shownPixel(child, 10, 10), 0x00336699u ^ 0x00FFFFFFu);
+    EXPECT_EQ(shownPixel(child, 49, 39), 0x00336699u ^ 0x00FFFFFFu);
+    EXPECT_EQ(shownPixel(child, 30, 25), 0x00336699u);
+    xorRectOutlineOnWindow(child, {10, 10, 50, 40});
+    xorRectOutlineOnWindow(child, {-20, -20, 300, 300}); // off the edges: nothing to draw
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 0; x < 120; ++x)
+            ASSERT_EQ(shownPixel(child, x, y), *pixelAt(before, x, y) & 0x00FFFFFF) << x << ", " << y;
+}
+
+TEST_F(Painting, GrowingAChildRepaintsOnlyWhatIsNew)
+{
+    Rect painted{};
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        painted = beginPaint(window);
+        endPaint(window);
+        return 0;
+    });
+    WindowId parent = noWindow;
+    const WindowId child = paintedChild(parent, {0, 0, 100, 80});
+    moveWindow(child, {0, 0, 150, 80}, false);
+    updateWindow(child);
+    EXPECT_EQ(painted, (Rect{100, 0, 150, 80}));
+    moveWindow(child, {0, 0, 150, 120}, false);
+    updateWindow(child);
+    EXPECT_EQ(painted, (Rect{0, 80, 150, 120}));
+    const size_t paints = countOf(child, MessageKind::paint);
+    moveWindow(child, {0, 0, 60, 50}, false); // shrinking uncovers nothing
+    updateWindow(child);
+    EXPECT_EQ(countOf(child, MessageKind::paint), paints);
+}
+
+TEST_F(Painting, CaptionButtonsAreDrawnWhereAsked)
+{
+    // A procedure that paints its own frame plain grey.
+    setHandler([](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::ncPaint)
+            return std::nullopt;
+        const Rect r = windowRect(window);
+        Surface grey = solid(r.width(), r.height(), 32, 0x00404040);
+        presentWindowSurface(window, grey, surfaceRect(grey), {0, 0});
+        return 0;
+    });
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    redrawFrame(w);
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const int32_t bw = systemMetric(SystemMetric::captionButtonWidth);
+    const int32_t bh = systemMetric(SystemMetric::captionButtonHeight);
+    const int32_t right = 400 - edge - 4;
+    const int32_t top = edge + 4;
+    const Rect close{right - bw + 2, top, right, top + bh - 4};
+    const Point insideClose{close.left + 3, close.top + 3};
+    const Point insideMaximise{close.left - 2 - 5, close.top + 3};
+    EXPECT_EQ(shownPixel(w, insideClose.x, insideClose.y), 0x00404040u);
+    drawCaptionButtons(w, close);
+    EXPECT_NE(shownPixel(w, insideClose.x, insideClose.y), 0x00404040u);
+    EXPECT_EQ(shownPixel(w, insideMaximise.x, insideMaximise.y), 0x00404040u);
+    EXPECT_EQ(shownPixel(w, close.left - 1, close.top + 3), 0x00404040u); // the gap stays
+    drawCaptionButtons(w, {close.left - 2 - 2 * bw + 4, top, close.left - 2, top + bh - 4});
+    EXPECT_NE(shownPixel(w, insideMaximise.x, insideMaximise.y), 0x00404040u);
+    EXPECT_EQ(shownPixel(w, close.left - 1, close.top + 3), 0x00404040u);
+}
+
+TEST_F(Painting, FrameMessagesWhenAsked)
+{
+    const WindowId w = makeTopLevel({100, 100, 400, 300});
+    const size_t before = countOf(w, MessageKind::ncPaint);
+    redrawFrame(w);
+    EXPECT_EQ(countOf(w, MessageKind::ncPaint), before + 1);
+    // The default frame paints the corner pixel with the light colour.
+    EXPECT_EQ(shownPixel(w, 0, 0), pixelFromRgb(systemColour(SystemColour::light3d)));
+}
+
+} // namespace

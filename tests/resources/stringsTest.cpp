@@ -1,0 +1,252 @@
+// stringsTest.cpp: the string tables of the eight languages as the built archive holds them.
+#include "tests/resources/builtArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Every id of the English table.
+const std::set<uint32_t> englishIds = {103,   109,   32771, 32772, 32773, 32777, 32779, 32781, 32782, 32783,
+                                       32784, 32785, 32786, 32787, 32788, 32790, 32791, 32792, 32793, 32794,
+                                       32795, 32796, 32797};
+
+std::set<uint32_t> idsOf(const char* language)
+{
+    std::set<uint32_t> ids = englishIds;
+    const std::string l = language;
+    if (l == "fr" || l == "nl")
+        ids.insert(32789);
+    if (l == "de" || l == "es")
+        ids.erase(32790);
+    return ids;
+}
+
+std::string text(uint32_t id, LanguageId language) { return exactString(id, language).value_or("<missing>"); }
+
+// The printf conversions of a format, in order ("%%" is no conversion).
+std::vector<std::string> conversions(const std::string& format)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        size_t j = i + 1;
+        if (j < format.size() && format[j] == '%') {
+            i = j;
+            continue;
+        }
+        while (j < format.size() && std::string_view("-+ #0123456789.hlLqjzt").find(format[j]) != std::string_view::npos)
+            ++j;
+        out.push_back(format.substr(i, j + 1 - i));
+        i = j;
+    }
+    return out;
+}
+
+bool validUtf8(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned c = static_cast<unsigned char>(s[i]);
+        const size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+        if (extra == 4 || c == 0xC0 || c == 0xC1 || i + extra + 1 > s.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(StringTables, EveryLanguageHasExactlyItsIds)
+{
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.name);
+        const std::set<uint32_t> expected = idsOf(l.name);
+        std::set<uint32_t> present;
+        for (const ResourceEntry& e : builtArchive().entries)
+            if (e.type == static_cast<uint32_t>(ResourceType::string) && e.language == l.id)
+                present.insert(e.id);
+        EXPECT_EQ(present, expected);
+    }
+    // No string exists outside the eight tables, so no fallback hides a gap.
+    for (const ResourceEntry& e : builtArchive().entries)
+        if (e.type == static_cast<uint32_t>(ResourceType::string)) {
+            EXPECT_TRUE(std::any_of(languages.begin(), languages.end(), [&](const Language& l) { return l.id == e.language; }))
+                << e.id << " in language " << e.language;
+        }
+}
+
+TEST(StringTables, EnglishAsGiven)
+{
+    struct Case {
+        uint32_t id;
+        const char* text;
+    };
+    constexpr Case cases[] = {
+        {103, "Tilvern Solver"},
+        {109, "TILVERNSOLVER"},
+        {32771, "Zoom In (Numpad +)"},
+        {32772, "Zoom Out (Numpad -)"},
+        {32773, "Original Picture Zoom (Numpad *)"},
+        {32777, "Pause (Spacebar)"},
+        {32779, "Show the Original Picture (F1)"},
+        {32781, "Continue (Spacebar)"},
+        {32782, "Return to the Puzzle (F1)"},
+        {32783, "%02d:%02d:%02d left"},
+        {32784, "Your time is up. Try harder next time."},
+        {32785, "%d hour%s, "},
+        {32786, "%d minute%s and "},
+        {32787, "%d second%s"},
+        {32788, "Congratulations!\nYou've managed to solve the puzzle.\nAnd it took %s%s%s%s."},
+        {32790, "YOU"},
+        {32791, "Original Picture"},
+        {32792, "WON"},
+        {32793, "JPEG files (*.jpg)"},
+        {32794, "Save Image"},
+        {32795, "The picture is larger than page.\nDo you want to scale the picture in order to fit to page?"},
+        {32796, "Print Picture (Ctrl+P)"},
+        {32797, "This programs requires CPU with MMX technology."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(text(c.id, englishLanguage), c.text);
+    }
+}
+
+TEST(StringTables, VictoryWords)
+{
+    struct Case {
+        const char* language;
+        LanguageId id;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"en", 1033, {"YOU", "WON"}},
+        {"de", 1031, {"Sieg!"}},
+        {"fr", 1036, {"VOUS", "AVEZ", "GAGN\xC3\x89"}},
+        {"it", 1040, {"HAI", "VINTO"}},
+        {"nl", 1043, {"HET", "IS", "GELUKT"}},
+        {"pt", 1046, {"Voc\xC3\xAA", "Ganhou"}},
+        {"ru", 1049, {"\xD0\xA2\xD0\xAB", "\xD0\x9A\xD0\xA0\xD0\xA3\xD0\xA2"}},
+        {"es", 3082, {"GAN\xC3\x93"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        // The sequence the victory plays: 32789 if present, then 32790, then 32792.
+        std::vector<std::string> words;
+        for (uint32_t id : {32789u, 32790u, 32792u})
+            if (std::optional<std::string> w = exactString(id, c.id))
+                words.push_back(*w);
+        EXPECT_EQ(words, c.words);
+    }
+}
+
+TEST(StringTables, PluralEndingOnlyWhereTheLanguageUsesOne)
+{
+    struct Case {
+        const char* language;
+        LanguageId id;
+        bool ending;
+    };
+    constexpr Case cases[] = {{"en", 1033, true},  {"fr", 1036, true},  {"pt", 1046, true},  {"es", 3082, true},
+                              {"de", 1031, false}, {"it", 1040, false}, {"nl", 1043, false}, {"ru", 1049, false}};
+    for (const Case& c : cases)
+        for (uint32_t id : {32785u, 32786u, 32787u}) {
+            SCOPED_TRACE(std::string(c.language) + " " + std::to_string(id));
+            const std::string format = text(id, c.id);
+            const std::vector<std::string> expected =
+                c.ending ? std::vector<std::string>{"%d", "%s"} : std::vector<std::string>{"%d"};
+            EXPECT_EQ(conversions(format), expected);
+            // Formatted as the finish dialog does it: count and ending, the
+            // ending ignored where there is no "%s".
+            char buffer[256];
+            std::snprintf(buffer, sizeof buffer, format.c_str(), 2, "s");
+            EXPECT_NE(std::string(buffer).find('2'), std::string::npos);
+            EXPECT_EQ(std::string(buffer).find('%'), std::string::npos);
+        }
+    EXPECT_EQ(text(32785, 1031), "%d Stunden, ");
+    EXPECT_EQ(text(32786, 1031), "%d Minuten und ");
+    EXPECT_EQ(text(32787, 1031), "%d Sekunden");
+}
+
+TEST(StringTables, FinishTextTakesFourPartsAndFitsItsBuffer)
+{
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.name);
+        const std::string frame = text(32788, l.id);
+        EXPECT_EQ(conversions(frame), (std::vector<std::string>{"%s", "%s", "%s", "%s"}));
+        // The longest it gets with two-digit numbers, in the 256-byte buffers.
+        char hours[256], minutes[256], seconds[256], all[256];
+        std::snprintf(hours, sizeof hours, text(32785, l.id).c_str(), 99, "s");
+        std::snprintf(minutes, sizeof minutes, text(32786, l.id).c_str(), 59, "s");
+        std::snprintf(seconds, sizeof seconds, text(32787, l.id).c_str(), 59, "s");
+        const int length = std::snprintf(all, sizeof all, frame.c_str(), hours, minutes, "\n", seconds);
+        EXPECT_LT(length, 256);
+        EXPECT_EQ(std::count(all, all + length, '\n'), 3);
+    }
+}
+
+TEST(StringTables, CountdownHasThreeTwoDigitFields)
+{
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.name);
+        const std::string format = text(32783, l.id);
+        EXPECT_EQ(conversions(format), (std::vector<std::string>{"%02d", "%02d", "%02d"}));
+        char buffer[256];
+        const int r = 180;
+        std::snprintf(buffer, sizeof buffer, format.c_str(), r / 3600, (r % 3600) / 60, r % 60);
+        EXPECT_NE(std::string(buffer).find("00:03:00"), std::string::npos) << buffer;
+    }
+    EXPECT_EQ(text(32783, 1036), "Il vous reste : %02d:%02d:%02d");
+}
+
+TEST(StringTables, NamesAndTheRussianDifferences)
+{
+    std::set<std::string> names;
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.name);
+        const std::string name = text(103, l.id);
+        names.insert(name);
+        EXPECT_NE(name.find("Tilvern"), std::string::npos);
+        // The print question reads the name into 30 bytes, the caption into 100.
+        EXPECT_LT(name.size(), 30u);
+        if (l.id == 1049) {
+            EXPECT_EQ(text(109, l.id), name);
+            for (uint32_t id : {32795u, 32796u, 32797u})
+                EXPECT_EQ(text(id, l.id), text(id, englishLanguage)) << id;
+        } else {
+            EXPECT_EQ(text(109, l.id), "TILVERNSOLVER");
+        }
+    }
+    EXPECT_EQ(names.size(), languages.size()); // each language its own display name
+}
+
+TEST(StringTables, TextsAreWellFormed)
+{
+    const std::vector<uint32_t> tooltips = {32771, 32772, 32773, 32777, 32779, 32781, 32782, 32796};
+    for (const Language& l : languages)
+        for (uint32_t id : idsOf(l.name)) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
+            const std::string s = text(id, l.id);
+            EXPECT_FALSE(s.empty());
+            EXPECT_TRUE(validUtf8(s));
+            EXPECT_EQ(s.find('\0'), std::string::npos);
+            // A tooltip is loaded into an 80-byte buffer with its terminating zero.
+            if (std::find(tooltips.begin(), tooltips.end(), id) != tooltips.end()) {
+                EXPECT_LT(s.size(), 80u);
+            }
+            // No conversions where the program passes no arguments.
+            if (id != 32783 && (id < 32785 || id > 32788)) {
+                EXPECT_TRUE(conversions(s).empty());
+            }
+        }
+}
