@@ -56,7 +56,7 @@ Shell& theShell()
     return shell;
 }
 
-int runProgram()
+std::optional<int> startProgram()
 {
     Game& game = theGame();
     Shell& shell = theShell();
@@ -86,5 +86,18 @@ int runProgram()
 
     if (std::optional<std::vector<Accelerator>> keys = parseAccelerators(loadResource(ResourceType::accelerator, 109)))
         shell.accelerators = std::move(*keys);
-    return runMessageLoop(shell.accelerators);
+    return std::nullopt;
+}
+
+int runProgram()
+{
+    if (const std::optional<int> code = startProgram())
+        return *code;
+    return runMessageLoop(theShell().accelerators);
+}
+
+void resetProgramState()
+{
+    theGame() = Game();
+    theShell() = Shell();
 }

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "raster/surface.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ Shell& theShell();
 
 // The entry point: returns the exit code.
 int runProgram();
+// Everything the entry point does before its message loop: nothing when the
+// loop is to run, else the exit code to end with.
+std::optional<int> startProgram();
+// The one game and shell back to their first state (for tests that start
+// the program more than once in one process).
+void resetProgramState();
 
 intptr_t mainWindowProc(WindowId window, const Message& message);
 
