@@ -199,6 +199,10 @@ int32_t loadGlyphPath(FontId font, uint8_t code, GlyphMetrics& metrics, std::vec
         return loadResourceGlyph(code, metrics, path);
     if (code < firstGlyphCode)
         return 0;
+    // No fixed buffers: the platform sizes the outline to the glyph and the
+    // elements go into the caller's array, which keeps its capacity from one
+    // glyph to the next. Nothing can overrun, and a caller that reuses its
+    // array allocates nothing per glyph.
     const std::optional<GlyphOutline> glyph = glyphOutline(font, code);
     if (!glyph)
         return -1;

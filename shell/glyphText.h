@@ -30,7 +30,9 @@ std::vector<PathElement> outlineToPath(std::span<const std::byte> outline);
 
 // Draws one line of 8-bit text, centred horizontally in target, its tallest
 // glyph topOffset pixels below target's top edge, each glyph filled from the
-// colour image at the same place (callers pass a black one).
+// colour image at the same place (callers pass a black one). target is
+// 32 bits per pixel, colour 24 or 32; the glyphs come from font, or from the
+// glyph resource with noFont.
 void drawOutlineText(FontId font, Surface& target, const Surface& colour, std::string_view text, int32_t topOffset,
                      double scaleX, double scaleY);
 

@@ -225,16 +225,22 @@ TEST(GlyphResource, TheFirstRecordOfACodeWins)
     }
 }
 
-TEST(GlyphResource, EveryTruncatedPrefixReadsOnlyWhatIsThere)
+// Installs every prefix of resource and looks up each of its codes and one
+// it lacks: a record is found exactly when it and all before it end inside
+// the prefix.
+void expectEveryPrefixReadsOnlyWhatIsThere(const std::vector<std::byte>& resource)
 {
-    const HandResource r = handResource();
-    const std::vector<GlyphRecord> records = glyphRecords(r.bytes);
-    ASSERT_EQ(records.size(), 4u);
-    for (size_t n = 0; n <= r.bytes.size(); ++n) {
+    const std::vector<GlyphRecord> records = glyphRecords(resource);
+    ASSERT_FALSE(records.empty());
+    std::vector<uint8_t> codes;
+    for (const GlyphRecord& g : records)
+        if (std::find(codes.begin(), codes.end(), g.code) == codes.end())
+            codes.push_back(g.code);
+    codes.push_back(0xFF);
+    for (size_t n = 0; n <= resource.size(); ++n) {
         SCOPED_TRACE("prefix " + std::to_string(n));
-        installGlyphResource(std::vector<std::byte>(r.bytes.begin(), r.bytes.begin() + static_cast<ptrdiff_t>(n)));
-        for (const uint8_t code : {uint8_t{' '}, uint8_t{'B'}, uint8_t{'C'}, uint8_t{'D'}}) {
-            // The first record of the code, if it ends inside the prefix.
+        installGlyphResource(std::vector<std::byte>(resource.begin(), resource.begin() + static_cast<ptrdiff_t>(n)));
+        for (const uint8_t code : codes) {
             const GlyphRecord* found = nullptr;
             for (const GlyphRecord& g : records)
                 if (g.code == code) {
@@ -249,12 +255,20 @@ TEST(GlyphResource, EveryTruncatedPrefixReadsOnlyWhatIsThere)
                 EXPECT_EQ(result, static_cast<int32_t>(outlineToPath(found->outline).size()));
                 expectMetrics(m, found->metrics);
             } else {
-                EXPECT_EQ(result, -1) << "code " << code;
+                EXPECT_EQ(result, -1) << "code " << static_cast<int>(code);
                 expectMetrics(m, {});
                 EXPECT_TRUE(path.empty());
             }
         }
     }
+}
+
+TEST(GlyphResource, EveryTruncatedPrefixReadsOnlyWhatIsThere)
+{
+    expectEveryPrefixReadsOnlyWhatIsThere(handResource().bytes);
+    const ResourceEntry* english = findResource(builtArchive(), ResourceType::glyphs, 1, englishLanguage);
+    ASSERT_TRUE(english);
+    expectEveryPrefixReadsOnlyWhatIsThere(english->data);
 }
 
 TEST(GlyphResource, ADamagedLengthHidesTheRecordsBehindIt)
