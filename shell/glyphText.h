@@ -6,6 +6,7 @@
 #include "raster/surface.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +25,27 @@ int32_t loadGlyphPath(FontId font, uint8_t code, GlyphMetrics& metrics, std::vec
 
 // Converts the contours of a native outline (see platform.h) into path
 // elements; malformed data ends the conversion at the last whole contour.
+// Neither source has a size limit: the elements grow with the outline.
 std::vector<PathElement> outlineToPath(std::span<const std::byte> outline);
 
 // Draws one line of 8-bit text, centred horizontally in target, its tallest
 // glyph topOffset pixels below target's top edge, each glyph filled from the
-// colour image at the same place (callers pass a black one).
+// colour image at the same place (callers pass a black one). target is
+// 32 bits per pixel, colour 24 or 32; the glyphs come from font, or from the
+// glyph resource with noFont.
 void drawOutlineText(FontId font, Surface& target, const Surface& colour, std::string_view text, int32_t topOffset,
                      double scaleX, double scaleY);
 
+// The 2 × radius − 1 integer weights of a Gaussian of the given spread, each
+// scaled by strength × 65536, for offsets −(radius − 1) … radius − 1. Empty
+// when radius < 1, spread is not a positive finite number or strength is
+// negative. Weights are capped at 2^24, which changes no saturated result.
+std::vector<int32_t> gaussianWeights(int32_t radius, double spread, double strength);
+
 // A Gaussian blur of the first byte of every pixel into a height map of one
 // byte per pixel; the image becomes 8 bits per pixel with rows of exactly
-// width bytes.
+// width bytes (also when the blur has no interior, the map then being all
+// zero). Takes 8-, 24- and 32-bit images; leaves any other untouched.
 void blurToHeightMap(Surface& image, double sigma);
 // Letter coverage plus a soft halo into the alpha bytes of an image of dark
 // letters on a yellow ground.
