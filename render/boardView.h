@@ -61,16 +61,26 @@ struct BoardView {
     int32_t effectRectCount = 0;
 
     KnobMasks masks; // the cell metrics, knob masks and edge shades of the zoom
+    // Where the straight rim of a knobbed side meets the knob, per side and
+    // form (side × 2 + form), relative to the cell's corner: the end of the
+    // line from the side's first corner, and the start of the line to its last.
+    std::array<std::array<Point, 2>, 8> knobLineEnds{};
 
     // Set by the board input, read by compositing.
     int32_t draggedGroup = -1;   // drawn in the highlighted colour set
     int32_t selectionActive = 0; // mask mode: damage collected as pixel masks
 
-    // Span state of one compose (piece compositing).
+    // Span state of one compose (piece compositing). The pairs in
+    // puzzle->spanList are (x, width) with x counted from spanX, the buffer
+    // column where the first batched cell starts; spanDestRow points at that
+    // cell's top-left pixel in the back buffer and spanSourceRow at its
+    // picture pixel, so that both stay inside their images.
     int32_t spanCount = 0; // integers in puzzle->spanList
     int32_t spanRow = -1;
     uint8_t* spanDestRow = nullptr;
     const uint8_t* spanSourceRow = nullptr;
+    int32_t spanX = 0; // buffer corner of the first batched cell
+    int32_t spanY = 0;
 };
 
 // Colours from the platform's system colours; called once before use.
@@ -88,6 +98,7 @@ bool canZoomOut(const BoardView& view, double z);
 void updateScrollBars(BoardView& view, bool jump);
 void scrollTo(BoardView& view, int32_t x, int32_t y);
 // Moves a w × h block of a 32-bit surface, both corners top-down; overlapping blocks are fine.
+// Blocks reaching outside the surface are clipped to it.
 void moveBlock(Surface& surface, int32_t dstX, int32_t dstY, int32_t w, int32_t h, int32_t srcX, int32_t srcY);
 void resizeView(BoardView& view, int32_t w, int32_t h);
 Rect viewRect(const BoardView& view);
@@ -110,3 +121,11 @@ void invalidateWindowRect(BoardView& view, std::optional<Rect> rect);
 bool addDamage(BoardView& view, Piece& piece, const Rect& rect);
 void repaintGroup(BoardView& view, Piece& piece);
 void clipDamage(Piece& piece, const Rect& rect);
+
+// The board effect's level (0 … 255) for the kind in effectKind: the first
+// nonzero level makes the effect images (the pause relief of the back
+// buffer, or the back buffer seen through the lens of the height map in
+// overlay, which the caller has built by then), level 0 releases them
+// (and the height map); the view is invalidated without redraw so that the
+// next compose mixes the new frame. Timers and texts are the caller's.
+void setEffectLevel(BoardView& view, int32_t level);
