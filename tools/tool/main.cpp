@@ -29,6 +29,9 @@ constexpr Command commands[] = {
     {"rings", "rings OUT.bmp --rect L,T,R,B --centre X,Y --radii RX,RY [--angle A] [--ring-width W] [--shape 0|1] "
               "[--phase P] [--range A,B]",
      runRings},
+    {"render", "render OUT.png [--view W,H] [--zoom Z] [--scroll X,Y] [--effect pause|victory --level N] "
+               "[--selected I,J,...] [--dragged I] [--save FILE]",
+     runRender},
 };
 
 void printUsage(FILE* to)
