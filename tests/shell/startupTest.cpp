@@ -62,7 +62,7 @@ TEST(Startup, ZoomCommandsStopAtTheirLimits)
         command(program.board(), CommandId::zoomIn);
     // 40 × 1.5^4 = 202.5 is the last cell size within 250 pixels.
     EXPECT_DOUBLE_EQ(game.requestedZoom, 1.5 * 1.5 * 1.5 * 1.5);
-    EXPECT_EQ(game.view.masks.metrics.cellPixelWidth, 203);
+    EXPECT_EQ(game.view.masks.metrics.cellPixelWidth, 202); // 202.5, halves to even
     command(program.board(), CommandId::zoomOne);
     EXPECT_EQ(game.requestedZoom, 1.0);
     for (int i = 0; i < 8; ++i)
