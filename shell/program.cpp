@@ -3,6 +3,7 @@
 
 #include "model/boardWindow.h"
 #include "model/startup.h"
+#include "shell/clock.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
 
@@ -50,6 +51,12 @@ bool createWindows(Game& game, Shell& shell)
 
 } // namespace
 
+void installShellHooks(Game& game)
+{
+    // What the board window asks of the shell; each part of the shell fills its own.
+    game.hooks.clockTick = clockTick;
+}
+
 Shell& theShell()
 {
     static Shell shell;
@@ -70,6 +77,7 @@ std::optional<int> startProgram()
         return 0;
     game.puzzle.spec = *spec;
     initialiseBoardView(game.view, game.puzzle);
+    installShellHooks(game);
     shell.smallIcon = loadIcon(108);
     shell.largeIcon = loadIcon(107);
     buildCaptionTitle(shell);

@@ -38,6 +38,9 @@ void resetProgramState();
 
 intptr_t mainWindowProc(WindowId window, const Message& message);
 
+// Fills game.hooks with the shell's handlers of the board window's commands and timers.
+void installShellHooks(Game& game);
+
 // Moves the toolbar, board and status bar to the main window's client size.
 void layOutChildren(Game& game);
 // The painted frame and caption of the main window.
