@@ -21,10 +21,16 @@ ResourceArchive testArchive()
 
 std::filesystem::path scratchFolder(const char* name)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data()))
-        return {};
-    return pattern;
+    // Memory-backed when the system has it: every join saves with an fsync.
+    std::error_code ec;
+    for (const std::filesystem::path& base : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path(ec)}) {
+        if (!std::filesystem::is_directory(base, ec))
+            continue;
+        std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()))
+            return pattern;
+    }
+    return {};
 }
 
 } // namespace

@@ -26,22 +26,6 @@ int fail(const std::string& message)
     return 1;
 }
 
-const char* loadErrorName(LoadError e)
-{
-    switch (e) {
-    case LoadError::none: return "none";
-    case LoadError::truncated: return "truncated";
-    case LoadError::wrongCheckWord: return "wrong check word";
-    case LoadError::badIndex: return "bad index";
-    case LoadError::badCount: return "bad candidate count";
-    case LoadError::badPosition: return "bad position";
-    case LoadError::badRings: return "bad rings";
-    case LoadError::badZOrder: return "bad z-order";
-    case LoadError::count: break;
-    }
-    return "unknown";
-}
-
 // Temporary files of one run, removed however the run ends.
 struct TemporaryFiles {
     std::vector<std::string> paths;

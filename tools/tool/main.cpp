@@ -32,6 +32,8 @@ constexpr Command commands[] = {
     {"render", "render OUT.png [--view W,H] [--zoom Z] [--scroll X,Y] [--effect pause|victory --level N] "
                "[--selected I,J,...] [--dragged I] [--save FILE]",
      runRender},
+    {"save-name", "save-name --folder PATH", runSaveName},
+    {"save-info", "save-info FILE", runSaveInfo},
 };
 
 void printUsage(FILE* to)
