@@ -315,8 +315,9 @@ void resizeView(BoardView& view, int32_t w, int32_t h)
     ++view.busy;
     Surface back, effect, effectSource;
     // A size that gets no surface (a minimised window's 0 × 0 among them)
-    // keeps the old buffers.
-    const bool made = createSurface(back, w, h, 32) &&
+    // keeps the old buffers. The back buffer needs no clearing: every pixel
+    // is either copied from the old one or painted by the invalidation below.
+    const bool made = createSurface(back, w, h, 32, 0, false) &&
                       (!view.effectActive || !view.effect.pixels || createSurface(effect, w, h, 32)) &&
                       (!view.effectActive || !view.effectSource.pixels || createSurface(effectSource, w, h, 32));
     if (!made) {
