@@ -63,7 +63,13 @@ ParsedOptions parseMakeOptions(const std::vector<std::string>& arguments)
     };
 
     const std::set<std::string> valueOptions = {"-o", "--output", "--pieces", "--grid", "--seed", "--time-limit", "--program"};
-    const std::set<std::string> flags = {"--random-scatter", "--no-extend", "--no-original", "--help", "-h"};
+    const std::set<std::string> flags = {"--random-scatter", "--no-extend", "--no-original"};
+    // Help is help wherever it stands, even among options that are wrong.
+    for (const std::string& a : arguments)
+        if (a == "-h" || a == "--help") {
+            o.help = true;
+            return parsed;
+        }
     std::set<std::string> seen;
     std::vector<std::string> pictures;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -76,10 +82,6 @@ ParsedOptions parseMakeOptions(const std::vector<std::string>& arguments)
         if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
-        }
-        if (name == "-h" || name == "--help") {
-            o.help = true;
-            return parsed;
         }
         if (flags.count(name)) {
             if (value)

@@ -116,10 +116,13 @@ std::vector<std::string> programCandidates(const std::string& selfPath)
 
 bool pictureFitsMemory(uint64_t pictureBytes, uint64_t availablePhysical, uint64_t availablePageFile)
 {
-    const uint64_t available = std::max(availablePhysical, availablePageFile);
+    // 2 × bytes < 0.8 × available, in integers: 5 × bytes < 2 × available,
+    // with both held below 2^60 so that neither product overflows.
+    constexpr uint64_t beyondAnyMemory = uint64_t{1} << 60;
+    const uint64_t available = std::min(std::max(availablePhysical, availablePageFile), beyondAnyMemory);
     if (available == 0)
         return true;
-    return 2.0 * static_cast<double>(pictureBytes) < 0.8 * static_cast<double>(available);
+    return pictureBytes < beyondAnyMemory && 5 * pictureBytes < 2 * available;
 }
 
 MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, const std::function<uint32_t()>& drawSeed)
