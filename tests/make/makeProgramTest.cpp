@@ -130,6 +130,11 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     }
     writeBytes(f.file("corrupt.jpg"), corrupt);
     writeBytes(f.file("grey.jpg"), smallJpeg(64, 48, true));
+    JpegMaking cmyk;
+    cmyk.width = 64;
+    cmyk.height = 48;
+    cmyk.cmyk = true;
+    writeBytes(f.file("cmyk.jpg"), makeJpeg(cmyk));
     writeBytes(f.file("wide.jpg"), smallJpeg(16384, 8));
     writeBytes(f.file("tiny.jpg"), smallJpeg(7, 7));
     writeBytes(f.file("notaprogram"), std::vector<uint8_t>(4096, 0x7F));
@@ -149,6 +154,7 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
         {"truncated JPEG", {f.file("truncated.jpg"), "-o", out, tool, "--grid", "2x2"}, "does not decode"},
         {"corrupt JPEG", {f.file("corrupt.jpg"), "-o", out, tool, "--grid", "2x2"}, "does not decode"},
         {"greyscale JPEG", {f.file("grey.jpg"), "-o", out, tool, "--grid", "2x2"}, "greyscale"},
+        {"CMYK JPEG", {f.file("cmyk.jpg"), "-o", out, tool, "--grid", "2x2"}, "CMYK"},
         {"a side beyond 16383", {f.file("wide.jpg"), "-o", out, tool, "--grid", "2x1"}, "16383"},
         {"too small for the grid", {f.file("good.jpg"), "-o", out, tool, "--grid", "9x6"}, "cells of 7.1 x 8.0 pixels"},
         {"too small for the default 1000 pieces", {f.file("good.jpg"), "-o", out, tool}, "too small for"},
@@ -180,7 +186,7 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     // Nothing was left behind either: the refused pictures are as they were,
     // and no half-written output sits in the folder.
     EXPECT_EQ(readBytes(f.file("good.jpg")), good);
-    EXPECT_EQ(f.names(), (std::vector<std::string>{"corrupt.jpg", "folder", "good.jpg", "grey.jpg", "notaprogram",
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"cmyk.jpg", "corrupt.jpg", "folder", "good.jpg", "grey.jpg", "notaprogram",
                                                    "text.jpg", "tiny.jpg", "truncated.jpg", "wide.jpg"}));
 }
 

@@ -17,7 +17,7 @@ enum class MakeError {
     unreadablePicture,
     notJpeg,
     damagedJpeg,
-    greyPicture,
+    notColour, // grey, CMYK or anything but three-component colour
     pictureTooLarge,
     pictureTooSmall,
     noProgram,

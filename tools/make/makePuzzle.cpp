@@ -78,7 +78,7 @@ std::optional<Refusal> checkDecoding(const std::string& name, std::span<const st
     if (!read)
         return Refusal{MakeError::cannotWrite, "cannot read back the decoded picture in " + folder};
     if (le(28, 2) != 24)
-        return Refusal{MakeError::greyPicture, name + " is a greyscale JPEG; the puzzle needs a colour picture"};
+        return Refusal{MakeError::notColour, name + " does not decode to colour; the puzzle needs a colour picture"};
     if (le(18, 4) != static_cast<uint32_t>(size.width) || le(22, 4) != static_cast<uint32_t>(size.height))
         return Refusal{MakeError::damagedJpeg, name + " decodes to another size than its header states"};
     return std::nullopt;
@@ -151,6 +151,16 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
     if (!size)
         return refuse(MakeError::notJpeg, name + " is not a JPEG picture");
     made.picture = *size;
+    // The picture surface reads 24-bit colour only, and the decoder makes
+    // that out of three components; a grey picture would become an 8-bit
+    // file and a CMYK one none at all.
+    if (size->components == 1)
+        return refuse(MakeError::notColour, name + " is a greyscale JPEG; the puzzle needs a colour picture");
+    if (size->components == 4)
+        return refuse(MakeError::notColour, name + " is a CMYK JPEG; the puzzle needs an RGB colour picture");
+    if (size->components != 3)
+        return refuse(MakeError::notColour, name + " has " + std::to_string(size->components) +
+                                                  " colour components; the puzzle needs a colour picture of three");
     if (size->width > maxPictureSide || size->height > maxPictureSide)
         return refuse(MakeError::pictureTooLarge, name + " is " + sizeText(size->width, size->height) +
                                                       " pixels, more than the " + std::to_string(maxPictureSide) +
