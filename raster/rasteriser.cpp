@@ -481,7 +481,7 @@ private:
     // pixels, so that consecutive vertices always share a pixel edge. The
     // last vertex is the previous point snapped to the grid, so it serves
     // as a directly.
-    void appendEdge(double bx, double by, bool skipEnd)
+    [[gnu::always_inline]] void appendEdge(double bx, double by, bool skipEnd)
     {
         if (failed_)
             return;
@@ -510,15 +510,7 @@ private:
         const int32_t jumpX = absInt(cbx - a.cellX), jumpY = absInt(cby - a.cellY);
         if (jumpX + jumpY > 1) [[unlikely]] {
             if (jumpX > 1 || jumpY > 1) {
-                // Only a path whose elements do not join up (or a degenerate
-                // curve) gets here: split the jump into sub-pixel pieces.
-                const double span = std::max(std::abs(bx - a.x), std::abs(by - a.y));
-                const int pieces = static_cast<int>(span / 0.99) + 1;
-                for (int i = 1; i < pieces && !failed_; ++i) {
-                    const double f = static_cast<double>(i) / pieces;
-                    appendEdge(a.x + (bx - a.x) * f, a.y + (by - a.y) * f, true);
-                }
-                appendEdge(bx, by, skipEnd);
+                appendJump(a, bx, by, skipEnd);
                 return;
             }
             const double m = (by - a.y) / (bx - a.x);
@@ -528,6 +520,19 @@ private:
             append((xb + xm) / 2, (ya + ym) / 2, vertexSkip);
         }
         pushRegular({bx, by, cbx, static_cast<int16_t>(cby), static_cast<uint16_t>(skipEnd ? vertexSkip : 0)});
+    }
+
+    // Only a path whose elements do not join up (or a degenerate curve)
+    // jumps more than a pixel: the jump is split into sub-pixel pieces.
+    [[gnu::noinline]] void appendJump(const Vertex& a, double bx, double by, bool skipEnd)
+    {
+        const double span = std::max(std::abs(bx - a.x), std::abs(by - a.y));
+        const int pieces = static_cast<int>(span / 0.99) + 1;
+        for (int i = 1; i < pieces && !failed_; ++i) {
+            const double f = static_cast<double>(i) / pieces;
+            appendEdge(a.x + (bx - a.x) * f, a.y + (by - a.y) * f, true);
+        }
+        appendEdge(bx, by, skipEnd);
     }
 
     Storage& s_;
