@@ -19,7 +19,9 @@ Args parseArgs(int argc, char** argv, int first, const std::vector<std::string>&
         const std::string a = argv[i];
         if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
             if (listed(flags, a)) {
-                args.options[a] = "1";
+                // Built first and moved in: assigning the literal straight into
+                // the map's string trips GCC 12's false -Wrestrict report.
+                args.options.insert_or_assign(a, std::string(1, '1'));
                 continue;
             }
             if (!listed(valueOptions, a))
