@@ -91,6 +91,9 @@ inline uint32_t dotColourAt(const SpanBlock& block, int32_t k)
 struct Clip64 {
     int64_t left, top, right, bottom;
     bool holds(int64_t x, int64_t y) const { return left <= x && x < right && top <= y && y < bottom; }
+    // The run clamp below assumes left ≤ right: an inverted clip would turn
+    // it into a copy of the pixels between right and left.
+    bool empty() const { return left >= right || top >= bottom; }
 };
 
 Clip64 clipTo(const Rect& clip, const Surface& s)
@@ -143,6 +146,8 @@ void drawSpanList(Surface& dest, const Surface* source, int32_t destX, int32_t d
         fillClip.bottom = std::min(fillClip.bottom, dy + source->height);
     }
     const int64_t toSourceX = int64_t{srcX} - destX, toSourceY = int64_t{srcY} - destY;
+    if (dotClip.empty())
+        return;
 
     uint32_t offset = 0;
     SpanBlock block;
@@ -160,7 +165,7 @@ void drawSpanList(Surface& dest, const Surface* source, int32_t destX, int32_t d
             }
             continue;
         }
-        if (!haveSource)
+        if (!haveSource || fillClip.empty())
             continue;
         for (int32_t k = 0; k < block.count; ++k) {
             const SpanEntry e = entryAt(block, k);
@@ -191,6 +196,8 @@ void drawAxisLine(Surface& dest, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     if (!usable(dest, 32))
         return;
     const Clip64 c = clipTo(clip, dest);
+    if (c.empty())
+        return;
     const uint32_t pixel = pixelFromRgb(colour);
     if (y0 == y1) {
         if (x0 > x1)
