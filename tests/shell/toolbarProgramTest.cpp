@@ -168,6 +168,19 @@ TEST(ToolbarInProgram, ZoomButtonsGreyAtTheZoomLimitsAndTheKeypadZooms)
     EXPECT_NEAR(game.requestedZoom, 8.0 / 27, 1e-12);
 }
 
+TEST(ToolbarInProgram, ARestoredGameAtTheZoomLimitStartsWithZoomInGrey)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    setFocus(program.board());
+    for (int i = 0; i < 4; ++i)
+        headless::keyDown(Key::numpadAdd);
+    ASSERT_TRUE(program.restart());
+    ASSERT_DOUBLE_EQ(program.game().requestedZoom, 1.5 * 1.5 * 1.5 * 1.5);
+    EXPECT_FALSE(isEnabled(program.game().shell.toolbarWindow, CommandId::zoomIn));
+    EXPECT_TRUE(isEnabled(program.game().shell.toolbarWindow, CommandId::zoomOut));
+}
+
 TEST(ToolbarInProgram, TheKeysReachTheirCommands)
 {
     ProgramHarness program;

@@ -217,6 +217,21 @@ TEST_F(Strip, TheBoardShowsThroughAVeilAndTheEdgeLiesOutside)
     EXPECT_EQ(at(151, 0), view.highlightPixel);
 }
 
+TEST_F(Strip, DuringABoardEffectTheEffectImageShowsThrough)
+{
+    open();
+    BoardView& view = theGame().view;
+    ASSERT_TRUE(createSurface(view.effect, view.back.width, view.back.height, 32));
+    fillRect(view.effect, surfaceRect(view.effect), 0);
+    view.effectActive = 1;
+    repaint();
+    // Over black the veil is RGB(158, 158, 158): 192 × 211 ÷ 256, truncated.
+    EXPECT_EQ(at(150, 10), 0x009E9E9Eu);
+    view.effectActive = 0;
+    repaint();
+    EXPECT_EQ(at(150, 10), veiled(*pixelAt(view.back, 150, 10)));
+}
+
 TEST_F(Strip, GlyphsInColourAndDisabledInGrey)
 {
     open();
