@@ -239,6 +239,19 @@ TEST(ToolbarInProgram, WithoutTheOriginalPictureFiveButtonsAndF1DoesNothing)
         EXPECT_TRUE(toolbarButton(toolbar, i)->enabled);
 }
 
+TEST(ToolbarInProgram, WithoutItsResourceTheProgramRunsWithoutAToolbar)
+{
+    ProgramHarness program;
+    program.editArchive = [](ResourceArchive& archive) {
+        std::erase_if(archive.entries, [](const ResourceEntry& e) { return e.type == static_cast<uint32_t>(ResourceType::toolbar); });
+    };
+    ASSERT_TRUE(program.start());
+    EXPECT_EQ(program.game().shell.toolbarWindow, noWindow);
+    setFocus(program.board());
+    headless::keyDown(Key::numpadAdd);
+    EXPECT_DOUBLE_EQ(program.game().requestedZoom, 1.5);
+}
+
 TEST(ToolbarInProgram, TooltipsInTheUsersLanguage)
 {
     struct Case {

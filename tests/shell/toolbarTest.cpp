@@ -156,6 +156,51 @@ TEST(ToolbarShape, ButtonSizeAndEllipse)
     EXPECT_NEAR(covered, 12 * 11 * 3.141592653589793, 1.0);
 }
 
+// The built archive with its toolbar resource replaced (empty: removed).
+void installToolbarResource(std::vector<uint16_t> words)
+{
+    ResourceArchive archive = builtArchive();
+    std::erase_if(archive.entries, [](const ResourceEntry& e) { return e.type == static_cast<uint32_t>(ResourceType::toolbar); });
+    if (!words.empty()) {
+        ResourceEntry e;
+        e.type = static_cast<uint32_t>(ResourceType::toolbar);
+        e.id = toolbarResourceId;
+        for (const uint16_t w : words) {
+            e.data.push_back(static_cast<std::byte>(w & 0xFF));
+            e.data.push_back(static_cast<std::byte>(w >> 8));
+        }
+        archive.entries.push_back(std::move(e));
+    }
+    installResources(std::move(archive), englishLanguage);
+}
+
+TEST_F(Strip, WithoutItsResourceThereIsNoToolbar)
+{
+    installToolbarResource({});
+    Game& game = theGame();
+    WindowSpec spec;
+    spec.style = WindowStyle::overlapped;
+    spec.proc = mainWindowProc;
+    main = game.shell.mainWindow = createWindow(spec);
+    EXPECT_FALSE(createMainToolbar(game, theShell().toolbar));
+    EXPECT_EQ(game.shell.toolbarWindow, noWindow);
+    EXPECT_EQ(game.view.toolbar, noWindow);
+    EXPECT_TRUE(headless::childWindows(main).empty());
+    // The button states have nothing to change.
+    updateToolbarButtons(game);
+}
+
+TEST_F(Strip, SeparatorsTakeNeitherAPlaceNorAnImage)
+{
+    installToolbarResource({1, 16, 15, 4, 32771, 0, 32772, 32779});
+    open(false);
+    ASSERT_EQ(toolbarButtonCount(toolbar), 2);
+    EXPECT_EQ(toolbarButton(toolbar, 1)->command, CommandId::zoomOut);
+    EXPECT_EQ(toolbarButton(toolbar, 1)->image, 1);
+    EXPECT_EQ(windowRect(toolbar).width(), 2 * 25 + 4);
+    expectGlyph(1, buttonImagesBitmap, 0);
+}
+
 TEST_F(Strip, SixButtonsOverTheBoardsCorner)
 {
     open();
