@@ -7,10 +7,6 @@
 
 namespace {
 
-// 2/3 as the double the zoom-out command multiplies by; zooming in and back
-// out returns to the old factor up to the rounding of doubles.
-constexpr double zoomOutFactor = 0.6666666666666666;
-
 void call(void (*hook)(Game&), Game& game)
 {
     if (hook)
@@ -42,9 +38,9 @@ void destroyBoard(Game& game)
 
 void zoomIn(Game& game)
 {
-    if (game.shell.isPaused || !canZoomIn(game.view, game.requestedZoom * 1.5))
+    if (game.shell.isPaused || !canZoomIn(game.view, game.requestedZoom * zoomInFactor))
         return;
-    game.requestedZoom *= 1.5;
+    game.requestedZoom *= zoomInFactor;
     setZoom(game.view, game.requestedZoom);
     afterZoom(game);
 }

@@ -7,6 +7,12 @@ struct Game;
 
 intptr_t boardWindowProc(WindowId window, const Message& message);
 
+// The factors the zoom commands multiply the requested zoom by. 2/3 is the
+// double written out: zooming in and back out returns to the old factor up
+// to the rounding of doubles.
+inline constexpr double zoomInFactor = 1.5;
+inline constexpr double zoomOutFactor = 0.6666666666666666;
+
 // The zoom commands, as the toolbar and the keys give them.
 void zoomIn(Game& game);
 void zoomOut(Game& game);

@@ -210,3 +210,41 @@ void xorRectOutline(Surface& dst, const Rect& r, uint32_t pixel)
             flip(r.right - 1, y);
     }
 }
+
+namespace {
+
+template <typename Op>
+void combineRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Rect& srcRect, Op op)
+{
+    if (!dst.pixels || !src.pixels || dst.bitsPerPixel != 32 || src.bitsPerPixel != 32)
+        return;
+    Rect s;
+    rectIntersect(s, srcRect, surfaceRect(src));
+    if (rectIsEmpty(s))
+        return;
+    // The same corner of the clipped source lands on the destination.
+    const int64_t x0 = int64_t{dx} + s.left - srcRect.left;
+    const int64_t y0 = int64_t{dy} + s.top - srcRect.top;
+    const int64_t left = std::max<int64_t>(x0, 0);
+    const int64_t top = std::max<int64_t>(y0, 0);
+    const int64_t right = std::min<int64_t>(x0 + s.width(), dst.width);
+    const int64_t bottom = std::min<int64_t>(y0 + s.height(), dst.height);
+    for (int64_t y = top; y < bottom; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(surfaceRow(src, static_cast<int32_t>(s.top + (y - y0))));
+        auto* out = reinterpret_cast<uint32_t*>(surfaceRow(dst, static_cast<int32_t>(y)));
+        for (int64_t x = left; x < right; ++x)
+            out[x] = op(out[x], in[s.left + (x - x0)]);
+    }
+}
+
+} // namespace
+
+void andRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Rect& srcRect)
+{
+    combineRect(dst, dx, dy, src, srcRect, [](uint32_t d, uint32_t s) { return d & s; });
+}
+
+void xorRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Rect& srcRect)
+{
+    combineRect(dst, dx, dy, src, srcRect, [](uint32_t d, uint32_t s) { return d ^ s; });
+}

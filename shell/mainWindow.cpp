@@ -97,6 +97,16 @@ intptr_t mainWindowProc(WindowId window, const Message& m)
         info->minTrackSize = {minimumTrackSize, minimumTrackSize};
         return 0;
     }
+    case MessageKind::eraseBackground: {
+        const auto* request = static_cast<const EraseRequest*>(m.data);
+        if (request && request->window == game.shell.toolbarWindow)
+            return paintToolbar(game, shell.toolbar, request->window);
+        break;
+    }
+    case MessageKind::notify:
+        if (onToolbarNotify(game, m))
+            return 0;
+        break;
     case MessageKind::ncPaint:
         paintFrame(game, shell);
         return 0;

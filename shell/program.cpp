@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t toolbarControlId = 100;
 constexpr int32_t statusBarControlId = 101;
 constexpr int32_t boardControlId = 102;
 
@@ -36,6 +35,8 @@ bool createWindows(Game& game, Shell& shell)
     const int32_t top = (screen.y - r.height()) / 2;
     moveWindow(s.mainWindow, {left, top, left + r.width(), top + r.height()}, true);
 
+    // Before the board window, so that the strip lies over the board.
+    createMainToolbar(game, shell.toolbar);
     s.statusBar = createStatusBar(s.mainWindow, statusBarControlId, game.puzzle.spec.showStatusBar != 0);
 
     WindowSpec board;
@@ -55,6 +56,7 @@ void installShellHooks(Game& game)
 {
     // What the board window asks of the shell; each part of the shell fills its own.
     game.hooks.clockTick = clockTick;
+    game.hooks.updateToolbarButtons = updateToolbarButtons;
 }
 
 Shell& theShell()
@@ -101,7 +103,9 @@ int runProgram()
 {
     if (const std::optional<int> code = startProgram())
         return *code;
-    return runMessageLoop(theShell().accelerators);
+    const int32_t code = runMessageLoop(theShell().accelerators);
+    freeToolbarImages(theShell().toolbar);
+    return code;
 }
 
 void resetProgramState()

@@ -13,34 +13,7 @@
 
 namespace {
 
-const std::string goldenFolder = std::string(TILVERN_SOURCE_DIR) + "/tests/shell/golden/";
 const std::string outputFolder = TILVERN_TEST_OUTPUT_DIR;
-
-// TILVERN_REBASELINE=1 rewrites the golden images instead of comparing.
-bool rebaselining()
-{
-    const char* v = std::getenv("TILVERN_REBASELINE");
-    return v && std::string(v) == "1";
-}
-
-void expectMatchesGolden(const PngImage& image, const std::string& name)
-{
-    const std::string path = goldenFolder + name;
-    if (rebaselining()) {
-        ASSERT_TRUE(writePng(path, image)) << path;
-        return;
-    }
-    writePng(outputFolder + "/" + name, image); // for a look when it differs
-    const std::optional<PngImage> golden = readPng(path);
-    ASSERT_TRUE(golden) << "cannot read " << path;
-    ASSERT_EQ(golden->width, image.width);
-    ASSERT_EQ(golden->height, image.height);
-    ASSERT_EQ(golden->channels, image.channels);
-    size_t differing = 0;
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        differing += golden->pixels[i] != image.pixels[i];
-    EXPECT_EQ(differing, 0u) << "bytes differ from " << path << "; see " << outputFolder << "/" << name;
-}
 
 // The caption title's set-up at 96 dots per inch: the Arial face at weight 900, yellow ink, a black colour image.
 struct TitleImages {

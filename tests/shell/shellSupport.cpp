@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -180,4 +181,36 @@ PngImage pngFromSurface(const Surface& s)
         }
     }
     return image;
+}
+
+namespace {
+
+const std::string goldenFolder = std::string(TILVERN_SOURCE_DIR) + "/tests/shell/golden/";
+const std::string outputFolder = TILVERN_TEST_OUTPUT_DIR;
+
+bool rebaselining()
+{
+    const char* v = std::getenv("TILVERN_REBASELINE");
+    return v && std::string(v) == "1";
+}
+
+} // namespace
+
+void expectMatchesGolden(const PngImage& image, const std::string& name)
+{
+    const std::string path = goldenFolder + name;
+    if (rebaselining()) {
+        ASSERT_TRUE(writePng(path, image)) << path;
+        return;
+    }
+    writePng(outputFolder + "/" + name, image); // for a look when it differs
+    const std::optional<PngImage> golden = readPng(path);
+    ASSERT_TRUE(golden) << "cannot read " << path;
+    ASSERT_EQ(golden->width, image.width);
+    ASSERT_EQ(golden->height, image.height);
+    ASSERT_EQ(golden->channels, image.channels);
+    size_t differing = 0;
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        differing += golden->pixels[i] != image.pixels[i];
+    EXPECT_EQ(differing, 0u) << "bytes differ from " << path << "; see " << outputFolder << "/" << name;
 }

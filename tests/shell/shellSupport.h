@@ -63,3 +63,8 @@ bool writePng(const std::string& path, const PngImage& image);
 std::optional<PngImage> readPng(const std::string& path);
 // A 32-bit surface (blue, green, red; the fourth byte left out) or an 8-bit one as a PNG image.
 PngImage pngFromSurface(const Surface& s);
+
+// Compares an image with tests/shell/golden/name byte for byte, writing
+// what was drawn into the test output folder for a look. With
+// TILVERN_REBASELINE=1 in the environment the golden image is rewritten instead.
+void expectMatchesGolden(const PngImage& image, const std::string& name);
