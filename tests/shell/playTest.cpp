@@ -241,8 +241,9 @@ TEST(Play, ABandSelectsWholeGroupsOnly)
         selected.insert(p);
     EXPECT_EQ(selected, (std::set<const Piece*>{&a, &b}));
     EXPECT_TRUE(game.view.selectionActive);
-    // A press outside the selection drops it again.
-    headless::click(program.board(), {5, 5});
+    // A press outside the selection (away from the toolbar) drops it again.
+    const Rect client = clientRect(program.board());
+    headless::click(program.board(), {client.width() - 30, client.height() - 30});
     EXPECT_EQ(game.puzzle.selectionHead, nullptr);
     expectInvariants(game);
 }
