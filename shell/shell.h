@@ -23,6 +23,8 @@ struct Shell {
     Surface largeIcon;  // icon 107
     Surface frameImage; // the non-client area, window-sized, reused between paints
     std::vector<Accelerator> accelerators;
+    // The finish dialog's last saved picture name, offered again for the rest of the run.
+    std::string imageFileName;
 };
 
 Shell& theShell();
