@@ -130,6 +130,27 @@ TEST(VictoryText, FrenchAccentsHaveTheirGlyphs)
     EXPECT_GT(full.textWidth, bare.textWidth);
 }
 
+TEST(VictoryText, EveryLanguageLaysOutItsOwnWords)
+{
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.name);
+        installResources(builtArchive(), language.id);
+        size_t words = 0;
+        for (const uint32_t id : {32789u, 32790u, 32792u}) {
+            const std::string word = toCodePage(loadString(id), languageCodePage());
+            if (word.empty())
+                continue;
+            ++words;
+            const VictoryTextLayout l = layOutVictoryText(800, 600, word);
+            EXPECT_GT(l.imageWidth, 0) << word;
+            EXPECT_GT(l.imageHeight, 0) << word;
+        }
+        // Every language ends with string 32792, the word the dialog opens over.
+        EXPECT_GE(words, 1u);
+        EXPECT_FALSE(loadString(32792).empty());
+    }
+}
+
 TEST(FinishText, TimesInEnglish)
 {
     installResources(builtArchive(), englishLanguage);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,57 @@ TEST(Victory, MissingSoundsAreNoError)
     for (const headless::SoundRecord& s : headless::soundLog())
         EXPECT_TRUE(s.wave.empty());
     EXPECT_EQ(game.shell.fadeTimer, 8);
+}
+
+// Replaces an English string of the archive.
+std::function<void(ResourceArchive&)> withEnglishString(uint32_t id, std::string text)
+{
+    return [id, text](ResourceArchive& archive) {
+        for (ResourceEntry& e : archive.entries)
+            if (e.type == static_cast<uint32_t>(ResourceType::string) && e.id == id && e.language == englishLanguage) {
+                const auto* b = reinterpret_cast<const std::byte*>(text.data());
+                e.data.assign(b, b + text.size());
+            }
+    };
+}
+
+TEST(Victory, AWordWithoutGlyphsIsLeftOut)
+{
+    ProgramHarness program;
+    // The English glyphs have no "?": the first word has nothing to show.
+    program.editArchive = withEnglishString(32790, "???");
+    ASSERT_TRUE(startFinished(program));
+    Game& game = program.game();
+    const uint64_t t0 = headless::now();
+    EXPECT_EQ(game.shell.fadeTimer, 10);
+    EXPECT_EQ(game.view.overlayText, "WON");
+    headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+    headless::advance(2000);
+    ASSERT_NE(finishDialogRecord(), nullptr);
+    EXPECT_EQ(finishDialogRecord()->openedAt - t0, 850u);
+    EXPECT_FALSE(game.shell.isPaused);
+}
+
+TEST(Victory, WithNoWordToShowTheDialogStillOpens)
+{
+    ProgramHarness program;
+    program.editArchive = [](ResourceArchive& archive) {
+        withEnglishString(32790, "")(archive);
+        withEnglishString(32792, "!")(archive);
+    };
+    ASSERT_TRUE(program.start());
+    arrangeSolved(program.game());
+    saveGame(program.game());
+    headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+    ASSERT_TRUE(program.restart());
+    Game& game = program.game();
+    // The dialog came and went during the start-up's first messages.
+    ASSERT_NE(finishDialogRecord(), nullptr);
+    EXPECT_EQ(finishDialogRecord()->result, 1);
+    EXPECT_EQ(game.shell.fadeTimer, 0);
+    EXPECT_FALSE(game.shell.isPaused);
+    EXPECT_EQ(game.view.effectLevel, 0);
+    EXPECT_NE(windowStyle(program.main()) & WindowStyle::maximiseBox, 0u);
 }
 
 TEST(Victory, NothingOnceTheTimeIsUp)
