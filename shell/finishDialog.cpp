@@ -14,6 +14,7 @@
 #include "shell/glyphText.h"
 #include "shell/textFormat.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
