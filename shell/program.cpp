@@ -4,6 +4,7 @@
 #include "model/boardWindow.h"
 #include "model/startup.h"
 #include "shell/clock.h"
+#include "shell/sequences.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
 
@@ -57,6 +58,9 @@ void installShellHooks(Game& game)
     // What the board window asks of the shell; each part of the shell fills its own.
     game.hooks.clockTick = clockTick;
     game.hooks.updateToolbarButtons = updateToolbarButtons;
+    game.hooks.pause = pauseCommand;
+    game.hooks.finished = victoryCommand;
+    game.hooks.fadeTick = fadeTick;
 }
 
 Shell& theShell()

@@ -25,6 +25,8 @@ struct Shell {
     Surface frameImage; // the non-client area, window-sized, reused between paints
     std::vector<Accelerator> accelerators;
     ToolbarImages toolbar; // freed when the message loop ends
+    // The finish dialog's last saved picture name, offered again for the rest of the run.
+    std::string imageFileName;
 };
 
 Shell& theShell();
