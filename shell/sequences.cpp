@@ -113,7 +113,7 @@ std::string victoryWord(size_t index)
 
 bool fadesIn(int32_t timer) { return timer == pauseInTimer || timer == 6 || timer == 8 || timer == 10; }
 
-void updateToolbarButtons(Game& game)
+void refreshToolbarButtons(Game& game)
 {
     if (game.hooks.updateToolbarButtons)
         game.hooks.updateToolbarButtons(game);
@@ -179,7 +179,7 @@ void endVictory(Game& game)
 {
     stopFade(game);
     game.shell.isPaused = 0;
-    updateToolbarButtons(game);
+    refreshToolbarButtons(game);
     enableButton(game, CommandId::originalPicture, true);
     enableButton(game, CommandId::pause, true);
     unlockWindowSize(game);
@@ -210,7 +210,7 @@ void fadeArrived(Game& game, int32_t timer)
     switch (timer) {
     case pauseOutTimer:
         s.isPaused = 0;
-        updateToolbarButtons(game);
+        refreshToolbarButtons(game);
         enableButton(game, CommandId::originalPicture, true);
         unlockWindowSize(game);
         // The paused time is not counted: the clock starts again from here.
@@ -320,7 +320,7 @@ void pauseCommand(Game& game)
         checkButton(game, CommandId::pause, true);
         s.isPaused = 1;
         lockWindowSize(game);
-        updateToolbarButtons(game);
+        refreshToolbarButtons(game);
         enableButton(game, CommandId::originalPicture, false);
         setEffectKind(game.view, 1);
         updateToolbarAndBoard(game);
@@ -345,7 +345,7 @@ void victoryCommand(Game& game)
     s.isPaused = 1;
     enableButton(game, CommandId::originalPicture, false);
     enableButton(game, CommandId::pause, false);
-    updateToolbarButtons(game);
+    refreshToolbarButtons(game);
     lockWindowSize(game);
     setEffectKind(game.view, 3);
     startWord(game, 0);
