@@ -4,6 +4,7 @@
 #include "model/boardWindow.h"
 #include "model/startup.h"
 #include "shell/clock.h"
+#include "shell/originalPicture.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
 
@@ -55,6 +56,7 @@ void installShellHooks(Game& game)
 {
     // What the board window asks of the shell; each part of the shell fills its own.
     game.hooks.clockTick = clockTick;
+    game.hooks.originalPicture = toggleOriginalPicture;
 }
 
 Shell& theShell()

@@ -4,6 +4,7 @@
 #include "model/game.h"
 #include "platform/platform.h"
 #include "raster/surface.h"
+#include "shell/originalPicture.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ struct Shell {
     Surface largeIcon;  // icon 107
     Surface frameImage; // the non-client area, window-sized, reused between paints
     std::vector<Accelerator> accelerators;
+    OriginalPictureState original;
 };
 
 Shell& theShell();
