@@ -5,6 +5,7 @@
 #include "model/startup.h"
 #include "shell/clock.h"
 #include "shell/originalPicture.h"
+#include "shell/printing.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
 
@@ -57,6 +58,7 @@ void installShellHooks(Game& game)
     // What the board window asks of the shell; each part of the shell fills its own.
     game.hooks.clockTick = clockTick;
     game.hooks.originalPicture = toggleOriginalPicture;
+    game.hooks.print = printPicture;
 }
 
 Shell& theShell()

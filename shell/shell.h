@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "raster/surface.h"
 #include "shell/originalPicture.h"
+#include "shell/printing.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct Shell {
     Surface frameImage; // the non-client area, window-sized, reused between paints
     std::vector<Accelerator> accelerators;
     OriginalPictureState original;
+    PrintSettings printSettings;
 };
 
 Shell& theShell();
