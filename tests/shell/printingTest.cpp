@@ -363,7 +363,7 @@ TEST_F(Printing, TheDialogStartsTheSameEveryTimeAndIsReadBackWhenItCloses)
     EXPECT_TRUE(headless::printLog().empty());
 }
 
-TEST_F(Printing, ClosingTheMainWindowWhilePrintingDoesNothing)
+TEST_F(Printing, ClosingTheMainWindowOrCommandsWhilePrintingDoNothing)
 {
     headless::expectDialog(printDialogId, {headless::clickAfter(10, 1)});
     headless::expect({PopupKind::print, 0, {}, 200, DialogResult::ok, {}, {}, page600});
@@ -380,10 +380,19 @@ TEST_F(Printing, ClosingTheMainWindowWhilePrintingDoesNothing)
         escape.kind = MessageKind::keyDown;
         escape.id = static_cast<int32_t>(Key::escape);
         sendMessage(program.board(), escape);
+        // Keys still reach the board, but no command runs meanwhile.
+        Message zoom;
+        zoom.kind = MessageKind::command;
+        zoom.id = CommandId::zoomIn;
+        sendMessage(program.board(), zoom);
+        zoom.id = CommandId::originalPicture;
+        sendMessage(program.board(), zoom);
     });
     command(program.board(), CommandId::print);
     headless::runUntilIdle();
     EXPECT_TRUE(windowExists(program.main()));
+    EXPECT_EQ(program.game().requestedZoom, 1.0);
+    EXPECT_EQ(program.game().shell.isOriginalShown, 0);
     ASSERT_EQ(headless::printLog().size(), 1u);
     EXPECT_TRUE(headless::printLog()[0].ended);
     // Afterwards closing works again.
