@@ -66,6 +66,10 @@ void zoomOne(Game& game)
 bool runBoardCommand(Game& game, int32_t id)
 {
     ShellState& shell = game.shell;
+    // A print job lets the window system run (the frame stays responsive),
+    // so keys can still arrive: no command runs until the page is sent.
+    if (shell.isPrinting)
+        return true;
     switch (id) {
     case CommandId::zoomIn: zoomIn(game); return true;
     case CommandId::zoomOut: zoomOut(game); return true;

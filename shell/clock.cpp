@@ -110,7 +110,10 @@ void updateCountdown(Game& game)
 void clockTick(Game& game)
 {
     ShellState& s = game.shell;
-    if (s.isPaused || s.clockTimer == 0)
+    // During a print job the tick waits for the next one after it: the time
+    // is measured from the tick count, so none is lost, and the time-up
+    // cannot close the window while the page is sent.
+    if (s.isPaused || s.clockTimer == 0 || s.isPrinting)
         return;
     s.elapsedMs = tickCount() + s.clockStart.elapsed - s.clockStart.tick;
     updateCountdown(game);

@@ -5,6 +5,8 @@
 #include "model/startup.h"
 #include "shell/clock.h"
 #include "shell/sequences.h"
+#include "shell/originalPicture.h"
+#include "shell/printing.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
 
@@ -61,6 +63,8 @@ void installShellHooks(Game& game)
     game.hooks.pause = pauseCommand;
     game.hooks.finished = victoryCommand;
     game.hooks.fadeTick = fadeTick;
+    game.hooks.originalPicture = toggleOriginalPicture;
+    game.hooks.print = printPicture;
 }
 
 Shell& theShell()

@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 #include "raster/surface.h"
 #include "shell/toolbar.h"
+#include "shell/originalPicture.h"
+#include "shell/printing.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ struct Shell {
     ToolbarImages toolbar; // freed when the message loop ends
     // The finish dialog's last saved picture name, offered again for the rest of the run.
     std::string imageFileName;
+    OriginalPictureState original;
+    PrintSettings printSettings;
 };
 
 Shell& theShell();
