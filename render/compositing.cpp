@@ -2,9 +2,14 @@
 #include "render/boardView.h"
 
 #include "raster/blend.h"
+#include "render/prefetch.h"
 
 #include <algorithm>
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -87,12 +92,18 @@ Interior interiorRects(const CellMetrics& m, unsigned sockets)
 
 // Copies rect (target coordinates) of the piece's cell from the zoomed
 // picture: target (X, Y) takes picture (sourceLeft + X − x0, sourceTop + Y − y0).
+// rect lies inside target already; what lies beyond the picture is left alone.
 void copyFromPicture(Surface& target, const Surface& scaled, const Rect& rect, int32_t x0, int32_t y0, const Piece& piece)
 {
-    if (rectIsEmpty(rect) || !scaled.pixels)
+    if (rectIsEmpty(rect) || !scaled.pixels || scaled.bitsPerPixel != 24 || target.bitsPerPixel != 32)
         return;
-    const int32_t sx = piece.sourceLeft + rect.left - x0, sy = piece.sourceTop + rect.top - y0;
-    copyRect(target, rect.left, rect.top, scaled, {sx, sy, sx + rect.width(), sy + rect.height()});
+    const int32_t dx = piece.sourceLeft - x0, dy = piece.sourceTop - y0;
+    const Rect r = intersectRects(rect, offsetRect(surfaceRect(scaled), -dx, -dy));
+    if (rectIsEmpty(r))
+        return;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        picturePixelsToWords(pixelAt(target, r.left, y), surfaceRow(scaled, y + dy) + 3 * static_cast<ptrdiff_t>(r.left + dx),
+                             r.width(), scaled.width - (r.left + dx));
 }
 
 // Replaces the pixels of dest at (dx, dy) + (i, j) by those of src at
@@ -244,8 +255,12 @@ void drawPiece(BoardView& view, Piece& piece)
             if (piece.neighbours[static_cast<size_t>(s)])
                 continue;
             const int form = sideHasTab(piece.edges, s) ? 0 : 1;
-            const SpanList& mask = view.masks.masks[static_cast<size_t>(knobMaskIndex(set, s, static_cast<KnobForm>(form)))];
-            drawSpanList(*target, picture, x0, y0, piece.sourceLeft, piece.sourceTop, viewOf(mask), clip);
+            const auto index = static_cast<size_t>(knobMaskIndex(set, s, static_cast<KnobForm>(form)));
+            const MaskProgram& program = view.maskPrograms[index];
+            if (maskProgramFits(program, *target, x0, y0, picture, piece.sourceLeft, piece.sourceTop, clip))
+                drawMaskProgram(program, *target, x0, y0, *picture, piece.sourceLeft, piece.sourceTop);
+            else
+                drawSpanList(*target, picture, x0, y0, piece.sourceLeft, piece.sourceTop, viewOf(view.masks.masks[index]), clip);
             const std::array<Point, 2>& ends = view.knobLineEnds[static_cast<size_t>(s * 2 + form)];
             drawAxisLine(*target, from.x, from.y, x0 + ends[0].x, y0 + ends[0].y, shade, clip);
             drawAxisLine(*target, x0 + ends[1].x, y0 + ends[1].y, to.x, to.y, shade, clip);
@@ -268,9 +283,62 @@ void drawPiece(BoardView& view, Piece& piece)
 
 void flushSpans(BoardView& view)
 {
-    if (view.spanCount > 0 && view.puzzle)
-        copyPixelRuns(view.spanDestRow, view.spanSourceRow, view.back.rowBytes, view.scaled.rowBytes,
-                      view.masks.metrics.cellPixelHeight, view.spanCount / 2, view.puzzle->spanList.data());
+    // The same runs in every row of the cells, one copy per run and row.
+    if (view.spanCount > 0 && view.puzzle) {
+        const int32_t* pairs = view.puzzle->spanList.data();
+        for (int32_t row = 0; row < view.masks.metrics.cellPixelHeight; ++row) {
+            // Row by row down the image: back by a stride in both bottom-up images.
+            uint8_t* dest = view.spanDestRow - static_cast<ptrdiff_t>(row) * view.back.rowBytes;
+            const uint8_t* source = view.spanSourceRow - static_cast<ptrdiff_t>(row) * view.scaled.rowBytes;
+            for (int32_t k = 0; k < view.spanCount; k += 2)
+                picturePixelsToWords(reinterpret_cast<uint32_t*>(dest) + pairs[k], source + 3 * static_cast<ptrdiff_t>(pairs[k]),
+                                     pairs[k + 1]);
+        }
+    }
     view.spanCount = 0;
     view.spanRow = -1;
+}
+
+void prefetchPiece(const BoardView& view, const Piece& piece)
+{
+#if defined(__SSE2__)
+    if ((piece.damageCount == 0 && !piece.damageWhole) || !view.back.pixels || !view.scaled.pixels)
+        return;
+    // The cells of pieces lie far apart in both images, each row on its own
+    // page, where the processor's own prefetching does not follow.
+    const Rect b = intersectRects(offsetRect(piece.bounds, -view.scrollX, -view.scrollY), surfaceRect(view.back));
+    if (rectIsEmpty(b))
+        return;
+    const int32_t toSourceX = piece.sourceLeft - (piece.cellLeft - view.scrollX);
+    const int32_t toSourceY = piece.sourceTop - (piece.cellTop - view.scrollY);
+    const int32_t sx0 = std::clamp(b.left + toSourceX, 0, view.scaled.width), sx1 = std::clamp(b.right + toSourceX, 0, view.scaled.width);
+    const CellMetrics& m = view.masks.metrics;
+    const int32_t cellTop = piece.cellTop - view.scrollY, cellBottom = cellTop + m.cellPixelHeight;
+    const int32_t leftZone = piece.cellLeft - view.scrollX + m.tabPixelWidth + 1;
+    const int32_t rightZone = piece.cellLeft - view.scrollX + m.cellPixelWidth - m.tabPixelWidth - 1;
+    for (int32_t y = b.top; y < b.bottom; ++y) {
+        const char* d = reinterpret_cast<const char*>(pixelAt(view.back, b.left, y));
+        // The cell's own rows are stored without being read, except for the
+        // knob zones at their ends, where masks blend.
+        if (y < cellTop + m.tabPixelHeight + 1 || y >= cellBottom - m.tabPixelHeight - 1) {
+            for (int32_t k = 0; k < 4 * b.width(); k += 64)
+                _mm_prefetch(d + k, _MM_HINT_T0);
+        } else {
+            for (int32_t k = 0; k < 4 * (leftZone - b.left); k += 64)
+                _mm_prefetch(d + k, _MM_HINT_T0);
+            const char* e = reinterpret_cast<const char*>(pixelAt(view.back, std::max(rightZone, b.left), y));
+            for (int32_t k = 0; k < 4 * (b.right - std::max(rightZone, b.left)); k += 64)
+                _mm_prefetch(e + k, _MM_HINT_T0);
+        }
+        const int32_t sy = y + toSourceY;
+        if (sy < 0 || sy >= view.scaled.height || sx0 >= sx1)
+            continue;
+        const char* s = reinterpret_cast<const char*>(surfaceRow(view.scaled, sy)) + 3 * static_cast<ptrdiff_t>(sx0);
+        for (int32_t k = 0; k < 3 * (sx1 - sx0); k += 64)
+            _mm_prefetch(s + k, _MM_HINT_T0);
+    }
+#else
+    (void)view;
+    (void)piece;
+#endif
 }

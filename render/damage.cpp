@@ -2,6 +2,7 @@
 #include "render/boardView.h"
 
 #include "render/effects.h"
+#include "render/prefetch.h"
 
 #include <algorithm>
 #include <new>
@@ -212,6 +213,8 @@ void compose(BoardView& view)
             first = false;
             group = p->group;
         }
+        if (p->zPrev)
+            prefetchPiece(view, *p->zPrev);
         drawPiece(view, *p);
     }
     flushSpans(view);
