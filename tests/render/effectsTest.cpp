@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cmath>
+#include "raster/numeric.h"
 #include <random>
 
 namespace {
@@ -55,6 +57,73 @@ Surface hill(int32_t w, int32_t h, int32_t peak)
             surfaceRow(map, y)[x] = static_cast<uint8_t>(d > 0 ? peak * d : 0);
         }
     return map;
+}
+
+// The lens as its rule is stated, one column and one row at a time, in
+// storage order with the map's top row at dst's row y from the top; for
+// holding the fast routine to it.
+void referenceLens(const Surface& map, Surface& dst, const Surface& src, int32_t x, int32_t y, double s)
+{
+    const int32_t w = map.width, h = map.height;
+    const auto height = [&](int32_t c, int32_t r) { return static_cast<int32_t>(map.pixels[r * map.rowBytes + c]); };
+    const auto step = [&](int32_t next, int32_t here) {
+        const int32_t d = static_cast<int8_t>(static_cast<uint8_t>(next - here));
+        return std::sqrt(1 + 0.005 * s * d * d);
+    };
+    std::vector<int32_t> X(static_cast<size_t>(w * h)), Y(static_cast<size_t>(w * h));
+    // One pass along a line of n samples (h(i) and the spacing it gets).
+    const auto pass = [&](int32_t n, auto&& at, auto&& put) {
+        int32_t i = 0;
+        while (i < n - 1) {
+            if (at(i) == 0) {
+                put(i, i << 16);
+                ++i;
+                continue;
+            }
+            const int32_t start = i;
+            double sum = 0;
+            int32_t count = 0;
+            for (; i < n - 1 && at(i) != 0; ++i, ++count)
+                sum += step(at(i + 1), at(i));
+            const double k = 0.5 * count / sum;
+            double pos = start - 0.5;
+            for (int32_t j = start; j < i; ++j) {
+                const double t = step(at(j + 1), at(j));
+                pos += t * k;
+                put(j, roundNearest(pos * 65536));
+                pos += t * k;
+            }
+        }
+    };
+    for (int32_t c = 0; c < w; ++c)
+        pass(h, [&](int32_t r) { return height(c, r); }, [&](int32_t r, int32_t v) { Y[static_cast<size_t>(r * w + c)] = v; });
+    for (int32_t r = 0; r < h; ++r)
+        pass(w, [&](int32_t c) { return height(c, r); }, [&](int32_t c, int32_t v) { X[static_cast<size_t>(r * w + c)] = v; });
+    const auto slope = [&](int32_t d) { return (roundNearest(static_cast<int8_t>(static_cast<uint8_t>(d)) * s) + 128) & 0xFF; };
+    const int32_t base = dst.height - h - y;
+    for (int32_t r = 1; r <= h - 2; ++r)
+        for (int32_t c = 1; c <= w - 2; ++c) {
+            const int32_t dx = x + c, dy = base + r;
+            if (dx < 0 || dy < 0 || dx >= dst.width || dy >= dst.height)
+                continue;
+            int64_t sx = (int64_t{x} << 16) + X[static_cast<size_t>(r * w + c)];
+            int64_t sy = (int64_t{base} << 16) + Y[static_cast<size_t>(r * w + c)];
+            sx = std::clamp<int64_t>(sx, 0, int64_t{src.width - 1} << 16);
+            sy = std::clamp<int64_t>(sy, 0, int64_t{src.height - 1} << 16);
+            const auto x0 = static_cast<int32_t>(sx >> 16), y0 = static_cast<int32_t>(sy >> 16);
+            const int32_t x1 = std::min(x0 + 1, src.width - 1), y1 = std::min(y0 + 1, src.height - 1);
+            const BilinearWeights bw = bilinearWeights(static_cast<int32_t>(sx & 0xFFFF) >> 1, static_cast<int32_t>(sy & 0xFFFF) >> 1);
+            const auto px = [&](int32_t xx, int32_t yy) { return reinterpret_cast<const uint32_t*>(src.pixels + yy * src.rowBytes)[xx]; };
+            const int32_t u = slope(height(c + 1, r) - height(c - 1, r)) - 128, v = slope(height(c, r + 1) - height(c, r - 1)) - 128;
+            const int32_t light = roundNearest(((u - v + 25) / std::sqrt(u * u + v * v + 625.0) - 1) * 57.735026);
+            uint32_t out = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int32_t sum = bw.w00 * static_cast<int32_t>(byteAt(px(x0, y0), k)) + bw.w10 * static_cast<int32_t>(byteAt(px(x1, y0), k)) +
+                                    bw.w01 * static_cast<int32_t>(byteAt(px(x0, y1), k)) + bw.w11 * static_cast<int32_t>(byteAt(px(x1, y1), k));
+                out |= static_cast<uint32_t>(std::clamp(bilinearChannel(sum) + light, 0, 255)) << (8 * k);
+            }
+            reinterpret_cast<uint32_t*>(dst.pixels + dy * dst.rowBytes)[dx] = out;
+        }
 }
 
 unsigned testSeed()
@@ -214,6 +283,48 @@ TEST_F(EffectsTest, TheLightOfTheLens)
     EXPECT_LT(lensLight(-25, 25), 0);
     // The steepest slope facing away falls below a signed byte and is kept whole.
     EXPECT_EQ(lensLight(-128, 127), -131);
+}
+
+TEST_F(EffectsTest, TheLensFollowsItsRule)
+{
+    const unsigned seed = testSeed();
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    Surface src = image(90, 70);
+    fillRandom(src, random);
+    struct Case {
+        const char* name;
+        Point size;
+        Point at;
+        int kind; // 0 hill, 1 random heights, 2 random with zero patches
+    };
+    const Case cases[] = {
+        {"a hill inside", {50, 40}, {20, 10}, 0},
+        {"a hill over the left and top edges", {50, 40}, {-17, -9}, 0},
+        {"a hill over the right and bottom edges", {60, 45}, {55, 40}, 0},
+        {"rough heights", {40, 33}, {8, 12}, 1},
+        {"patches of zero", {64, 50}, {3, 4}, 2},
+        {"a map larger than the view", {120, 90}, {-10, -8}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface map = c.kind == 0 ? hill(c.size.x, c.size.y, 110) : image(c.size.x, c.size.y, 8);
+        if (c.kind != 0)
+            for (int32_t yy = 0; yy < c.size.y; ++yy)
+                for (int32_t xx = 0; xx < c.size.x; ++xx)
+                    surfaceRow(map, yy)[xx] = c.kind == 2 && ((xx / 7 + yy / 5) % 3 == 0) ? 0 : static_cast<uint8_t>(random());
+        for (const double strength : {0.0, 0.37, 1.0}) {
+            SCOPED_TRACE(strength);
+            Surface expected = image(90, 70), got = image(90, 70);
+            fillWord(expected, 0x01020304);
+            fillWord(got, 0x01020304);
+            referenceLens(map, expected, src, c.at.x, c.at.y, strength);
+            for (const PixelPath path : {PixelPath::fastest, PixelPath::portable}) {
+                lensOverlay(map, got, src, c.at.x, c.at.y, strength, path);
+                EXPECT_TRUE(sameBytes(got, expected));
+            }
+        }
+    }
 }
 
 TEST_F(EffectsTest, ALitLensBrightensTheSlopesTowardsTheLight)
