@@ -286,6 +286,20 @@ void dragGroupOf300(benchmark::State& state)
 }
 BENCHMARK(dragGroupOf300)->Unit(benchmark::kMillisecond);
 
+// The same group on the empty part of the board, where nothing lies under it.
+void dragGroupOf300OnEmptyBoard(benchmark::State& state)
+{
+    auto scene = newGame();
+    scrollTo(scene->view, 0, 2200);
+    Piece& head = joinBlock(*scene, 10, 5, 20, 15, 500, 2400);
+    double dx = 1;
+    for (auto _ : state) {
+        dragStep(*scene, head, dx);
+        dx = -dx;
+    }
+}
+BENCHMARK(dragGroupOf300OnEmptyBoard)->Unit(benchmark::kMillisecond);
+
 double zoomOf(const benchmark::State& state) { return static_cast<double>(state.range(0)) / 1000.0; }
 
 // A zoom command from zoom 1: the picture read again, resampled, the masks

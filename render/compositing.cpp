@@ -2,14 +2,10 @@
 #include "render/boardView.h"
 
 #include "raster/blend.h"
-#include "render/prefetch.h"
 
 #include <algorithm>
 #include <array>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -297,48 +293,4 @@ void flushSpans(BoardView& view)
     }
     view.spanCount = 0;
     view.spanRow = -1;
-}
-
-void prefetchPiece(const BoardView& view, const Piece& piece)
-{
-#if defined(__SSE2__)
-    if ((piece.damageCount == 0 && !piece.damageWhole) || !view.back.pixels || !view.scaled.pixels)
-        return;
-    // The cells of pieces lie far apart in both images, each row on its own
-    // page, where the processor's own prefetching does not follow.
-    const Rect b = intersectRects(offsetRect(piece.bounds, -view.scrollX, -view.scrollY), surfaceRect(view.back));
-    if (rectIsEmpty(b))
-        return;
-    const int32_t toSourceX = piece.sourceLeft - (piece.cellLeft - view.scrollX);
-    const int32_t toSourceY = piece.sourceTop - (piece.cellTop - view.scrollY);
-    const int32_t sx0 = std::clamp(b.left + toSourceX, 0, view.scaled.width), sx1 = std::clamp(b.right + toSourceX, 0, view.scaled.width);
-    const CellMetrics& m = view.masks.metrics;
-    const int32_t cellTop = piece.cellTop - view.scrollY, cellBottom = cellTop + m.cellPixelHeight;
-    const int32_t leftZone = piece.cellLeft - view.scrollX + m.tabPixelWidth + 1;
-    const int32_t rightZone = piece.cellLeft - view.scrollX + m.cellPixelWidth - m.tabPixelWidth - 1;
-    for (int32_t y = b.top; y < b.bottom; ++y) {
-        const char* d = reinterpret_cast<const char*>(pixelAt(view.back, b.left, y));
-        // The cell's own rows are stored without being read, except for the
-        // knob zones at their ends, where masks blend.
-        if (y < cellTop + m.tabPixelHeight + 1 || y >= cellBottom - m.tabPixelHeight - 1) {
-            for (int32_t k = 0; k < 4 * b.width(); k += 64)
-                _mm_prefetch(d + k, _MM_HINT_T0);
-        } else {
-            for (int32_t k = 0; k < 4 * (leftZone - b.left); k += 64)
-                _mm_prefetch(d + k, _MM_HINT_T0);
-            const char* e = reinterpret_cast<const char*>(pixelAt(view.back, std::max(rightZone, b.left), y));
-            for (int32_t k = 0; k < 4 * (b.right - std::max(rightZone, b.left)); k += 64)
-                _mm_prefetch(e + k, _MM_HINT_T0);
-        }
-        const int32_t sy = y + toSourceY;
-        if (sy < 0 || sy >= view.scaled.height || sx0 >= sx1)
-            continue;
-        const char* s = reinterpret_cast<const char*>(surfaceRow(view.scaled, sy)) + 3 * static_cast<ptrdiff_t>(sx0);
-        for (int32_t k = 0; k < 3 * (sx1 - sx0); k += 64)
-            _mm_prefetch(s + k, _MM_HINT_T0);
-    }
-#else
-    (void)view;
-    (void)piece;
-#endif
 }

@@ -2,9 +2,9 @@
 #include "render/boardView.h"
 
 #include "render/effects.h"
-#include "render/prefetch.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 namespace {
@@ -97,7 +97,10 @@ void damageAround(BoardView& view, const Piece& centre, std::initializer_list<in
     }
 }
 
-void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& v)
+// previous is the rectangle the run before this one filled: runs of
+// neighbouring rows overlap by their tabs' room, and nothing draws between
+// the runs of one repaint, so what it already filled needs no second fill.
+void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& v, Rect& previous)
 {
     const CellMetrics& m = view.masks.metrics;
     const Rect r = intersectRects({f.cellLeft - m.tabPixelWidth, f.cellTop - m.tabPixelHeight,
@@ -105,7 +108,18 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
                                   v);
     if (rectIsEmpty(r))
         return;
-    fillBackgroundDeferred(view, r);
+    std::array<Rect, 2> parts{};
+    Rect filled = previous;
+    const int count = rectSubtractBounded(r, &filled, rectIsEmpty(previous) ? 0 : 1, parts.data(), 2);
+    if (count < 0) {
+        fillBackgroundDeferred(view, r);
+    } else {
+        for (int i = 0; i < count; ++i)
+            fillBackgroundDeferred(view, parts[static_cast<size_t>(i)]);
+        // The part skipped still belongs to what this repaint shows.
+        rectUnion(view.pendingRect, view.pendingRect, offsetRect(r, -view.scrollX, -view.scrollY));
+    }
+    previous = r;
     if (length == 1) {
         damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, r);
         return;
@@ -213,8 +227,6 @@ void compose(BoardView& view)
             first = false;
             group = p->group;
         }
-        if (p->zPrev)
-            prefetchPiece(view, *p->zPrev);
         drawPiece(view, *p);
     }
     flushSpans(view);
@@ -302,6 +314,7 @@ void repaintGroup(BoardView& view, Piece& piece)
     Piece* first = nullptr;
     Piece* last = nullptr;
     int32_t length = 0;
+    Rect filled;
     size_t steps = 0;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
         if (last && rowOf(*p) == rowOf(*last) && p->neighbours[3]) {
@@ -309,13 +322,13 @@ void repaintGroup(BoardView& view, Piece& piece)
             ++length;
         } else {
             if (first)
-                repaintRun(view, *first, *last, length, group, v);
+                repaintRun(view, *first, *last, length, group, v, filled);
             first = last = p;
             length = 1;
         }
     }
     if (first)
-        repaintRun(view, *first, *last, length, group, v);
+        repaintRun(view, *first, *last, length, group, v, filled);
 
     steps = 0;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
