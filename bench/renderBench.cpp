@@ -392,6 +392,7 @@ constexpr Ratio ratios[] = {
     {"compose_vs_qt_draw_image", "composeFullView", "qtDrawPieces", "<=", 1},
     {"drag_piece_vs_memcpy", "dragOnePiece", "memcpyBackBuffer", "<=", 0.05},
     {"drag_group_300_vs_memcpy", "dragGroupOf300", "memcpyBackBuffer", "<=", 1},
+    {"drag_group_300_on_empty_board_vs_memcpy", "dragGroupOf300OnEmptyBoard", "memcpyBackBuffer", "<=", 1},
     {"zoom_1.5_vs_qt_load_and_scale", "zoomFromOne/1500", "qtLoadAndScale/1500", "<=", 1},
     {"zoom_0.675_vs_qt_load_and_scale", "zoomFromOne/675", "qtLoadAndScale/675", "<=", 1},
     {"cross_fade_vs_memcpy", "crossFadeView", "memcpyBackBuffer", "<=", 3.5},

@@ -14,7 +14,7 @@ struct JoinedBlock {
     double left, top;                   // board point of the block's top-left cell corner
 };
 
-// A new game of spec with the given blocks of cells joined where they are
+// A new game of the puzzle description with the given blocks of cells joined where they are
 // placed, each block a group in ascending cell order at the back of the
 // z-order, as joining leaves them.
 inline std::vector<std::byte> savedGameWithGroups(const PuzzleSpec& spec, int32_t pictureWidth, int32_t pictureHeight,
