@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 
-
 namespace {
 
 // Four sockets need seven; the bands below can never make more than ten.
@@ -117,12 +116,12 @@ void maskCopyPixels(Surface& dest, int32_t dx, int32_t dy, int32_t width, int32_
     const int64_t bottom = std::min<int64_t>({rows, int64_t{dest.height} - dy, int64_t{src.height} - sy, int64_t{maskRows} - sy});
     for (int64_t j = top; j < bottom; ++j) {
         const uint32_t* bits = mask + (sy + j) * (maskStride / 4);
-        uint32_t* out = pixelAt(dest, 0, static_cast<int32_t>(dy + j)) + dx;
-        const uint32_t* in = pixelAt(src, 0, static_cast<int32_t>(sy + j)) + sx;
+        uint32_t* out = pixelAt(dest, 0, static_cast<int32_t>(dy + j));
+        const uint32_t* in = pixelAt(src, 0, static_cast<int32_t>(sy + j));
         for (int64_t i = from; i < to; ++i) {
             const int64_t column = sx + i;
             if ((bits[column >> 5] >> (column & 31)) & 1)
-                out[i] = in[i];
+                out[dx + i] = in[column];
         }
     }
 }
