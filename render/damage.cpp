@@ -5,9 +5,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 #include <new>
 
 namespace {
+
+// A fill of the back buffer: the library's wide-character fill is the
+// processor's fastest store loop, and wchar_t is a 32-bit pixel here.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+void fillBuffer(Surface& s, const Rect& r, uint32_t pixel)
+{
+    const Rect c = intersectRects(r, surfaceRect(s));
+    if (rectIsEmpty(c) || !s.pixels || s.bitsPerPixel != 32)
+        return;
+    for (int32_t y = c.top; y < c.bottom; ++y)
+        std::wmemset(reinterpret_cast<wchar_t*>(pixelAt(s, c.left, y)), static_cast<wchar_t>(pixel), static_cast<size_t>(c.width()));
+}
 
 // The effect list never grows past its capacity: when full, it becomes one
 // rectangle covering everything recorded, redrawn if any part was.
@@ -179,7 +192,7 @@ void paintBackground(BoardView& view, const Rect& rect)
     const Rect c = intersectRects(rect, v);
     if (c != rect) {
         const Rect outside = offsetRect(rect, -view.scrollX, -view.scrollY);
-        fillRect(view.back, outside, view.facePixel);
+        fillBuffer(view.back, outside, view.facePixel);
         invalidateWindowRect(view, outside);
         if (!rectIsEmpty(v))
             drawBoardFrame(view, offsetRect(v, -view.scrollX, -view.scrollY));
@@ -192,7 +205,7 @@ void fillBackground(BoardView& view, const Rect& rect)
     if (rectIsEmpty(rect))
         return;
     const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
-    fillRect(view.back, b, view.boardPixel);
+    fillBuffer(view.back, b, view.boardPixel);
     invalidateWindowRect(view, b);
 }
 
@@ -201,7 +214,7 @@ void fillBackgroundDeferred(BoardView& view, const Rect& rect)
     if (rectIsEmpty(rect))
         return;
     const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
-    fillRect(view.back, b, view.boardPixel);
+    fillBuffer(view.back, b, view.boardPixel);
     rectUnion(view.pendingRect, view.pendingRect, b);
 }
 
