@@ -248,7 +248,8 @@ void redrawFrame(WindowId window);
 // default non-client paint does for the buttons of an own-frame window.
 void drawCaptionButtons(WindowId window, const Rect& rect);
 // The last image shown in a window, window-sized (non-client included):
-// headless tests read it, the Qt backend keeps it as its backing store.
+// headless tests read it. The Qt backend puts it together from what it
+// keeps when asked; it stays valid until the next call for that window.
 const Surface* shownImage(WindowId window);
 
 // XOR of a one-pixel rectangle outline straight onto the window's shown

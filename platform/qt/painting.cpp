@@ -55,48 +55,245 @@ void sendPaint(WindowId id)
         w->invalid.reset();
 }
 
-// Copies the out-of-date rows of the shown image into the top-down copy Qt
-// draws from. Qt must never see the bottom-up rows through a negative stride.
-void refreshFlipped(Window& w)
+// A surface over a top-down image: rows run the other way, so the stride
+// is negative and surfaceRow finds row y where Qt keeps it.
+Surface surfaceOver(uint8_t* bits, const QImage& image)
 {
-    if (!w.shown.pixels || w.flipped.isNull())
+    Surface s;
+    if (image.isNull())
+        return s;
+    s.width = image.width();
+    s.height = image.height();
+    s.bitsPerPixel = 32;
+    const auto stride = static_cast<int32_t>(image.bytesPerLine());
+    s.rowBytes = -stride;
+    s.pixels = bits + static_cast<ptrdiff_t>(s.height - 1) * stride;
+    return s;
+}
+
+Surface surfaceOver(QImage& image)
+{
+    return image.isNull() ? Surface{} : surfaceOver(image.bits(), image);
+}
+
+// Only ever read through (as the source of copyRect): a writable view of a
+// shared image would make Qt copy its pixels first.
+Surface readOnlySurfaceOver(const QImage& image)
+{
+    return image.isNull() ? Surface{} : surfaceOver(const_cast<uint8_t*>(image.constBits()), image);
+}
+
+// The image as a surface whose coordinates are window coordinates: a view
+// whose (0, 0) lies at the window's origin would need rows outside the
+// image, so callers offset by the part's corner instead.
+struct PartView {
+    Surface surface;
+    Point origin; // the part's top-left corner in window coordinates
+};
+
+PartView viewOf(ShownPart& part)
+{
+    return {surfaceOver(part.image), {part.area.left, part.area.top}};
+}
+
+uint32_t facePixel()
+{
+    return pixelFromRgb(systemColour(SystemColour::buttonFace));
+}
+
+QImage newPartImage(const Rect& area, uint32_t pixel)
+{
+    QImage image(area.width(), area.height(), QImage::Format_RGB32);
+    if (!image.isNull())
+        image.fill(pixel);
+    return image;
+}
+
+// Gives the inner part its own pixels (the colour it showed so far); false
+// when that memory cannot be had.
+bool materialiseInner(ShownImage& shown)
+{
+    ShownPart& inner = shown.inner;
+    if (!inner.image.isNull())
+        return true;
+    if (rectIsEmpty(inner.area))
+        return false;
+    inner.image = newPartImage(inner.area, shown.innerFill);
+    return !inner.image.isNull();
+}
+
+// Every part with pixels that meets area, the inner part given pixels first.
+template <typename Draw>
+void drawOnParts(ShownImage& shown, const Rect& area, Draw draw)
+{
+    for (ShownPart& part : shown.frame) {
+        Rect meet;
+        rectIntersect(meet, area, part.area);
+        if (!rectIsEmpty(meet) && !part.image.isNull())
+            draw(viewOf(part), meet);
+    }
+    Rect meet;
+    rectIntersect(meet, area, shown.inner.area);
+    if (!rectIsEmpty(meet) && materialiseInner(shown))
+        draw(viewOf(shown.inner), meet);
+}
+
+// Where the parts of a window of this size and frame lie.
+void layOutParts(ShownImage& shown, Point size, const Margins& nc)
+{
+    const int32_t top = std::clamp(nc.top, 0, size.y);
+    const int32_t bottom = std::clamp(nc.bottom, 0, size.y - top);
+    const int32_t left = std::clamp(nc.left, 0, size.x);
+    const int32_t right = std::clamp(nc.right, 0, size.x - left);
+    shown.size = size;
+    shown.frame[0].area = {0, 0, size.x, top};
+    shown.frame[1].area = {0, size.y - bottom, size.x, size.y};
+    shown.frame[2].area = {0, top, left, size.y - bottom};
+    shown.frame[3].area = {size.x - right, top, size.x, size.y - bottom};
+    shown.inner.area = {left, top, size.x - right, size.y - bottom};
+}
+
+// Copies what old shows into the parts of next that have pixels.
+void carryOver(ShownImage& next, ShownImage& old)
+{
+    const auto copyPart = [&](ShownPart& from) {
+        const Surface src = readOnlySurfaceOver(from.image);
+        const Rect fromArea = from.area;
+        drawOnParts(next, fromArea, [&](PartView to, const Rect& meet) {
+            if (src.pixels)
+                copyRect(to.surface, meet.left - to.origin.x, meet.top - to.origin.y, src,
+                         offsetRect(meet, -fromArea.left, -fromArea.top));
+            else
+                fillRect(to.surface, offsetRect(meet, -to.origin.x, -to.origin.y), old.innerFill);
+        });
+    };
+    for (ShownPart& part : old.frame)
+        if (!part.image.isNull())
+            copyPart(part);
+    // An inner part of one colour stays so: what it grows by is owed a paint anyway.
+    if (old.inner.image.isNull()) {
+        next.innerFill = old.innerFill;
         return;
-    Rect d;
-    rectIntersect(d, w.flipDirty, surfaceRect(w.shown));
-    w.flipDirty = {};
-    if (rectIsEmpty(d))
-        return;
-    const size_t bytes = static_cast<size_t>(d.width()) * 4;
-    for (int32_t y = d.top; y < d.bottom; ++y)
-        std::memcpy(w.flipped.scanLine(y) + d.left * 4, surfaceRow(w.shown, y) + d.left * 4, bytes);
+    }
+    if (!rectIsEmpty(next.inner.area) && !rectIsEmpty(old.inner.area))
+        next.inner.image = newPartImage(next.inner.area, facePixel());
+    copyPart(old.inner);
 }
 
 } // namespace
+
+bool hasShownImage(const Window& w)
+{
+    return w.shown.size.x > 0 && w.shown.size.y > 0;
+}
 
 bool ensureShownImage(Window& w)
 {
     if (!showsImage(w))
         return false;
-    const int32_t width = w.rect.width();
-    const int32_t height = w.rect.height();
-    if (w.shown.pixels && w.shown.width == width && w.shown.height == height)
+    const Point size{w.rect.width(), w.rect.height()};
+    ShownImage& shown = w.shown;
+    if (hasShownImage(w) && shown.size == size)
         return true;
-    if (width <= 0 || height <= 0) {
-        freeSurface(w.shown);
-        w.flipped = QImage();
+    if (size.x <= 0 || size.y <= 0) {
+        shown = ShownImage{};
         return false;
     }
-    Surface next;
-    if (!createSurface(next, width, height, 32))
-        return false;
     // What is not painted yet shows the face colour rather than black.
-    fillRect(next, surfaceRect(next), pixelFromRgb(systemColour(SystemColour::buttonFace)));
-    if (w.shown.pixels)
-        copyRect(next, 0, 0, w.shown, surfaceRect(w.shown));
-    w.shown = std::move(next);
-    w.flipped = QImage(width, height, QImage::Format_RGB32);
-    w.flipDirty = surfaceRect(w.shown);
+    ShownImage next;
+    next.innerFill = facePixel();
+    layOutParts(next, size, w.nc);
+    for (ShownPart& part : next.frame)
+        if (!rectIsEmpty(part.area))
+            part.image = newPartImage(part.area, next.innerFill);
+    if (hasShownImage(w))
+        carryOver(next, shown);
+    shown = std::move(next);
     return true;
+}
+
+void copyToShown(Window& w, const Surface& src, const Rect& srcRect, Point dst, const Rect& clip)
+{
+    Rect s;
+    rectIntersect(s, srcRect, surfaceRect(src));
+    if (rectIsEmpty(s) || !src.pixels)
+        return;
+    const int32_t dx = dst.x + (s.left - srcRect.left);
+    const int32_t dy = dst.y + (s.top - srcRect.top);
+    Rect target{dx, dy, dx + s.width(), dy + s.height()};
+    rectIntersect(target, target, clip);
+    if (rectIsEmpty(target))
+        return;
+    drawOnParts(w.shown, target, [&](PartView to, const Rect& meet) {
+        const Rect from = offsetRect(meet, s.left - dx, s.top - dy);
+        copyRect(to.surface, meet.left - to.origin.x, meet.top - to.origin.y, src, from);
+    });
+}
+
+void fillShown(Window& w, const Rect& area, uint32_t pixel)
+{
+    ShownImage& shown = w.shown;
+    for (ShownPart& part : shown.frame) {
+        Rect meet;
+        rectIntersect(meet, area, part.area);
+        if (rectIsEmpty(meet) || part.image.isNull())
+            continue;
+        Surface view = surfaceOver(part.image);
+        fillRect(view, offsetRect(meet, -part.area.left, -part.area.top), pixel);
+    }
+    ShownPart& inner = shown.inner;
+    Rect meet;
+    rectIntersect(meet, area, inner.area);
+    if (rectIsEmpty(meet))
+        return;
+    // One colour over the whole inner part, or the colour it is already,
+    // needs no pixels of its own.
+    if (meet == inner.area || (inner.image.isNull() && pixel == shown.innerFill)) {
+        inner.image = QImage();
+        shown.innerFill = pixel;
+        return;
+    }
+    if (!materialiseInner(shown))
+        return;
+    Surface view = surfaceOver(inner.image);
+    fillRect(view, offsetRect(meet, -inner.area.left, -inner.area.top), pixel);
+}
+
+void lineOnShown(Window& w, Point from, Point to, uint32_t pixel)
+{
+    Rect area;
+    rectFromCorners(area, from.x, from.y, to.x, to.y);
+    area = {area.left, area.top, area.right + 1, area.bottom + 1};
+    drawOnParts(w.shown, area, [&](PartView part, const Rect&) {
+        drawLine(part.surface, from.x - part.origin.x, from.y - part.origin.y, to.x - part.origin.x, to.y - part.origin.y,
+                 pixel);
+    });
+}
+
+QImage readShown(const Window& w, const Rect& area)
+{
+    QImage out(std::max(area.width(), 0), std::max(area.height(), 0), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.fill(facePixel());
+    Surface to = surfaceOver(out);
+    const ShownImage& shown = w.shown;
+    const auto readPart = [&](const ShownPart& part) {
+        Rect meet;
+        rectIntersect(meet, area, part.area);
+        if (rectIsEmpty(meet))
+            return;
+        if (part.image.isNull()) {
+            fillRect(to, offsetRect(meet, -area.left, -area.top), shown.innerFill);
+            return;
+        }
+        const Surface from = readOnlySurfaceOver(part.image);
+        copyRect(to, meet.left - area.left, meet.top - area.top, from, offsetRect(meet, -part.area.left, -part.area.top));
+    };
+    for (const ShownPart& part : shown.frame)
+        readPart(part);
+    readPart(shown.inner);
+    return out;
 }
 
 void requestRepaint(Window& w, const Rect& windowArea)
@@ -119,10 +316,9 @@ void requestRepaint(Window& w, const Rect& windowArea)
 void markShown(Window& w, const Rect& windowArea)
 {
     Rect clipped;
-    rectIntersect(clipped, windowArea, surfaceRect(w.shown));
+    rectIntersect(clipped, windowArea, {0, 0, w.shown.size.x, w.shown.size.y});
     if (rectIsEmpty(clipped))
         return;
-    w.flipDirty = rectIsEmpty(w.flipDirty) ? clipped : unite(w.flipDirty, clipped);
     requestRepaint(w, clipped);
 }
 
@@ -181,35 +377,45 @@ void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
         }
     }
     Window* again = findWindow(id);
-    if (!again || !again->shown.pixels)
+    if (!again || !hasShownImage(*again))
         return;
-    refreshFlipped(*again);
+    ShownImage& shown = again->shown;
     const double ratio = pixelRatio(*again);
-    again->flipped.setDevicePixelRatio(ratio);
     const Point o = widgetOrigin(*again);
+    const QRect bounds = region.boundingRect();
     QPainter p(widget);
     p.setClipRegion(region);
-    p.drawImage(QPointF(-o.x / ratio, -o.y / ratio), again->flipped);
+    const auto drawPart = [&](ShownPart& part, bool filled) {
+        const QRectF at((part.area.left - o.x) / ratio, (part.area.top - o.y) / ratio, part.area.width() / ratio,
+                        part.area.height() / ratio);
+        if (rectIsEmpty(part.area) || !at.intersects(bounds))
+            return;
+        if (part.image.isNull()) {
+            if (filled)
+                p.fillRect(at, QColor::fromRgb(shown.innerFill | 0xFF000000u));
+            return;
+        }
+        part.image.setDevicePixelRatio(ratio);
+        p.drawImage(at.topLeft(), part.image);
+    };
+    for (ShownPart& part : shown.frame)
+        drawPart(part, false);
+    drawPart(shown.inner, true);
 }
 
 void blitImageToShown(Window& w, const QImage& image, Point at, const Rect& clip)
 {
-    if (!w.shown.pixels || image.isNull())
+    if (!hasShownImage(w) || image.isNull())
         return;
     const QImage src = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
     Rect target{at.x, at.y, at.x + src.width(), at.y + src.height()};
     rectIntersect(target, target, clip);
-    rectIntersect(target, target, surfaceRect(w.shown));
+    rectIntersect(target, target, {0, 0, w.shown.size.x, w.shown.size.y});
     if (rectIsEmpty(target))
         return;
-    for (int32_t y = target.top; y < target.bottom; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(y - at.y)) + (target.left - at.x);
-        auto* out = reinterpret_cast<uint32_t*>(surfaceRow(w.shown, y)) + target.left;
-        for (int32_t x = 0; x < target.width(); ++x)
-            out[x] = in[x] & 0x00FFFFFF;
-    }
+    copyToShown(w, readOnlySurfaceOver(src), offsetRect(target, -at.x, -at.y), {target.left, target.top}, target);
     markShown(w, target);
 }
 
@@ -272,7 +478,7 @@ void endPaint(WindowId window)
 void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst)
 {
     Window* w = findWindow(window);
-    if (!w || !w->shown.pixels || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
+    if (!w || !hasShownImage(*w) || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
         return;
     // Clipped to the client area, as drawing into a client area is.
     const Rect c = clientRectOf(*w);
@@ -280,22 +486,20 @@ void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Po
     rectIntersect(s, srcRect, surfaceRect(src));
     if (rectIsEmpty(s))
         return;
-    const int32_t dx = dst.x + (s.left - srcRect.left);
-    const int32_t dy = dst.y + (s.top - srcRect.top);
-    Rect target{c.left + dx, c.top + dy, c.left + dx + s.width(), c.top + dy + s.height()};
+    const int32_t dx = c.left + dst.x + (s.left - srcRect.left);
+    const int32_t dy = c.top + dst.y + (s.top - srcRect.top);
+    Rect target{dx, dy, dx + s.width(), dy + s.height()};
     rectIntersect(target, target, c);
     if (rectIsEmpty(target))
         return;
-    const Rect from{s.left + (target.left - c.left - dx), s.top + (target.top - c.top - dy), 0, 0};
-    const Rect part{from.left, from.top, from.left + target.width(), from.top + target.height()};
-    copyRect(w->shown, target.left, target.top, src, part);
+    copyToShown(*w, src, s, {dx, dy}, target);
     markShown(*w, target);
 }
 
 void presentWindowSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst)
 {
     Window* w = findWindow(window);
-    if (!w || !w->shown.pixels || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
+    if (!w || !hasShownImage(*w) || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
         return;
     Rect s;
     rectIntersect(s, srcRect, surfaceRect(src));
@@ -303,7 +507,7 @@ void presentWindowSurface(WindowId window, const Surface& src, const Rect& srcRe
         return;
     const int32_t dx = dst.x + (s.left - srcRect.left);
     const int32_t dy = dst.y + (s.top - srcRect.top);
-    copyRect(w->shown, dx, dy, src, s);
+    copyToShown(*w, src, s, {dx, dy}, {0, 0, w->shown.size.x, w->shown.size.y});
     markShown(*w, Rect{dx, dy, dx + s.width(), dy + s.height()});
 }
 
@@ -320,29 +524,44 @@ void redrawFrame(WindowId window)
 
 const Surface* shownImage(WindowId window)
 {
-    const Window* w = findWindow(window);
-    return w && w->shown.pixels ? &w->shown : nullptr;
+    Window* w = findWindow(window);
+    if (!w || !hasShownImage(*w))
+        return nullptr;
+    // Put together from the parts when asked: only tests look at the whole.
+    Surface& snapshot = w->shown.snapshot;
+    const Point size = w->shown.size;
+    if ((snapshot.width != size.x || snapshot.height != size.y) && !createSurface(snapshot, size.x, size.y, 32, 0, false))
+        return nullptr;
+    const QImage all = readShown(*w, {0, 0, size.x, size.y});
+    copyRect(snapshot, 0, 0, readOnlySurfaceOver(all), surfaceRect(snapshot));
+    for (int32_t y = 0; y < size.y; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surfaceRow(snapshot, y));
+        for (int32_t x = 0; x < size.x; ++x)
+            row[x] &= 0x00FFFFFF;
+    }
+    return &snapshot;
 }
 
 void xorRectOutlineOnWindow(WindowId window, const Rect& rect)
 {
     Window* w = findWindow(window);
-    if (!w || !w->shown.pixels)
+    if (!w || !hasShownImage(*w))
         return;
     // The band stays inside the client area, like drawing on a client context.
     const Rect c = clientRectOf(*w);
-    Rect r = offsetRect(rect, c.left, c.top);
-    if (rectIsEmpty(r))
+    const Rect r = offsetRect(rect, c.left, c.top);
+    ShownImage& shown = w->shown;
+    if (rectIsEmpty(r) || rectIsEmpty(c) || !materialiseInner(shown))
         return;
+    // A view of the client rows inside the inner part (which holds the
+    // client area and the scroll bars): its bottom row is row c.bottom − 1.
+    const Surface inner = surfaceOver(shown.inner.image);
     Surface clientView;
     clientView.width = c.width();
     clientView.height = c.height();
-    clientView.rowBytes = w->shown.rowBytes;
+    clientView.rowBytes = inner.rowBytes;
     clientView.bitsPerPixel = 32;
-    if (clientView.width <= 0 || clientView.height <= 0)
-        return;
-    // A view of the client rows: its bottom row is the shown image's row c.bottom − 1.
-    clientView.pixels = surfaceRow(w->shown, c.bottom - 1) + c.left * 4;
+    clientView.pixels = surfaceRow(inner, c.bottom - 1 - shown.inner.area.top) + (c.left - shown.inner.area.left) * 4;
     xorRectOutline(clientView, rect, 0x00FFFFFF);
     Rect touched;
     rectIntersect(touched, r, c);

@@ -259,7 +259,7 @@ void applyGeometry(Window& w, const Rect& asked, bool fromQt)
     if (qtManaged(w))
         return;
     layoutInside(w);
-    if (!resized && w.shown.pixels)
+    if (!resized && hasShownImage(w))
         return;
     const WindowId id = w.id;
     ensureShownImage(w);

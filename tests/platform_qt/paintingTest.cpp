@@ -159,6 +159,83 @@ TEST_F(Painting, GrowingAChildRepaintsOnlyWhatIsNew)
     EXPECT_EQ(countOf(child, MessageKind::paint), paints);
 }
 
+TEST_F(Painting, WhatQtDrawsIsTheShownImage)
+{
+    // First the default procedure: the default frame and a client area of
+    // the window colour; then one that paints a red block from its own image.
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    qtTesting::processEvents();
+    const Point corner = clientToScreen(w, {0, 0});
+    const Rect c = offsetRect(clientRect(w), corner.x - 100, corner.y - 100);
+    const uint32_t windowColour = pixelFromRgb(systemColour(SystemColour::window));
+    struct Case {
+        const char* name;
+        Point at; // window coordinates
+        uint32_t plain;
+        uint32_t block;
+    };
+    const uint32_t light = pixelFromRgb(systemColour(SystemColour::light3d));
+    const uint32_t dark = pixelFromRgb(systemColour(SystemColour::darkShadow));
+    const Case cases[] = {
+        {"the frame's corner", {0, 0}, light, light},
+        {"the frame's bottom edge", {200, 299}, dark, dark},
+        {"the frame's right edge", {399, 150}, dark, dark},
+        {"the block's first pixel", {c.left + 5, c.top + 5}, windowColour, 0x00FF0000},
+        {"the block's last pixel", {c.left + 24, c.top + 14}, windowColour, 0x00FF0000},
+        {"beside the block", {c.left + 25, c.top + 5}, windowColour, 0x00123456},
+        {"the client's last pixel", {c.right - 1, c.bottom - 1}, windowColour, 0x00123456},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(shownPixel(w, k.at.x, k.at.y), k.plain);
+        EXPECT_EQ(qtTesting::renderedPixel(w, k.at), k.plain);
+    }
+    Surface image = solid(c.width(), c.height(), 24, 0x00123456);
+    fillRect(image, {5, 5, 25, 15}, 0x00FF0000);
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        presentSurface(window, image, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    });
+    invalidateRect(w, std::nullopt, false);
+    qtTesting::processEvents();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(shownPixel(w, k.at.x, k.at.y), k.block);
+        EXPECT_EQ(qtTesting::renderedPixel(w, k.at), k.block);
+    }
+}
+
+TEST_F(Painting, ResizingKeepsWhatIsShown)
+{
+    const WindowId parent = makeTopLevel({100, 100, 500, 400});
+    const WindowId child = makeChild(parent, {0, 0, 100, 60}, WindowStyle::clientEdge);
+    qtTesting::processEvents();
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const Surface blue = solid(96, 56, 32, 0x000000FF);
+    presentSurface(child, blue, surfaceRect(blue), {0, 0});
+    const uint32_t highlight = pixelFromRgb(systemColour(SystemColour::buttonHighlight));
+    struct Case {
+        Rect rect;
+        Point kept; // the last client pixel presented that is still inside
+    };
+    const Case cases[] = {
+        {{0, 0, 140, 90}, {100 - edge - 1, 60 - edge - 1}},
+        {{0, 0, 50, 40}, {50 - edge - 1, 40 - edge - 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rect.right);
+        moveWindow(child, k.rect, false);
+        // The client pixels stay where they were; the edge follows the new size.
+        EXPECT_EQ(shownPixel(child, edge, edge), 0x000000FFu);
+        EXPECT_EQ(shownPixel(child, k.kept.x, k.kept.y), 0x000000FFu);
+        EXPECT_EQ(shownPixel(child, k.rect.right - 1, k.rect.bottom - 1), highlight);
+    }
+}
+
 TEST_F(Painting, CaptionButtonsAreDrawnWhereAsked)
 {
     // A procedure that paints its own frame plain grey.
