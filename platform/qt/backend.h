@@ -18,6 +18,7 @@
 #include <vector>
 
 class QEventLoop;
+class QPainter;
 
 namespace qtBackend {
 
@@ -72,6 +73,7 @@ struct ShownImage {
     std::array<ShownPart, 4> frame; // top, bottom, left, right
     ShownPart inner;
     uint32_t innerFill = 0;         // the colour of the inner part while it has no pixels
+    bool innerKept = true;          // false for repaintsClient windows: never any pixels
     Surface snapshot;               // the whole image, built when a test asks for it
 };
 
@@ -105,8 +107,21 @@ struct Window {
 
     ShownImage shown;
 
+    // Set while a repaintsClient window paints into a paint event (or a
+    // snapshot): its presents go straight to the painter.
+    struct DirectTarget {
+        QPainter* painter = nullptr;
+        double ratio = 1;  // device pixels per painter unit
+        Point origin;      // the window point at the painter's (0, 0), device pixels
+        QRegion region;    // what the painter may change, painter units
+    } direct;
+    // The rubber bands of a repaintsClient window (client coordinates), XORed
+    // over every paint.
+    std::vector<Rect> outlines;
+
     std::optional<Rect> invalid; // client coordinates
     bool inPaint = false;
+    bool paintBegun = false; // beginPaint was called during the paint message being sent
     Rect paintRect;
     bool frameDirty = false; // an ncPaint is owed
     // What we asked Qt to repaint (widget coordinates, logical): a paint

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qtBackend {
@@ -47,12 +48,20 @@ Rect windowAreaOf(const Window& w, const QRect& widgetRect)
 
 void sendPaint(WindowId id)
 {
+    if (Window* w = findWindow(id))
+        w->paintBegun = false;
     Message m;
     m.kind = MessageKind::paint;
     deliver(id, m);
-    // A procedure that never called beginPaint would be asked forever.
-    if (Window* w = findWindow(id); w && !w->inPaint)
+    // A procedure that never called beginPaint would be asked forever; what
+    // it invalidates while painting, though, makes a new paint.
+    if (Window* w = findWindow(id); w && !w->inPaint && !w->paintBegun)
         w->invalid.reset();
+}
+
+bool keepsNoClientPixels(const Window& w)
+{
+    return !w.shown.innerKept;
 }
 
 // A surface over a top-down image: rows run the other way, so the stride
@@ -116,15 +125,16 @@ bool materialiseInner(ShownImage& shown)
     ShownPart& inner = shown.inner;
     if (!inner.image.isNull())
         return true;
-    if (rectIsEmpty(inner.area))
+    if (rectIsEmpty(inner.area) || !shown.innerKept)
         return false;
     inner.image = newPartImage(inner.area, shown.innerFill);
     return !inner.image.isNull();
 }
 
-// Every part with pixels that meets area, the inner part given pixels first.
+// Every part with pixels that meets area, the inner part given pixels
+// first unless only the parts that have them are wanted.
 template <typename Draw>
-void drawOnParts(ShownImage& shown, const Rect& area, Draw draw)
+void drawOnParts(ShownImage& shown, const Rect& area, Draw draw, bool givePixels = true)
 {
     for (ShownPart& part : shown.frame) {
         Rect meet;
@@ -134,7 +144,7 @@ void drawOnParts(ShownImage& shown, const Rect& area, Draw draw)
     }
     Rect meet;
     rectIntersect(meet, area, shown.inner.area);
-    if (!rectIsEmpty(meet) && materialiseInner(shown))
+    if (!rectIsEmpty(meet) && (givePixels ? materialiseInner(shown) : !shown.inner.image.isNull()))
         draw(viewOf(shown.inner), meet);
 }
 
@@ -159,24 +169,25 @@ void carryOver(ShownImage& next, ShownImage& old)
     const auto copyPart = [&](ShownPart& from) {
         const Surface src = readOnlySurfaceOver(from.image);
         const Rect fromArea = from.area;
-        drawOnParts(next, fromArea, [&](PartView to, const Rect& meet) {
-            if (src.pixels)
-                copyRect(to.surface, meet.left - to.origin.x, meet.top - to.origin.y, src,
-                         offsetRect(meet, -fromArea.left, -fromArea.top));
-            else
-                fillRect(to.surface, offsetRect(meet, -to.origin.x, -to.origin.y), old.innerFill);
-        });
+        drawOnParts(
+            next, fromArea,
+            [&](PartView to, const Rect& meet) {
+                if (src.pixels)
+                    copyRect(to.surface, meet.left - to.origin.x, meet.top - to.origin.y, src,
+                             offsetRect(meet, -fromArea.left, -fromArea.top));
+                else
+                    fillRect(to.surface, offsetRect(meet, -to.origin.x, -to.origin.y), old.innerFill);
+            },
+            false);
     };
+    // An inner part of one colour stays so: what it grows by is owed a paint anyway.
+    if (old.inner.image.isNull())
+        next.innerFill = old.innerFill;
+    else if (!rectIsEmpty(next.inner.area))
+        next.inner.image = newPartImage(next.inner.area, facePixel());
     for (ShownPart& part : old.frame)
         if (!part.image.isNull())
             copyPart(part);
-    // An inner part of one colour stays so: what it grows by is owed a paint anyway.
-    if (old.inner.image.isNull()) {
-        next.innerFill = old.innerFill;
-        return;
-    }
-    if (!rectIsEmpty(next.inner.area) && !rectIsEmpty(old.inner.area))
-        next.inner.image = newPartImage(next.inner.area, facePixel());
     copyPart(old.inner);
 }
 
@@ -202,6 +213,7 @@ bool ensureShownImage(Window& w)
     // What is not painted yet shows the face colour rather than black.
     ShownImage next;
     next.innerFill = facePixel();
+    next.innerKept = !(w.kind == WindowKind::plain && (w.style & WindowStyle::repaintsClient));
     layOutParts(next, size, w.nc);
     for (ShownPart& part : next.frame)
         if (!rectIsEmpty(part.area))
@@ -335,12 +347,206 @@ void sendNcPaint(Window& w)
     sendMessage(w.id, nc);
 }
 
+namespace {
+
+// Rows of a present turned over at a time for a window that keeps no client pixels.
+constexpr int32_t bandBytes = 256 * 1024;
+// Rubber bands kept at once over such a window; a program draws one or two.
+constexpr size_t maxOutlines = 64;
+
+QRectF painterRect(const Window::DirectTarget& t, const Rect& windowArea)
+{
+    return QRectF((windowArea.left - t.origin.x) / t.ratio, (windowArea.top - t.origin.y) / t.ratio,
+                  windowArea.width() / t.ratio, windowArea.height() / t.ratio);
+}
+
+QColor colourOf(uint32_t pixel)
+{
+    return QColor::fromRgb(pixel | 0xFF000000u);
+}
+
+// The parts that meet bounds (painter units); the inner part only when asked.
+void drawParts(ShownImage& shown, const Window::DirectTarget& t, const QRect& bounds, bool withInner)
+{
+    const auto drawPart = [&](ShownPart& part, bool filled) {
+        const QRectF at = painterRect(t, part.area);
+        if (rectIsEmpty(part.area) || !at.intersects(bounds))
+            return;
+        if (part.image.isNull()) {
+            if (filled)
+                t.painter->fillRect(at, colourOf(shown.innerFill));
+            return;
+        }
+        part.image.setDevicePixelRatio(t.ratio);
+        t.painter->drawImage(at.topLeft(), part.image);
+    };
+    for (ShownPart& part : shown.frame)
+        drawPart(part, false);
+    if (withInner)
+        drawPart(shown.inner, true);
+}
+
+// The pixels xorRectOutline flips, as up to four rectangles.
+std::array<Rect, 4> outlineEdges(const Rect& r)
+{
+    std::array<Rect, 4> edges{};
+    edges[0] = {r.left, r.top, r.right, r.top + 1};
+    if (r.bottom - 1 != r.top)
+        edges[1] = {r.left, r.bottom - 1, r.right, r.bottom};
+    edges[2] = {r.left, r.top + 1, r.left + 1, r.bottom - 1};
+    if (r.right - 1 != r.left)
+        edges[3] = {r.right - 1, r.top + 1, r.right, r.bottom - 1};
+    return edges;
+}
+
+void drawOutlines(Window& w)
+{
+    const Window::DirectTarget& t = w.direct;
+    if (!t.painter || w.outlines.empty())
+        return;
+    const Rect c = clientRectOf(w);
+    t.painter->save();
+    t.painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    for (const Rect& outline : w.outlines)
+        for (const Rect& edge : outlineEdges(offsetRect(outline, c.left, c.top))) {
+            Rect r;
+            rectIntersect(r, edge, c);
+            if (!rectIsEmpty(r))
+                t.painter->fillRect(painterRect(t, r), QColor(255, 255, 255));
+        }
+    t.painter->restore();
+}
+
+// from is the source rectangle shown at target (window coordinates, same size).
+void drawDirect(Window& w, const Surface& src, const Rect& from, const Rect& target)
+{
+    const Window::DirectTarget& t = w.direct;
+    static QImage band; // shared by every such window: one paint runs at a time
+    const QRegion meet = t.region & painterRect(t, target).toAlignedRect();
+    for (const QRect& r : meet) {
+        Rect part = toDevice(r, t.ratio);
+        part = offsetRect(part, t.origin.x, t.origin.y);
+        rectIntersect(part, part, target);
+        if (rectIsEmpty(part))
+            continue;
+        const int32_t rows = std::clamp(bandBytes / (part.width() * 4), 1, part.height());
+        if (band.width() < part.width() || band.height() < rows)
+            band = QImage(std::max(band.width(), part.width()), std::max(band.height(), rows), QImage::Format_RGB32);
+        if (band.isNull())
+            return;
+        band.setDevicePixelRatio(t.ratio);
+        Surface view = surfaceOver(band);
+        for (int32_t y = part.top; y < part.bottom; y += rows) {
+            const int32_t h = std::min(rows, part.bottom - y);
+            const int32_t sx = from.left + (part.left - target.left);
+            const int32_t sy = from.top + (y - target.top);
+            copyRect(view, 0, 0, src, {sx, sy, sx + part.width(), sy + h});
+            t.painter->drawImage(QPointF((part.left - t.origin.x) / t.ratio, (y - t.origin.y) / t.ratio), band,
+                                 QRectF(0, 0, part.width(), h));
+        }
+    }
+}
+
+// A present into the client area of a window that keeps no client pixels
+// (target in window coordinates, clipped to the client area).
+void presentWithoutPixels(Window& w, const Surface& src, const Rect& from, const Rect& target)
+{
+    const Rect c = clientRectOf(w);
+    if (w.direct.painter)
+        drawDirect(w, src, from, target);
+    // Whatever lies outside the update rectangle is not on screen yet (the
+    // paint event covers no more than that): it is asked for once more.
+    const Rect update = offsetRect(w.paintRect, c.left, c.top);
+    Rect inside;
+    rectIntersect(inside, target, update);
+    if (!w.direct.painter || !w.inPaint || inside != target)
+        invalidateRect(w.id, offsetRect(target, -c.left, -c.top), false);
+}
+
+// Ends the pulling in of owed paints inside a paint event: asks Qt for what
+// was presented meanwhile outside region, and again for what is still invalid.
+void endFlush(Window& w, const QRegion& region)
+{
+    w.flushing = false;
+    QRegion extra = w.flushRegion - region;
+    w.flushRegion = QRegion();
+    if (w.invalid) {
+        const Rect c = clientRectOf(w);
+        extra += widgetArea(w, offsetRect(*w.invalid, c.left, c.top));
+    }
+    if (!extra.isEmpty() && w.top) {
+        w.requested += extra;
+        w.top->update(extra);
+    }
+}
+
+void markFrameDirtyIfExposed(Window& w, const QRegion& foreign)
+{
+    if (foreign.isEmpty())
+        return;
+    const Rect area = windowAreaOf(w, foreign.boundingRect());
+    const Rect client = clientRectOf(w);
+    if (area.left < client.left || area.top < client.top || area.right > client.right || area.bottom > client.bottom)
+        w.frameDirty = true;
+}
+
+// A repaintsClient window: every part of its client area that Qt repaints
+// is painted by the procedure straight into Qt's painter.
+void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
+{
+    const WindowId id = w.id;
+    markFrameDirtyIfExposed(w, region - w.requested);
+    w.requested -= region;
+    QPainter p(widget);
+    p.setClipRegion(region);
+    Window::DirectTarget target{&p, pixelRatio(w), widgetOrigin(w), region};
+    const QRect bounds = region.boundingRect();
+    if (w.inPaint || w.flushing) {
+        // Asked while it paints already: the face colour now, the picture later.
+        drawParts(w.shown, target, bounds, true);
+        w.requested += region;
+        widget->update(region);
+        return;
+    }
+    w.flushing = true;
+    w.flushRegion = QRegion();
+    if (w.frameDirty)
+        sendNcPaint(w);
+    Window* again = findWindow(id);
+    if (!again)
+        return;
+    // Nothing of the client area is kept: all of it that is repainted is asked for.
+    const Rect c = clientRectOf(*again);
+    Rect inClient;
+    rectIntersect(inClient, windowAreaOf(*again, bounds), c);
+    if (!rectIsEmpty(inClient))
+        invalidateRect(id, offsetRect(inClient, -c.left, -c.top), false);
+    // Anything the procedure leaves unpainted shows the face colour, not what was there.
+    p.fillRect(painterRect(target, again->shown.inner.area), colourOf(again->shown.innerFill));
+    again->direct = target;
+    if (again->invalid)
+        sendPaint(id);
+    again = findWindow(id);
+    if (!again)
+        return;
+    drawOutlines(*again);
+    again->direct = {};
+    drawParts(again->shown, target, bounds, false);
+    endFlush(*again, region);
+}
+
+} // namespace
+
 void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
 {
     const WindowId id = w.id;
     if (!showsImage(w)) {
         QPainter p(widget);
         p.fillRect(region.boundingRect(), widget->palette().window());
+        return;
+    }
+    if (keepsNoClientPixels(w) && hasShownImage(w)) {
+        paintWithoutClientPixels(w, widget, region);
         return;
     }
     // Anything Qt repaints that we did not ask for was exposed: it counts as
@@ -354,8 +560,7 @@ void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
         rectIntersect(inClient, area, client);
         if (!rectIsEmpty(inClient))
             invalidateRect(id, offsetRect(inClient, -client.left, -client.top), false);
-        if (area.left < client.left || area.top < client.top || area.right > client.right || area.bottom > client.bottom)
-            w.frameDirty = true;
+        markFrameDirtyIfExposed(w, foreign);
     }
     // Pull in what is owed now, so the picture Qt is about to show is current.
     if (!w.inPaint && !w.flushing) {
@@ -368,39 +573,15 @@ void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
         Window* again = findWindow(id);
         if (!again)
             return;
-        again->flushing = false;
-        const QRegion extra = again->flushRegion - region;
-        again->flushRegion = QRegion();
-        if (!extra.isEmpty() && again->top) {
-            again->requested += extra;
-            again->top->update(extra);
-        }
+        endFlush(*again, region);
     }
     Window* again = findWindow(id);
     if (!again || !hasShownImage(*again))
         return;
-    ShownImage& shown = again->shown;
-    const double ratio = pixelRatio(*again);
-    const Point o = widgetOrigin(*again);
-    const QRect bounds = region.boundingRect();
     QPainter p(widget);
     p.setClipRegion(region);
-    const auto drawPart = [&](ShownPart& part, bool filled) {
-        const QRectF at((part.area.left - o.x) / ratio, (part.area.top - o.y) / ratio, part.area.width() / ratio,
-                        part.area.height() / ratio);
-        if (rectIsEmpty(part.area) || !at.intersects(bounds))
-            return;
-        if (part.image.isNull()) {
-            if (filled)
-                p.fillRect(at, QColor::fromRgb(shown.innerFill | 0xFF000000u));
-            return;
-        }
-        part.image.setDevicePixelRatio(ratio);
-        p.drawImage(at.topLeft(), part.image);
-    };
-    for (ShownPart& part : shown.frame)
-        drawPart(part, false);
-    drawPart(shown.inner, true);
+    const Window::DirectTarget target{&p, pixelRatio(*again), widgetOrigin(*again), region};
+    drawParts(again->shown, target, region.boundingRect(), true);
 }
 
 void blitImageToShown(Window& w, const QImage& image, Point at, const Rect& clip)
@@ -466,6 +647,7 @@ Rect beginPaint(WindowId window)
     w->paintRect = w->invalid.value_or(Rect{});
     w->invalid.reset();
     w->inPaint = true;
+    w->paintBegun = true;
     return w->paintRect;
 }
 
@@ -492,6 +674,10 @@ void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Po
     rectIntersect(target, target, c);
     if (rectIsEmpty(target))
         return;
+    if (keepsNoClientPixels(*w)) {
+        presentWithoutPixels(*w, src, offsetRect(target, s.left - dx, s.top - dy), target);
+        return;
+    }
     copyToShown(*w, src, s, {dx, dy}, target);
     markShown(*w, target);
 }
@@ -507,8 +693,15 @@ void presentWindowSurface(WindowId window, const Surface& src, const Rect& srcRe
         return;
     const int32_t dx = dst.x + (s.left - srcRect.left);
     const int32_t dy = dst.y + (s.top - srcRect.top);
+    const Rect target{dx, dy, dx + s.width(), dy + s.height()};
     copyToShown(*w, src, s, {dx, dy}, {0, 0, w->shown.size.x, w->shown.size.y});
-    markShown(*w, Rect{dx, dy, dx + s.width(), dy + s.height()});
+    markShown(*w, target);
+    if (keepsNoClientPixels(*w)) {
+        Rect inClient;
+        rectIntersect(inClient, target, clientRectOf(*w));
+        if (!rectIsEmpty(inClient))
+            presentWithoutPixels(*w, src, offsetRect(inClient, s.left - dx, s.top - dy), inClient);
+    }
 }
 
 void redrawFrame(WindowId window)
@@ -532,7 +725,25 @@ const Surface* shownImage(WindowId window)
     const Point size = w->shown.size;
     if ((snapshot.width != size.x || snapshot.height != size.y) && !createSurface(snapshot, size.x, size.y, 32, 0, false))
         return nullptr;
-    const QImage all = readShown(*w, {0, 0, size.x, size.y});
+    QImage all = readShown(*w, {0, 0, size.x, size.y});
+    if (keepsNoClientPixels(*w) && !w->inPaint && !w->flushing && !all.isNull()) {
+        // The client area as a paint event would show it, painted into the snapshot.
+        const WindowId id = w->id;
+        const Rect c = clientRectOf(*w);
+        QPainter p(&all);
+        w->flushing = true; // what this paint asks for is not for the screen
+        w->flushRegion = QRegion();
+        invalidateRect(id, std::nullopt, false);
+        w->direct = {&p, 1, {0, 0}, QRegion(c.left, c.top, c.width(), c.height())};
+        sendPaint(id);
+        w = findWindow(id);
+        if (!w)
+            return nullptr;
+        drawOutlines(*w);
+        w->direct = {};
+        w->flushing = false;
+        w->flushRegion = QRegion();
+    }
     copyRect(snapshot, 0, 0, readOnlySurfaceOver(all), surfaceRect(snapshot));
     for (int32_t y = 0; y < size.y; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(surfaceRow(snapshot, y));
@@ -551,7 +762,26 @@ void xorRectOutlineOnWindow(WindowId window, const Rect& rect)
     const Rect c = clientRectOf(*w);
     const Rect r = offsetRect(rect, c.left, c.top);
     ShownImage& shown = w->shown;
-    if (rectIsEmpty(r) || rectIsEmpty(c) || !materialiseInner(shown))
+    if (rectIsEmpty(r) || rectIsEmpty(c))
+        return;
+    if (keepsNoClientPixels(*w)) {
+        // Kept as an outline XORed over every paint: drawing the same one again takes it away.
+        const auto same = std::find(w->outlines.begin(), w->outlines.end(), rect);
+        if (same != w->outlines.end())
+            w->outlines.erase(same);
+        else if (w->outlines.size() < maxOutlines)
+            w->outlines.push_back(rect);
+        else
+            return;
+        for (const Rect& edge : outlineEdges(rect)) {
+            Rect inClient;
+            rectIntersect(inClient, edge, {0, 0, c.width(), c.height()});
+            if (!rectIsEmpty(inClient))
+                invalidateRect(window, inClient, false);
+        }
+        return;
+    }
+    if (!materialiseInner(shown))
         return;
     // A view of the client rows inside the inner part (which holds the
     // client area and the scroll bars): its bottom row is row c.bottom − 1.

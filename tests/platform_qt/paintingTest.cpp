@@ -236,6 +236,150 @@ TEST_F(Painting, ResizingKeepsWhatIsShown)
     }
 }
 
+TEST_F(Painting, InvalidatingWhilePaintingPaintsAgain)
+{
+    std::vector<Rect> painted;
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        painted.push_back(beginPaint(window));
+        if (painted.size() == 1)
+            invalidateRect(window, Rect{5, 6, 7, 8}, false);
+        endPaint(window);
+        return 0;
+    });
+    WindowId parent = noWindow;
+    const WindowId child = paintedChild(parent, {0, 0, 100, 80});
+    painted.clear();
+    invalidateRect(child, Rect{0, 0, 50, 40}, false);
+    updateWindow(child);
+    qtTesting::processEvents();
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_EQ(painted[0], (Rect{0, 0, 50, 40}));
+    EXPECT_EQ(painted[1], (Rect{5, 6, 7, 8}));
+    // A procedure that never begins painting is not asked forever.
+    setHandler([&](WindowId, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        painted.push_back({});
+        return 0;
+    });
+    painted.clear();
+    invalidateRect(child, std::nullopt, false);
+    updateWindow(child);
+    qtTesting::processEvents();
+    EXPECT_EQ(painted.size(), 1u);
+}
+
+// A child that keeps its own picture and paints it on request, as the board does.
+struct SelfPainting {
+    WindowId parent = noWindow;
+    WindowId child = noWindow;
+    Surface picture; // client-sized
+    std::vector<Rect> painted;
+};
+
+void makeSelfPainting(SelfPainting& s, uint32_t style)
+{
+    s.parent = makeTopLevel({100, 100, 500, 400});
+    s.child = makeChild(s.parent, {10, 10, 210, 130}, style | WindowStyle::repaintsClient);
+    const Rect c = clientRect(s.child);
+    s.picture = solid(c.width(), c.height(), 32, 0x00336699);
+    fillRect(s.picture, {20, 10, 40, 30}, 0x00FF0000);
+    setHandler([&s](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint || window != s.child)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        s.painted.push_back(r);
+        presentSurface(window, s.picture, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    });
+    qtTesting::processEvents();
+}
+
+TEST_F(Painting, AWindowThatRepaintsItsClientAreaIsPaintedStraightIntoQt)
+{
+    SelfPainting s;
+    makeSelfPainting(s, WindowStyle::clientEdge);
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const auto rendered = [&](int32_t x, int32_t y) { return qtTesting::renderedPixel(s.child, {edge + x, edge + y}); };
+    const auto shown = [&](int32_t x, int32_t y) { return shownPixel(s.child, edge + x, edge + y); };
+    EXPECT_EQ(rendered(0, 0), 0x00336699u);
+    EXPECT_EQ(rendered(20, 10), 0x00FF0000u);
+    EXPECT_EQ(rendered(40, 30), 0x00336699u);
+    // The edge is kept; the client area is painted for the snapshot.
+    EXPECT_EQ(shownPixel(s.child, 0, 0), pixelFromRgb(systemColour(SystemColour::buttonShadow)));
+    EXPECT_EQ(shown(39, 29), 0x00FF0000u);
+    EXPECT_EQ(shown(100, 50), 0x00336699u);
+
+    // A present outside paint is asked for again by a paint.
+    fillRect(s.picture, {60, 40, 70, 50}, 0x0000FF00);
+    s.painted.clear();
+    presentSurface(s.child, s.picture, {60, 40, 70, 50}, {60, 40});
+    EXPECT_TRUE(s.painted.empty());
+    qtTesting::processEvents();
+    ASSERT_FALSE(s.painted.empty());
+    Rect covered;
+    rectIntersect(covered, s.painted.back(), {60, 40, 70, 50});
+    EXPECT_EQ(covered, (Rect{60, 40, 70, 50}));
+    EXPECT_EQ(rendered(65, 45), 0x0000FF00u);
+}
+
+TEST_F(Painting, RubberBandsStayOverWhatIsPaintedBeneath)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    const uint32_t inverse = 0x00336699u ^ 0x00FFFFFFu;
+    const Rect band{25, 5, 60, 45};
+    xorRectOutlineOnWindow(s.child, band);
+    qtTesting::processEvents();
+    struct Case {
+        const char* name;
+        Point at;
+        uint32_t withBand;
+        uint32_t without;
+    };
+    const Case cases[] = {
+        {"top left corner", {25, 5}, inverse, 0x00336699},
+        {"bottom right corner", {59, 44}, inverse, 0x00336699},
+        {"left side over the red block", {25, 15}, 0x0000FFFF, 0x00FF0000},
+        {"inside, on the red block", {30, 15}, 0x00FF0000, 0x00FF0000},
+        {"inside", {50, 40}, 0x00336699, 0x00336699},
+        {"outside", {24, 5}, 0x00336699, 0x00336699},
+    };
+    const auto check = [&](bool withBand) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            EXPECT_EQ(qtTesting::renderedPixel(s.child, k.at), withBand ? k.withBand : k.without);
+            EXPECT_EQ(shownPixel(s.child, k.at.x, k.at.y), withBand ? k.withBand : k.without);
+        }
+    };
+    {
+        SCOPED_TRACE("drawn");
+        check(true);
+    }
+    // Painting beneath does not take the band away.
+    invalidateRect(s.child, std::nullopt, false);
+    updateWindow(s.child);
+    qtTesting::processEvents();
+    {
+        SCOPED_TRACE("painted beneath");
+        check(true);
+    }
+    xorRectOutlineOnWindow(s.child, band);
+    qtTesting::processEvents();
+    {
+        SCOPED_TRACE("drawn again");
+        check(false);
+    }
+    // An empty band draws nothing, and one off the edges only what falls inside.
+    xorRectOutlineOnWindow(s.child, {});
+    xorRectOutlineOnWindow(s.child, {-20, -20, 500, 500});
+    qtTesting::processEvents();
+    EXPECT_EQ(qtTesting::renderedPixel(s.child, {0, 0}), 0x00336699u);
+}
+
 TEST_F(Painting, CaptionButtonsAreDrawnWhereAsked)
 {
     // A procedure that paints its own frame plain grey.
