@@ -154,7 +154,7 @@ inline constexpr uint32_t ownFrame = 1u << 14;   // the procedure paints the fra
 // pixels it keeps itself, and presents only while painting: the backend may
 // then keep no image of the client area and ask for paint whenever it has to
 // show part of it. Presents outside paint, or outside the update rectangle,
-// are asked for again by a later paint.
+// are asked for again by a later paint. Fixed at creation.
 inline constexpr uint32_t repaintsClient = 1u << 15;
 inline constexpr uint32_t overlapped = caption | systemMenu | sizingFrame | minimiseBox | maximiseBox;
 } // namespace WindowStyle

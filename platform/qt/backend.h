@@ -118,6 +118,9 @@ struct Window {
     // The rubber bands of a repaintsClient window (client coordinates), XORed
     // over every paint.
     std::vector<Rect> outlines;
+    // What Qt asked such a window to paint while it was painting already:
+    // asked for again once that paint (or the paint event around it) ends.
+    QRegion owed;
 
     std::optional<Rect> invalid; // client coordinates
     bool inPaint = false;

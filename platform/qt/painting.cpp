@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace qtBackend {
 
@@ -92,9 +92,8 @@ Surface readOnlySurfaceOver(const QImage& image)
     return image.isNull() ? Surface{} : surfaceOver(const_cast<uint8_t*>(image.constBits()), image);
 }
 
-// The image as a surface whose coordinates are window coordinates: a view
-// whose (0, 0) lies at the window's origin would need rows outside the
-// image, so callers offset by the part's corner instead.
+// A part's pixels as a surface, and where the surface's (0, 0) lies in
+// window coordinates.
 struct PartView {
     Surface surface;
     Point origin; // the part's top-left corner in window coordinates
@@ -463,6 +462,16 @@ void presentWithoutPixels(Window& w, const Surface& src, const Rect& from, const
         invalidateRect(w.id, offsetRect(target, -c.left, -c.top), false);
 }
 
+// Asks Qt again for what a paint event could not paint.
+void requestOwed(Window& w)
+{
+    if (w.owed.isEmpty() || !w.top)
+        return;
+    w.requested += w.owed;
+    w.top->update(w.owed);
+    w.owed = QRegion();
+}
+
 // Ends the pulling in of owed paints inside a paint event: asks Qt for what
 // was presented meanwhile outside region, and again for what is still invalid.
 void endFlush(Window& w, const QRegion& region)
@@ -470,6 +479,7 @@ void endFlush(Window& w, const QRegion& region)
     w.flushing = false;
     QRegion extra = w.flushRegion - region;
     w.flushRegion = QRegion();
+    requestOwed(w);
     if (w.invalid) {
         const Rect c = clientRectOf(w);
         extra += widgetArea(w, offsetRect(*w.invalid, c.left, c.top));
@@ -504,8 +514,7 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     if (w.inPaint || w.flushing) {
         // Asked while it paints already: the face colour now, the picture later.
         drawParts(w.shown, target, bounds, true);
-        w.requested += region;
-        widget->update(region);
+        w.owed += region;
         return;
     }
     w.flushing = true;
@@ -653,8 +662,12 @@ Rect beginPaint(WindowId window)
 
 void endPaint(WindowId window)
 {
-    if (Window* w = findWindow(window))
-        w->inPaint = false;
+    Window* w = findWindow(window);
+    if (!w)
+        return;
+    w->inPaint = false;
+    if (!w->flushing)
+        requestOwed(*w);
 }
 
 void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst)

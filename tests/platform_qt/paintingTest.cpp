@@ -326,6 +326,36 @@ TEST_F(Painting, AWindowThatRepaintsItsClientAreaIsPaintedStraightIntoQt)
     EXPECT_EQ(rendered(65, 45), 0x0000FF00u);
 }
 
+TEST_F(Painting, WhatQtAsksForDuringAPaintIsPaintedAfterIt)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    // A procedure that makes Qt paint it from inside its own paint.
+    uint32_t seenInside = 0;
+    bool inside = false;
+    const Handler painting = [&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint || window != s.child)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        s.painted.push_back(r);
+        if (!inside) {
+            inside = true;
+            seenInside = qtTesting::renderedPixel(window, {100, 50});
+        }
+        presentSurface(window, s.picture, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    };
+    setHandler(painting);
+    s.painted.clear();
+    invalidateRect(s.child, std::nullopt, false);
+    qtTesting::processEvents();
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(seenInside, pixelFromRgb(systemColour(SystemColour::buttonFace)));
+    EXPECT_GE(s.painted.size(), 2u); // the paint, then the one owed to Qt
+    EXPECT_EQ(qtTesting::renderedPixel(s.child, {100, 50}), 0x00336699u);
+}
+
 TEST_F(Painting, RubberBandsStayOverWhatIsPaintedBeneath)
 {
     SelfPainting s;
