@@ -176,10 +176,11 @@ TEST_F(Painting, WhatQtDrawsIsTheShownImage)
     };
     const uint32_t light = pixelFromRgb(systemColour(SystemColour::light3d));
     const uint32_t dark = pixelFromRgb(systemColour(SystemColour::darkShadow));
+    const uint32_t shadow = pixelFromRgb(systemColour(SystemColour::buttonShadow));
     const Case cases[] = {
         {"the frame's corner", {0, 0}, light, light},
         {"the frame's bottom edge", {200, 299}, dark, dark},
-        {"the frame's right edge", {399, 150}, dark, dark},
+        {"the frame's right edge", {398, 150}, shadow, shadow},
         {"the block's first pixel", {c.left + 5, c.top + 5}, windowColour, 0x00FF0000},
         {"the block's last pixel", {c.left + 24, c.top + 14}, windowColour, 0x00FF0000},
         {"beside the block", {c.left + 25, c.top + 5}, windowColour, 0x00123456},
