@@ -53,6 +53,41 @@ void presentFrame(benchmark::State& state)
 }
 BENCHMARK(presentFrame)->Unit(benchmark::kMillisecond);
 
+// The same frame for a window that keeps no client pixels: invalidated,
+// then painted by its procedure straight into Qt's backing store.
+const Surface* paintedFrame = nullptr;
+
+intptr_t selfPaintingProc(WindowId window, const Message& m)
+{
+    if (m.kind != MessageKind::paint || !paintedFrame)
+        return defaultWindowProc(window, m);
+    const Rect r = beginPaint(window);
+    presentSurface(window, *paintedFrame, r, {r.left, r.top});
+    endPaint(window);
+    return 0;
+}
+
+void paintFrameWithoutClientPixels(benchmark::State& state)
+{
+    WindowSpec spec;
+    spec.style = WindowStyle::popup | WindowStyle::visible | WindowStyle::repaintsClient;
+    spec.rect = {0, 0, frameWidth, frameHeight};
+    spec.proc = selfPaintingProc;
+    const Surface s = frame();
+    paintedFrame = &s;
+    const WindowId w = createWindow(spec);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        invalidateRect(w, std::nullopt, false);
+        QApplication::processEvents();
+        benchmark::ClobberMemory();
+    }
+    destroyWindow(w);
+    QApplication::processEvents();
+    paintedFrame = nullptr;
+}
+BENCHMARK(paintFrameWithoutClientPixels)->Unit(benchmark::kMillisecond);
+
 // The peer: Qt painting the same frame from a top-down image it already has.
 void qtDrawFrame(benchmark::State& state)
 {
@@ -145,6 +180,7 @@ BENCHMARK(qtDrawPrintBlocks)->Unit(benchmark::kMillisecond);
 constexpr Ratio ratios[] = {
     {"present_frame_vs_qt_draw", "presentFrame", "qtDrawFrame", "<=", 4},
     {"present_frame_vs_memcpy", "presentFrame", "memcpyFrame", "<=", 12},
+    {"paint_frame_without_client_pixels_vs_qt_draw", "paintFrameWithoutClientPixels", "qtDrawFrame", "<=", 4},
     {"print_blocks_vs_qt_draw", "gatherPrintBlocks", "qtDrawPrintBlocks", "<=", 1.5},
 };
 

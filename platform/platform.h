@@ -150,6 +150,12 @@ inline constexpr uint32_t toolWindow = 1u << 11; // a small caption
 inline constexpr uint32_t topmost = 1u << 12;
 inline constexpr uint32_t clipSiblings = 1u << 13;
 inline constexpr uint32_t ownFrame = 1u << 14;   // the procedure paints the frame and caption (ncPaint)
+// The procedure paints its whole update rectangle on every paint from
+// pixels it keeps itself, and presents only while painting: the backend may
+// then keep no image of the client area and ask for paint whenever it has to
+// show part of it. Presents outside paint, or outside the update rectangle,
+// are asked for again by a later paint. Fixed at creation.
+inline constexpr uint32_t repaintsClient = 1u << 15;
 inline constexpr uint32_t overlapped = caption | systemMenu | sizingFrame | minimiseBox | maximiseBox;
 } // namespace WindowStyle
 
@@ -248,12 +254,16 @@ void redrawFrame(WindowId window);
 // default non-client paint does for the buttons of an own-frame window.
 void drawCaptionButtons(WindowId window, const Rect& rect);
 // The last image shown in a window, window-sized (non-client included):
-// headless tests read it, the Qt backend keeps it as its backing store.
+// headless tests read it. The Qt backend puts it together from what it
+// keeps when asked (sending paint to a repaintsClient window for its client
+// area); it stays valid until the next call for that window.
 const Surface* shownImage(WindowId window);
 
 // XOR of a one-pixel rectangle outline straight onto the window's shown
 // image (the rubber band); drawing it twice restores the image. rect in
-// client coordinates.
+// client coordinates. Over a repaintsClient window the Qt backend keeps the
+// outlines drawn an odd number of times and XORs them over whatever is
+// painted beneath, so an outline stays until it is drawn again.
 void xorRectOutlineOnWindow(WindowId window, const Rect& rect);
 
 // ---------------------------------------------------------------- input

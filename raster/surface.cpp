@@ -24,8 +24,10 @@ SurfaceStorage allocateSurfaceMemory(size_t bytes, bool clear)
         const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
         p = static_cast<uint8_t*>(std::aligned_alloc(hugePage, rounded));
 #ifdef MADV_HUGEPAGE
+        // Only the huge pages the block fills: a huge page over its last
+        // partial stretch would make up to 2 MB resident that nothing uses.
         if (p)
-            ::madvise(p, rounded, MADV_HUGEPAGE);
+            ::madvise(p, bytes / hugePage * hugePage, MADV_HUGEPAGE);
 #endif
     } else {
         p = static_cast<uint8_t*>(std::malloc(bytes));

@@ -163,6 +163,8 @@ void setZoom(BoardView& view, double z)
     refreshAllPieces(view);
 
     if (view.back.pixels) {
+        // Bars that come or go resize the back buffer, which is redrawn whole below.
+        view.backStale = true;
         updateScrollBars(view, true);
         invalidate(view, viewRect(view), true);
     }
@@ -316,6 +318,10 @@ void resizeView(BoardView& view, int32_t w, int32_t h)
 {
     ++view.busy;
     Surface back, effect, effectSource;
+    // Old pixels that are to be composed again anyway are not copied: the
+    // old buffer goes first, so two window-sized buffers never exist at once.
+    if (view.backStale && !view.effectActive && w > 0 && h > 0)
+        freeSurface(view.back);
     // A size that gets no surface (a minimised window's 0 × 0 among them)
     // keeps the old buffers. The back buffer needs no clearing: every pixel
     // is either copied from the old one or painted by the invalidation below.

@@ -26,6 +26,9 @@ struct BoardView {
     Picture picture; // pictureFilePath, pictureInfo, picturePixels, palette
 
     Surface back;         // the composed view, 32 bits, client-sized
+    // The back buffer holds nothing worth keeping: the whole view is to be
+    // composed again (nothing was composed yet, or a new zoom is coming).
+    bool backStale = true;
     Surface effect;       // effect output: what the window shows while effectActive
     Surface effectSource; // pause relief source; exists only while the pause effect runs
     int32_t scrollX = 0;  // zoomed-board point at the buffer's top-left; negative when centred

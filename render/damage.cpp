@@ -243,6 +243,7 @@ void compose(BoardView& view)
         drawPiece(view, *p);
     }
     flushSpans(view);
+    view.backStale = false;
     if (view.effectActive) {
         effectStep(view);
         view.effectRectCount = 0;

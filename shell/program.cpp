@@ -44,8 +44,10 @@ bool createWindows(Game& game, Shell& shell)
 
     WindowSpec board;
     board.parent = s.mainWindow;
+    // The board paints any part of itself from its back buffer, so the
+    // window system need keep no second window-sized copy of it.
     board.style = WindowStyle::child | WindowStyle::visible | WindowStyle::clipSiblings | WindowStyle::hScroll |
-                  WindowStyle::vScroll | WindowStyle::clientEdge;
+                  WindowStyle::vScroll | WindowStyle::clientEdge | WindowStyle::repaintsClient;
     board.controlId = boardControlId;
     board.proc = boardWindowProc;
     s.boardWindow = createWindow(board);

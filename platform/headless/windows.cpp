@@ -759,8 +759,9 @@ void setWindowStyle(WindowId window, uint32_t style)
     Window* w = findWindow(window);
     if (!w)
         return;
-    // Visibility changes only through showWindow; child and popup are fixed at creation.
-    constexpr uint32_t fixed = WindowStyle::visible | WindowStyle::child | WindowStyle::popup;
+    // Visibility changes only through showWindow; child, popup and
+    // repaintsClient are fixed at creation.
+    constexpr uint32_t fixed = WindowStyle::visible | WindowStyle::child | WindowStyle::popup | WindowStyle::repaintsClient;
     const uint32_t next = (style & ~fixed) | (w->style & fixed);
     if (next == w->style)
         return;

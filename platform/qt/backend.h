@@ -11,12 +11,14 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QEventLoop;
+class QPainter;
 
 namespace qtBackend {
 
@@ -53,6 +55,28 @@ struct DialogState {
     QEventLoop* loop = nullptr;
 };
 
+// One piece of a window's shown image: a top-down image (Qt's own row
+// order, so paintEvent draws it as it stands) over a rectangle of window
+// coordinates.
+struct ShownPart {
+    Rect area;
+    QImage image; // Format_RGB32, pixels 0x00RRGGBB; null until it is needed
+};
+
+// What a window shows, in window coordinates: the frame margins as four
+// strips, and the inner part (the client area with the scroll bars) as one
+// more. The inner part gets pixels only once something other than one
+// colour is drawn there: the client area of a main window lies under its
+// children and would otherwise hold a window-sized image nobody sees.
+struct ShownImage {
+    Point size;                     // the window's; 0 × 0 while there is no image
+    std::array<ShownPart, 4> frame; // top, bottom, left, right
+    ShownPart inner;
+    uint32_t innerFill = 0;         // the colour of the inner part while it has no pixels
+    bool innerKept = true;          // false for repaintsClient windows: never any pixels
+    Surface snapshot;               // the whole image, built when a test asks for it
+};
+
 struct Window {
     WindowId id = noWindow;
     WindowId parent = noWindow; // parent of a child, owner of a top-level window
@@ -81,14 +105,26 @@ struct Window {
     // minimised nor maximised: the placement's normal position.
     Rect normalRect;
 
-    // The shown image (window coordinates) and its top-down copy for Qt;
-    // flipDirty is the part of the copy that is out of date.
-    Surface shown;
-    QImage flipped;
-    Rect flipDirty;
+    ShownImage shown;
+
+    // Set while a repaintsClient window paints into a paint event (or a
+    // snapshot): its presents go straight to the painter.
+    struct DirectTarget {
+        QPainter* painter = nullptr;
+        double ratio = 1;  // device pixels per painter unit
+        Point origin;      // the window point at the painter's (0, 0), device pixels
+        QRegion region;    // what the painter may change, painter units
+    } direct;
+    // The rubber bands of a repaintsClient window (client coordinates), XORed
+    // over every paint.
+    std::vector<Rect> outlines;
+    // What Qt asked such a window to paint while it was painting already:
+    // asked for again once that paint (or the paint event around it) ends.
+    QRegion owed;
 
     std::optional<Rect> invalid; // client coordinates
     bool inPaint = false;
+    bool paintBegun = false; // beginPaint was called during the paint message being sent
     Rect paintRect;
     bool frameDirty = false; // an ncPaint is owed
     // What we asked Qt to repaint (widget coordinates, logical): a paint
@@ -167,11 +203,19 @@ void keepResponsive();
 // ---------------------------------------------------------------- painting (painting.cpp)
 
 bool ensureShownImage(Window& w);       // window-sized, preserving what it held
+bool hasShownImage(const Window& w);
 void markShown(Window& w, const Rect& windowArea); // schedule repaint of window coordinates
 void paintShownImage(Window& w, QWidget* widget, const QRegion& region);
 // Asks Qt to repaint part of the window (window coordinates).
 void requestRepaint(Window& w, const Rect& windowArea);
 void sendNcPaint(Window& w);
+// Drawing on the shown image in window coordinates, clipped to it; none of
+// these schedules a repaint (markShown does). Pixels are 0x00RRGGBB.
+void copyToShown(Window& w, const Surface& src, const Rect& srcRect, Point dst, const Rect& clip);
+void fillShown(Window& w, const Rect& area, uint32_t pixel);
+void lineOnShown(Window& w, Point from, Point to, uint32_t pixel); // the last point excluded
+// The shown pixels of a window area, top-down; face colour where the image does not reach.
+QImage readShown(const Window& w, const Rect& area);
 // Pixels of the shown image from a top-down ARGB/RGB32 image placed at (x, y) in window coordinates.
 void blitImageToShown(Window& w, const QImage& image, Point at, const Rect& clip);
 

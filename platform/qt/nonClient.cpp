@@ -271,7 +271,7 @@ void paintButton(QPainter& p, const QRect& r, HitTest kind, bool pressed, bool e
 
 void drawButtonsOf(Window& w, const Rect& clip)
 {
-    if (!w.shown.pixels || !isTopLevel(w) || w.virtualFrame)
+    if (!hasShownImage(w) || !isTopLevel(w) || w.virtualFrame)
         return;
     const HitTest kinds[] = {HitTest::minimiseButton, HitTest::maximiseButton, HitTest::closeButton};
     Rect all;
@@ -281,15 +281,10 @@ void drawButtonsOf(Window& w, const Rect& clip)
     rectIntersect(area, all, clip);
     if (rectIsEmpty(area))
         return;
-    QImage image(all.width(), all.height(), QImage::Format_RGB32);
     // Pixels outside the buttons keep what the caption has there.
-    for (int32_t y = 0; y < all.height(); ++y) {
-        const int32_t sy = std::clamp(all.top + y, 0, w.shown.height - 1);
-        const auto* in = reinterpret_cast<const uint32_t*>(surfaceRow(w.shown, sy));
-        auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int32_t x = 0; x < all.width(); ++x)
-            out[x] = 0xFF000000u | in[std::clamp(all.left + x, 0, w.shown.width - 1)];
-    }
+    QImage image = readShown(w, all);
+    if (image.isNull())
+        return;
     {
         QPainter p(&image);
         const double ratio = pixelRatio(w);
@@ -616,26 +611,29 @@ void userResized(Window& w, const Rect& before)
 
 void drawDefaultFrame(Window& w)
 {
-    if (!w.shown.pixels || w.virtualFrame)
+    if (!hasShownImage(w) || w.virtualFrame)
         return;
     const int32_t width = w.rect.width();
     const int32_t height = w.rect.height();
-    Surface& s = w.shown;
+    const auto line = [&w](int32_t x0, int32_t y0, int32_t x1, int32_t y1, SystemColour c) {
+        lineOnShown(w, {x0, y0}, {x1, y1}, facePixel(c));
+    };
+    const auto fill = [&w](const Rect& r, SystemColour c) { fillShown(w, r, facePixel(c)); };
     if (isTopLevel(w)) {
         // A raised outer border, then the face colour up to the client area.
         const Margins m = w.nc;
-        fillRect(s, {0, 0, width, m.top}, facePixel(SystemColour::buttonFace));
-        fillRect(s, {0, height - m.bottom, width, height}, facePixel(SystemColour::buttonFace));
-        fillRect(s, {0, 0, m.left, height}, facePixel(SystemColour::buttonFace));
-        fillRect(s, {width - m.right, 0, width, height}, facePixel(SystemColour::buttonFace));
-        drawLine(s, 0, height - 1, 0, 0, facePixel(SystemColour::light3d));
-        drawLine(s, 0, 0, width - 1, 0, facePixel(SystemColour::light3d));
-        drawLine(s, width - 1, 0, width - 1, height - 1, facePixel(SystemColour::darkShadow));
-        drawLine(s, width - 1, height - 1, -1, height - 1, facePixel(SystemColour::darkShadow));
-        drawLine(s, 1, height - 2, 1, 1, facePixel(SystemColour::buttonHighlight));
-        drawLine(s, 1, 1, width - 2, 1, facePixel(SystemColour::buttonHighlight));
-        drawLine(s, width - 2, 1, width - 2, height - 2, facePixel(SystemColour::buttonShadow));
-        drawLine(s, width - 2, height - 2, 0, height - 2, facePixel(SystemColour::buttonShadow));
+        fill({0, 0, width, m.top}, SystemColour::buttonFace);
+        fill({0, height - m.bottom, width, height}, SystemColour::buttonFace);
+        fill({0, 0, m.left, height}, SystemColour::buttonFace);
+        fill({width - m.right, 0, width, height}, SystemColour::buttonFace);
+        line(0, height - 1, 0, 0, SystemColour::light3d);
+        line(0, 0, width - 1, 0, SystemColour::light3d);
+        line(width - 1, 0, width - 1, height - 1, SystemColour::darkShadow);
+        line(width - 1, height - 1, -1, height - 1, SystemColour::darkShadow);
+        line(1, height - 2, 1, 1, SystemColour::buttonHighlight);
+        line(1, 1, width - 2, 1, SystemColour::buttonHighlight);
+        line(width - 2, 1, width - 2, height - 2, SystemColour::buttonShadow);
+        line(width - 2, height - 2, 0, height - 2, SystemColour::buttonShadow);
         markShown(w, {0, 0, width, height});
         if (w.style & WindowStyle::caption)
             drawDefaultCaption(w);
@@ -644,26 +642,26 @@ void drawDefaultFrame(Window& w)
     const Margins m = w.nc;
     if (m.left > 0) {
         // The sunken client edge: shadow above and left, light below and right.
-        drawLine(s, 0, height - 1, 0, 0, facePixel(SystemColour::buttonShadow));
-        drawLine(s, 0, 0, width, 0, facePixel(SystemColour::buttonShadow));
-        drawLine(s, width - 1, 1, width - 1, height, facePixel(SystemColour::buttonHighlight));
-        drawLine(s, 0, height - 1, width - 1, height - 1, facePixel(SystemColour::buttonHighlight));
+        line(0, height - 1, 0, 0, SystemColour::buttonShadow);
+        line(0, 0, width, 0, SystemColour::buttonShadow);
+        line(width - 1, 1, width - 1, height, SystemColour::buttonHighlight);
+        line(0, height - 1, width - 1, height - 1, SystemColour::buttonHighlight);
         if (m.left > 1) {
-            drawLine(s, 1, height - 2, 1, 1, facePixel(SystemColour::darkShadow));
-            drawLine(s, 1, 1, width - 1, 1, facePixel(SystemColour::darkShadow));
-            drawLine(s, width - 2, 2, width - 2, height - 1, facePixel(SystemColour::light3d));
-            drawLine(s, 1, height - 2, width - 2, height - 2, facePixel(SystemColour::light3d));
+            line(1, height - 2, 1, 1, SystemColour::darkShadow);
+            line(1, 1, width - 1, 1, SystemColour::darkShadow);
+            line(width - 2, 2, width - 2, height - 1, SystemColour::light3d);
+            line(1, height - 2, width - 2, height - 2, SystemColour::light3d);
         }
         for (int32_t d = 2; d < m.left; ++d) {
-            fillRect(s, {d, d, width - d, d + 1}, facePixel(SystemColour::buttonFace));
-            fillRect(s, {d, height - d - 1, width - d, height - d}, facePixel(SystemColour::buttonFace));
-            fillRect(s, {d, d, d + 1, height - d}, facePixel(SystemColour::buttonFace));
-            fillRect(s, {width - d - 1, d, width - d, height - d}, facePixel(SystemColour::buttonFace));
+            fill({d, d, width - d, d + 1}, SystemColour::buttonFace);
+            fill({d, height - d - 1, width - d, height - d}, SystemColour::buttonFace);
+            fill({d, d, d + 1, height - d}, SystemColour::buttonFace);
+            fill({width - d - 1, d, width - d, height - d}, SystemColour::buttonFace);
         }
     }
     const Rect c = clientRectOf(w);
     if (w.bars[0].shown && w.bars[1].shown)
-        fillRect(s, {c.right, c.bottom, width - m.right, height - m.bottom}, facePixel(SystemColour::buttonFace));
+        fill({c.right, c.bottom, width - m.right, height - m.bottom}, SystemColour::buttonFace);
     markShown(w, {0, 0, width, height});
 }
 
@@ -679,9 +677,9 @@ intptr_t defaultWindowProc(WindowId window, const Message& message)
     switch (message.kind) {
     case MessageKind::paint: {
         const Rect r = beginPaint(window);
-        if (w->shown.pixels && !rectIsEmpty(r)) {
+        if (hasShownImage(*w) && !rectIsEmpty(r)) {
             const Rect c = clientRectOf(*w);
-            fillRect(w->shown, offsetRect(r, c.left, c.top), pixelFromRgb(systemColour(SystemColour::window)));
+            fillShown(*w, offsetRect(r, c.left, c.top), pixelFromRgb(systemColour(SystemColour::window)));
             markShown(*w, offsetRect(r, c.left, c.top));
         }
         endPaint(window);

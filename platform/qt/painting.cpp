@@ -4,7 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 
 namespace qtBackend {
 
@@ -47,56 +48,263 @@ Rect windowAreaOf(const Window& w, const QRect& widgetRect)
 
 void sendPaint(WindowId id)
 {
+    if (Window* w = findWindow(id))
+        w->paintBegun = false;
     Message m;
     m.kind = MessageKind::paint;
     deliver(id, m);
-    // A procedure that never called beginPaint would be asked forever.
-    if (Window* w = findWindow(id); w && !w->inPaint)
+    // A procedure that never called beginPaint would be asked forever; what
+    // it invalidates while painting, though, makes a new paint.
+    if (Window* w = findWindow(id); w && !w->inPaint && !w->paintBegun)
         w->invalid.reset();
 }
 
-// Copies the out-of-date rows of the shown image into the top-down copy Qt
-// draws from. Qt must never see the bottom-up rows through a negative stride.
-void refreshFlipped(Window& w)
+bool keepsNoClientPixels(const Window& w)
 {
-    if (!w.shown.pixels || w.flipped.isNull())
-        return;
-    Rect d;
-    rectIntersect(d, w.flipDirty, surfaceRect(w.shown));
-    w.flipDirty = {};
-    if (rectIsEmpty(d))
-        return;
-    const size_t bytes = static_cast<size_t>(d.width()) * 4;
-    for (int32_t y = d.top; y < d.bottom; ++y)
-        std::memcpy(w.flipped.scanLine(y) + d.left * 4, surfaceRow(w.shown, y) + d.left * 4, bytes);
+    return !w.shown.innerKept;
+}
+
+// A surface over a top-down image: rows run the other way, so the stride
+// is negative and surfaceRow finds row y where Qt keeps it.
+Surface surfaceOver(uint8_t* bits, const QImage& image)
+{
+    Surface s;
+    if (image.isNull())
+        return s;
+    s.width = image.width();
+    s.height = image.height();
+    s.bitsPerPixel = 32;
+    const auto stride = static_cast<int32_t>(image.bytesPerLine());
+    s.rowBytes = -stride;
+    s.pixels = bits + static_cast<ptrdiff_t>(s.height - 1) * stride;
+    return s;
+}
+
+Surface surfaceOver(QImage& image)
+{
+    return image.isNull() ? Surface{} : surfaceOver(image.bits(), image);
+}
+
+// Only ever read through (as the source of copyRect): a writable view of a
+// shared image would make Qt copy its pixels first.
+Surface readOnlySurfaceOver(const QImage& image)
+{
+    return image.isNull() ? Surface{} : surfaceOver(const_cast<uint8_t*>(image.constBits()), image);
+}
+
+// A part's pixels as a surface, and where the surface's (0, 0) lies in
+// window coordinates.
+struct PartView {
+    Surface surface;
+    Point origin; // the part's top-left corner in window coordinates
+};
+
+PartView viewOf(ShownPart& part)
+{
+    return {surfaceOver(part.image), {part.area.left, part.area.top}};
+}
+
+uint32_t facePixel()
+{
+    return pixelFromRgb(systemColour(SystemColour::buttonFace));
+}
+
+QImage newPartImage(const Rect& area, uint32_t pixel)
+{
+    QImage image(area.width(), area.height(), QImage::Format_RGB32);
+    if (!image.isNull())
+        image.fill(pixel);
+    return image;
+}
+
+// Gives the inner part its own pixels (the colour it showed so far); false
+// when that memory cannot be had.
+bool materialiseInner(ShownImage& shown)
+{
+    ShownPart& inner = shown.inner;
+    if (!inner.image.isNull())
+        return true;
+    if (rectIsEmpty(inner.area) || !shown.innerKept)
+        return false;
+    inner.image = newPartImage(inner.area, shown.innerFill);
+    return !inner.image.isNull();
+}
+
+// Every part with pixels that meets area, the inner part given pixels
+// first unless only the parts that have them are wanted.
+template <typename Draw>
+void drawOnParts(ShownImage& shown, const Rect& area, Draw draw, bool givePixels = true)
+{
+    for (ShownPart& part : shown.frame) {
+        Rect meet;
+        rectIntersect(meet, area, part.area);
+        if (!rectIsEmpty(meet) && !part.image.isNull())
+            draw(viewOf(part), meet);
+    }
+    Rect meet;
+    rectIntersect(meet, area, shown.inner.area);
+    if (!rectIsEmpty(meet) && (givePixels ? materialiseInner(shown) : !shown.inner.image.isNull()))
+        draw(viewOf(shown.inner), meet);
+}
+
+// Where the parts of a window of this size and frame lie.
+void layOutParts(ShownImage& shown, Point size, const Margins& nc)
+{
+    const int32_t top = std::clamp(nc.top, 0, size.y);
+    const int32_t bottom = std::clamp(nc.bottom, 0, size.y - top);
+    const int32_t left = std::clamp(nc.left, 0, size.x);
+    const int32_t right = std::clamp(nc.right, 0, size.x - left);
+    shown.size = size;
+    shown.frame[0].area = {0, 0, size.x, top};
+    shown.frame[1].area = {0, size.y - bottom, size.x, size.y};
+    shown.frame[2].area = {0, top, left, size.y - bottom};
+    shown.frame[3].area = {size.x - right, top, size.x, size.y - bottom};
+    shown.inner.area = {left, top, size.x - right, size.y - bottom};
+}
+
+// Copies what old shows into the parts of next that have pixels.
+void carryOver(ShownImage& next, ShownImage& old)
+{
+    const auto copyPart = [&](ShownPart& from) {
+        const Surface src = readOnlySurfaceOver(from.image);
+        const Rect fromArea = from.area;
+        drawOnParts(
+            next, fromArea,
+            [&](PartView to, const Rect& meet) {
+                if (src.pixels)
+                    copyRect(to.surface, meet.left - to.origin.x, meet.top - to.origin.y, src,
+                             offsetRect(meet, -fromArea.left, -fromArea.top));
+                else
+                    fillRect(to.surface, offsetRect(meet, -to.origin.x, -to.origin.y), old.innerFill);
+            },
+            false);
+    };
+    // An inner part of one colour stays so: what it grows by is owed a paint anyway.
+    if (old.inner.image.isNull())
+        next.innerFill = old.innerFill;
+    else if (!rectIsEmpty(next.inner.area))
+        next.inner.image = newPartImage(next.inner.area, facePixel());
+    for (ShownPart& part : old.frame)
+        if (!part.image.isNull())
+            copyPart(part);
+    copyPart(old.inner);
 }
 
 } // namespace
+
+bool hasShownImage(const Window& w)
+{
+    return w.shown.size.x > 0 && w.shown.size.y > 0;
+}
 
 bool ensureShownImage(Window& w)
 {
     if (!showsImage(w))
         return false;
-    const int32_t width = w.rect.width();
-    const int32_t height = w.rect.height();
-    if (w.shown.pixels && w.shown.width == width && w.shown.height == height)
+    const Point size{w.rect.width(), w.rect.height()};
+    ShownImage& shown = w.shown;
+    if (hasShownImage(w) && shown.size == size)
         return true;
-    if (width <= 0 || height <= 0) {
-        freeSurface(w.shown);
-        w.flipped = QImage();
+    if (size.x <= 0 || size.y <= 0) {
+        shown = ShownImage{};
         return false;
     }
-    Surface next;
-    if (!createSurface(next, width, height, 32))
-        return false;
     // What is not painted yet shows the face colour rather than black.
-    fillRect(next, surfaceRect(next), pixelFromRgb(systemColour(SystemColour::buttonFace)));
-    if (w.shown.pixels)
-        copyRect(next, 0, 0, w.shown, surfaceRect(w.shown));
-    w.shown = std::move(next);
-    w.flipped = QImage(width, height, QImage::Format_RGB32);
-    w.flipDirty = surfaceRect(w.shown);
+    ShownImage next;
+    next.innerFill = facePixel();
+    next.innerKept = !(w.kind == WindowKind::plain && (w.style & WindowStyle::repaintsClient));
+    layOutParts(next, size, w.nc);
+    for (ShownPart& part : next.frame)
+        if (!rectIsEmpty(part.area))
+            part.image = newPartImage(part.area, next.innerFill);
+    if (hasShownImage(w))
+        carryOver(next, shown);
+    shown = std::move(next);
     return true;
+}
+
+void copyToShown(Window& w, const Surface& src, const Rect& srcRect, Point dst, const Rect& clip)
+{
+    Rect s;
+    rectIntersect(s, srcRect, surfaceRect(src));
+    if (rectIsEmpty(s) || !src.pixels)
+        return;
+    const int32_t dx = dst.x + (s.left - srcRect.left);
+    const int32_t dy = dst.y + (s.top - srcRect.top);
+    Rect target{dx, dy, dx + s.width(), dy + s.height()};
+    rectIntersect(target, target, clip);
+    if (rectIsEmpty(target))
+        return;
+    drawOnParts(w.shown, target, [&](PartView to, const Rect& meet) {
+        const Rect from = offsetRect(meet, s.left - dx, s.top - dy);
+        copyRect(to.surface, meet.left - to.origin.x, meet.top - to.origin.y, src, from);
+    });
+}
+
+void fillShown(Window& w, const Rect& area, uint32_t pixel)
+{
+    ShownImage& shown = w.shown;
+    for (ShownPart& part : shown.frame) {
+        Rect meet;
+        rectIntersect(meet, area, part.area);
+        if (rectIsEmpty(meet) || part.image.isNull())
+            continue;
+        Surface view = surfaceOver(part.image);
+        fillRect(view, offsetRect(meet, -part.area.left, -part.area.top), pixel);
+    }
+    ShownPart& inner = shown.inner;
+    Rect meet;
+    rectIntersect(meet, area, inner.area);
+    if (rectIsEmpty(meet))
+        return;
+    // One colour over the whole inner part, or the colour it is already,
+    // needs no pixels of its own.
+    if (meet == inner.area || (inner.image.isNull() && pixel == shown.innerFill)) {
+        inner.image = QImage();
+        shown.innerFill = pixel;
+        return;
+    }
+    if (!materialiseInner(shown))
+        return;
+    Surface view = surfaceOver(inner.image);
+    fillRect(view, offsetRect(meet, -inner.area.left, -inner.area.top), pixel);
+}
+
+void lineOnShown(Window& w, Point from, Point to, uint32_t pixel)
+{
+    Rect area;
+    rectFromCorners(area, from.x, from.y, to.x, to.y);
+    area = {area.left, area.top, area.right + 1, area.bottom + 1};
+    drawOnParts(w.shown, area, [&](PartView part, const Rect&) {
+        drawLine(part.surface, from.x - part.origin.x, from.y - part.origin.y, to.x - part.origin.x, to.y - part.origin.y,
+                 pixel);
+    });
+}
+
+QImage readShown(const Window& w, const Rect& area)
+{
+    QImage out(std::max(area.width(), 0), std::max(area.height(), 0), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.fill(facePixel());
+    Surface to = surfaceOver(out);
+    const ShownImage& shown = w.shown;
+    const auto readPart = [&](const ShownPart& part) {
+        Rect meet;
+        rectIntersect(meet, area, part.area);
+        if (rectIsEmpty(meet))
+            return;
+        if (part.image.isNull()) {
+            fillRect(to, offsetRect(meet, -area.left, -area.top), shown.innerFill);
+            return;
+        }
+        const Surface from = readOnlySurfaceOver(part.image);
+        copyRect(to, meet.left - area.left, meet.top - area.top, from, offsetRect(meet, -part.area.left, -part.area.top));
+    };
+    for (const ShownPart& part : shown.frame)
+        readPart(part);
+    readPart(shown.inner);
+    return out;
 }
 
 void requestRepaint(Window& w, const Rect& windowArea)
@@ -119,10 +327,9 @@ void requestRepaint(Window& w, const Rect& windowArea)
 void markShown(Window& w, const Rect& windowArea)
 {
     Rect clipped;
-    rectIntersect(clipped, windowArea, surfaceRect(w.shown));
+    rectIntersect(clipped, windowArea, {0, 0, w.shown.size.x, w.shown.size.y});
     if (rectIsEmpty(clipped))
         return;
-    w.flipDirty = rectIsEmpty(w.flipDirty) ? clipped : unite(w.flipDirty, clipped);
     requestRepaint(w, clipped);
 }
 
@@ -139,12 +346,216 @@ void sendNcPaint(Window& w)
     sendMessage(w.id, nc);
 }
 
+namespace {
+
+// Rows of a present turned over at a time for a window that keeps no client pixels.
+constexpr int32_t bandBytes = 256 * 1024;
+// Rubber bands kept at once over such a window; a program draws one or two.
+constexpr size_t maxOutlines = 64;
+
+QRectF painterRect(const Window::DirectTarget& t, const Rect& windowArea)
+{
+    return QRectF((windowArea.left - t.origin.x) / t.ratio, (windowArea.top - t.origin.y) / t.ratio,
+                  windowArea.width() / t.ratio, windowArea.height() / t.ratio);
+}
+
+QColor colourOf(uint32_t pixel)
+{
+    return QColor::fromRgb(pixel | 0xFF000000u);
+}
+
+// The parts that meet bounds (painter units); the inner part only when asked.
+void drawParts(ShownImage& shown, const Window::DirectTarget& t, const QRect& bounds, bool withInner)
+{
+    const auto drawPart = [&](ShownPart& part, bool filled) {
+        const QRectF at = painterRect(t, part.area);
+        if (rectIsEmpty(part.area) || !at.intersects(bounds))
+            return;
+        if (part.image.isNull()) {
+            if (filled)
+                t.painter->fillRect(at, colourOf(shown.innerFill));
+            return;
+        }
+        part.image.setDevicePixelRatio(t.ratio);
+        t.painter->drawImage(at.topLeft(), part.image);
+    };
+    for (ShownPart& part : shown.frame)
+        drawPart(part, false);
+    if (withInner)
+        drawPart(shown.inner, true);
+}
+
+// The pixels xorRectOutline flips, as up to four rectangles.
+std::array<Rect, 4> outlineEdges(const Rect& r)
+{
+    std::array<Rect, 4> edges{};
+    edges[0] = {r.left, r.top, r.right, r.top + 1};
+    if (r.bottom - 1 != r.top)
+        edges[1] = {r.left, r.bottom - 1, r.right, r.bottom};
+    edges[2] = {r.left, r.top + 1, r.left + 1, r.bottom - 1};
+    if (r.right - 1 != r.left)
+        edges[3] = {r.right - 1, r.top + 1, r.right, r.bottom - 1};
+    return edges;
+}
+
+void drawOutlines(Window& w)
+{
+    const Window::DirectTarget& t = w.direct;
+    if (!t.painter || w.outlines.empty())
+        return;
+    const Rect c = clientRectOf(w);
+    t.painter->save();
+    t.painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    for (const Rect& outline : w.outlines)
+        for (const Rect& edge : outlineEdges(offsetRect(outline, c.left, c.top))) {
+            Rect r;
+            rectIntersect(r, edge, c);
+            if (!rectIsEmpty(r))
+                t.painter->fillRect(painterRect(t, r), QColor(255, 255, 255));
+        }
+    t.painter->restore();
+}
+
+// from is the source rectangle shown at target (window coordinates, same size).
+void drawDirect(Window& w, const Surface& src, const Rect& from, const Rect& target)
+{
+    const Window::DirectTarget& t = w.direct;
+    static QImage band; // shared by every such window: one paint runs at a time
+    const QRegion meet = t.region & painterRect(t, target).toAlignedRect();
+    for (const QRect& r : meet) {
+        Rect part = toDevice(r, t.ratio);
+        part = offsetRect(part, t.origin.x, t.origin.y);
+        rectIntersect(part, part, target);
+        if (rectIsEmpty(part))
+            continue;
+        const int32_t rows = std::clamp(bandBytes / (part.width() * 4), 1, part.height());
+        if (band.width() < part.width() || band.height() < rows)
+            band = QImage(std::max(band.width(), part.width()), std::max(band.height(), rows), QImage::Format_RGB32);
+        if (band.isNull())
+            return;
+        band.setDevicePixelRatio(t.ratio);
+        Surface view = surfaceOver(band);
+        for (int32_t y = part.top; y < part.bottom; y += rows) {
+            const int32_t h = std::min(rows, part.bottom - y);
+            const int32_t sx = from.left + (part.left - target.left);
+            const int32_t sy = from.top + (y - target.top);
+            copyRect(view, 0, 0, src, {sx, sy, sx + part.width(), sy + h});
+            t.painter->drawImage(QPointF((part.left - t.origin.x) / t.ratio, (y - t.origin.y) / t.ratio), band,
+                                 QRectF(0, 0, part.width(), h));
+        }
+    }
+}
+
+// A present into the client area of a window that keeps no client pixels
+// (target in window coordinates, clipped to the client area).
+void presentWithoutPixels(Window& w, const Surface& src, const Rect& from, const Rect& target)
+{
+    const Rect c = clientRectOf(w);
+    if (w.direct.painter)
+        drawDirect(w, src, from, target);
+    // Whatever lies outside the update rectangle is not on screen yet (the
+    // paint event covers no more than that): it is asked for once more.
+    const Rect update = offsetRect(w.paintRect, c.left, c.top);
+    Rect inside;
+    rectIntersect(inside, target, update);
+    if (!w.direct.painter || !w.inPaint || inside != target)
+        invalidateRect(w.id, offsetRect(target, -c.left, -c.top), false);
+}
+
+// Asks Qt again for what a paint event could not paint.
+void requestOwed(Window& w)
+{
+    if (w.owed.isEmpty() || !w.top)
+        return;
+    w.requested += w.owed;
+    w.top->update(w.owed);
+    w.owed = QRegion();
+}
+
+// Ends the pulling in of owed paints inside a paint event: asks Qt for what
+// was presented meanwhile outside region, and again for what is still invalid.
+void endFlush(Window& w, const QRegion& region)
+{
+    w.flushing = false;
+    QRegion extra = w.flushRegion - region;
+    w.flushRegion = QRegion();
+    requestOwed(w);
+    if (w.invalid) {
+        const Rect c = clientRectOf(w);
+        extra += widgetArea(w, offsetRect(*w.invalid, c.left, c.top));
+    }
+    if (!extra.isEmpty() && w.top) {
+        w.requested += extra;
+        w.top->update(extra);
+    }
+}
+
+void markFrameDirtyIfExposed(Window& w, const QRegion& foreign)
+{
+    if (foreign.isEmpty())
+        return;
+    const Rect area = windowAreaOf(w, foreign.boundingRect());
+    const Rect client = clientRectOf(w);
+    if (area.left < client.left || area.top < client.top || area.right > client.right || area.bottom > client.bottom)
+        w.frameDirty = true;
+}
+
+// A repaintsClient window: every part of its client area that Qt repaints
+// is painted by the procedure straight into Qt's painter.
+void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
+{
+    const WindowId id = w.id;
+    markFrameDirtyIfExposed(w, region - w.requested);
+    w.requested -= region;
+    QPainter p(widget);
+    p.setClipRegion(region);
+    Window::DirectTarget target{&p, pixelRatio(w), widgetOrigin(w), region};
+    const QRect bounds = region.boundingRect();
+    if (w.inPaint || w.flushing) {
+        // Asked while it paints already: the face colour now, the picture later.
+        drawParts(w.shown, target, bounds, true);
+        w.owed += region;
+        return;
+    }
+    w.flushing = true;
+    w.flushRegion = QRegion();
+    if (w.frameDirty)
+        sendNcPaint(w);
+    Window* again = findWindow(id);
+    if (!again)
+        return;
+    // Nothing of the client area is kept: all of it that is repainted is asked for.
+    const Rect c = clientRectOf(*again);
+    Rect inClient;
+    rectIntersect(inClient, windowAreaOf(*again, bounds), c);
+    if (!rectIsEmpty(inClient))
+        invalidateRect(id, offsetRect(inClient, -c.left, -c.top), false);
+    // Anything the procedure leaves unpainted shows the face colour, not what was there.
+    p.fillRect(painterRect(target, again->shown.inner.area), colourOf(again->shown.innerFill));
+    again->direct = target;
+    if (again->invalid)
+        sendPaint(id);
+    again = findWindow(id);
+    if (!again)
+        return;
+    drawOutlines(*again);
+    again->direct = {};
+    drawParts(again->shown, target, bounds, false);
+    endFlush(*again, region);
+}
+
+} // namespace
+
 void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
 {
     const WindowId id = w.id;
     if (!showsImage(w)) {
         QPainter p(widget);
         p.fillRect(region.boundingRect(), widget->palette().window());
+        return;
+    }
+    if (keepsNoClientPixels(w) && hasShownImage(w)) {
+        paintWithoutClientPixels(w, widget, region);
         return;
     }
     // Anything Qt repaints that we did not ask for was exposed: it counts as
@@ -158,8 +569,7 @@ void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
         rectIntersect(inClient, area, client);
         if (!rectIsEmpty(inClient))
             invalidateRect(id, offsetRect(inClient, -client.left, -client.top), false);
-        if (area.left < client.left || area.top < client.top || area.right > client.right || area.bottom > client.bottom)
-            w.frameDirty = true;
+        markFrameDirtyIfExposed(w, foreign);
     }
     // Pull in what is owed now, so the picture Qt is about to show is current.
     if (!w.inPaint && !w.flushing) {
@@ -172,44 +582,30 @@ void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
         Window* again = findWindow(id);
         if (!again)
             return;
-        again->flushing = false;
-        const QRegion extra = again->flushRegion - region;
-        again->flushRegion = QRegion();
-        if (!extra.isEmpty() && again->top) {
-            again->requested += extra;
-            again->top->update(extra);
-        }
+        endFlush(*again, region);
     }
     Window* again = findWindow(id);
-    if (!again || !again->shown.pixels)
+    if (!again || !hasShownImage(*again))
         return;
-    refreshFlipped(*again);
-    const double ratio = pixelRatio(*again);
-    again->flipped.setDevicePixelRatio(ratio);
-    const Point o = widgetOrigin(*again);
     QPainter p(widget);
     p.setClipRegion(region);
-    p.drawImage(QPointF(-o.x / ratio, -o.y / ratio), again->flipped);
+    const Window::DirectTarget target{&p, pixelRatio(*again), widgetOrigin(*again), region};
+    drawParts(again->shown, target, region.boundingRect(), true);
 }
 
 void blitImageToShown(Window& w, const QImage& image, Point at, const Rect& clip)
 {
-    if (!w.shown.pixels || image.isNull())
+    if (!hasShownImage(w) || image.isNull())
         return;
     const QImage src = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
     Rect target{at.x, at.y, at.x + src.width(), at.y + src.height()};
     rectIntersect(target, target, clip);
-    rectIntersect(target, target, surfaceRect(w.shown));
+    rectIntersect(target, target, {0, 0, w.shown.size.x, w.shown.size.y});
     if (rectIsEmpty(target))
         return;
-    for (int32_t y = target.top; y < target.bottom; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(y - at.y)) + (target.left - at.x);
-        auto* out = reinterpret_cast<uint32_t*>(surfaceRow(w.shown, y)) + target.left;
-        for (int32_t x = 0; x < target.width(); ++x)
-            out[x] = in[x] & 0x00FFFFFF;
-    }
+    copyToShown(w, readOnlySurfaceOver(src), offsetRect(target, -at.x, -at.y), {target.left, target.top}, target);
     markShown(w, target);
 }
 
@@ -260,19 +656,24 @@ Rect beginPaint(WindowId window)
     w->paintRect = w->invalid.value_or(Rect{});
     w->invalid.reset();
     w->inPaint = true;
+    w->paintBegun = true;
     return w->paintRect;
 }
 
 void endPaint(WindowId window)
 {
-    if (Window* w = findWindow(window))
-        w->inPaint = false;
+    Window* w = findWindow(window);
+    if (!w)
+        return;
+    w->inPaint = false;
+    if (!w->flushing)
+        requestOwed(*w);
 }
 
 void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst)
 {
     Window* w = findWindow(window);
-    if (!w || !w->shown.pixels || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
+    if (!w || !hasShownImage(*w) || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
         return;
     // Clipped to the client area, as drawing into a client area is.
     const Rect c = clientRectOf(*w);
@@ -280,22 +681,24 @@ void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Po
     rectIntersect(s, srcRect, surfaceRect(src));
     if (rectIsEmpty(s))
         return;
-    const int32_t dx = dst.x + (s.left - srcRect.left);
-    const int32_t dy = dst.y + (s.top - srcRect.top);
-    Rect target{c.left + dx, c.top + dy, c.left + dx + s.width(), c.top + dy + s.height()};
+    const int32_t dx = c.left + dst.x + (s.left - srcRect.left);
+    const int32_t dy = c.top + dst.y + (s.top - srcRect.top);
+    Rect target{dx, dy, dx + s.width(), dy + s.height()};
     rectIntersect(target, target, c);
     if (rectIsEmpty(target))
         return;
-    const Rect from{s.left + (target.left - c.left - dx), s.top + (target.top - c.top - dy), 0, 0};
-    const Rect part{from.left, from.top, from.left + target.width(), from.top + target.height()};
-    copyRect(w->shown, target.left, target.top, src, part);
+    if (keepsNoClientPixels(*w)) {
+        presentWithoutPixels(*w, src, offsetRect(target, s.left - dx, s.top - dy), target);
+        return;
+    }
+    copyToShown(*w, src, s, {dx, dy}, target);
     markShown(*w, target);
 }
 
 void presentWindowSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst)
 {
     Window* w = findWindow(window);
-    if (!w || !w->shown.pixels || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
+    if (!w || !hasShownImage(*w) || !src.pixels || (src.bitsPerPixel != 32 && src.bitsPerPixel != 24))
         return;
     Rect s;
     rectIntersect(s, srcRect, surfaceRect(src));
@@ -303,8 +706,15 @@ void presentWindowSurface(WindowId window, const Surface& src, const Rect& srcRe
         return;
     const int32_t dx = dst.x + (s.left - srcRect.left);
     const int32_t dy = dst.y + (s.top - srcRect.top);
-    copyRect(w->shown, dx, dy, src, s);
-    markShown(*w, Rect{dx, dy, dx + s.width(), dy + s.height()});
+    const Rect target{dx, dy, dx + s.width(), dy + s.height()};
+    copyToShown(*w, src, s, {dx, dy}, {0, 0, w->shown.size.x, w->shown.size.y});
+    markShown(*w, target);
+    if (keepsNoClientPixels(*w)) {
+        Rect inClient;
+        rectIntersect(inClient, target, clientRectOf(*w));
+        if (!rectIsEmpty(inClient))
+            presentWithoutPixels(*w, src, offsetRect(inClient, s.left - dx, s.top - dy), inClient);
+    }
 }
 
 void redrawFrame(WindowId window)
@@ -320,29 +730,81 @@ void redrawFrame(WindowId window)
 
 const Surface* shownImage(WindowId window)
 {
-    const Window* w = findWindow(window);
-    return w && w->shown.pixels ? &w->shown : nullptr;
+    Window* w = findWindow(window);
+    if (!w || !hasShownImage(*w))
+        return nullptr;
+    // Put together from the parts when asked: only tests look at the whole.
+    Surface& snapshot = w->shown.snapshot;
+    const Point size = w->shown.size;
+    if ((snapshot.width != size.x || snapshot.height != size.y) && !createSurface(snapshot, size.x, size.y, 32, 0, false))
+        return nullptr;
+    QImage all = readShown(*w, {0, 0, size.x, size.y});
+    if (keepsNoClientPixels(*w) && !w->inPaint && !w->flushing && !all.isNull()) {
+        // The client area as a paint event would show it, painted into the snapshot.
+        const WindowId id = w->id;
+        const Rect c = clientRectOf(*w);
+        QPainter p(&all);
+        w->flushing = true; // what this paint asks for is not for the screen
+        w->flushRegion = QRegion();
+        invalidateRect(id, std::nullopt, false);
+        w->direct = {&p, 1, {0, 0}, QRegion(c.left, c.top, c.width(), c.height())};
+        sendPaint(id);
+        w = findWindow(id);
+        if (!w)
+            return nullptr;
+        drawOutlines(*w);
+        w->direct = {};
+        w->flushing = false;
+        w->flushRegion = QRegion();
+    }
+    copyRect(snapshot, 0, 0, readOnlySurfaceOver(all), surfaceRect(snapshot));
+    for (int32_t y = 0; y < size.y; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surfaceRow(snapshot, y));
+        for (int32_t x = 0; x < size.x; ++x)
+            row[x] &= 0x00FFFFFF;
+    }
+    return &snapshot;
 }
 
 void xorRectOutlineOnWindow(WindowId window, const Rect& rect)
 {
     Window* w = findWindow(window);
-    if (!w || !w->shown.pixels)
+    if (!w || !hasShownImage(*w))
         return;
     // The band stays inside the client area, like drawing on a client context.
     const Rect c = clientRectOf(*w);
-    Rect r = offsetRect(rect, c.left, c.top);
-    if (rectIsEmpty(r))
+    const Rect r = offsetRect(rect, c.left, c.top);
+    ShownImage& shown = w->shown;
+    if (rectIsEmpty(r) || rectIsEmpty(c))
         return;
+    if (keepsNoClientPixels(*w)) {
+        // Kept as an outline XORed over every paint: drawing the same one again takes it away.
+        const auto same = std::find(w->outlines.begin(), w->outlines.end(), rect);
+        if (same != w->outlines.end())
+            w->outlines.erase(same);
+        else if (w->outlines.size() < maxOutlines)
+            w->outlines.push_back(rect);
+        else
+            return;
+        for (const Rect& edge : outlineEdges(rect)) {
+            Rect inClient;
+            rectIntersect(inClient, edge, {0, 0, c.width(), c.height()});
+            if (!rectIsEmpty(inClient))
+                invalidateRect(window, inClient, false);
+        }
+        return;
+    }
+    if (!materialiseInner(shown))
+        return;
+    // A view of the client rows inside the inner part (which holds the
+    // client area and the scroll bars): its bottom row is row c.bottom − 1.
+    const Surface inner = surfaceOver(shown.inner.image);
     Surface clientView;
     clientView.width = c.width();
     clientView.height = c.height();
-    clientView.rowBytes = w->shown.rowBytes;
+    clientView.rowBytes = inner.rowBytes;
     clientView.bitsPerPixel = 32;
-    if (clientView.width <= 0 || clientView.height <= 0)
-        return;
-    // A view of the client rows: its bottom row is the shown image's row c.bottom − 1.
-    clientView.pixels = surfaceRow(w->shown, c.bottom - 1) + c.left * 4;
+    clientView.pixels = surfaceRow(inner, c.bottom - 1 - shown.inner.area.top) + (c.left - shown.inner.area.left) * 4;
     xorRectOutline(clientView, rect, 0x00FFFFFF);
     Rect touched;
     rectIntersect(touched, r, c);

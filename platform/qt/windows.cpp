@@ -259,7 +259,7 @@ void applyGeometry(Window& w, const Rect& asked, bool fromQt)
     if (qtManaged(w))
         return;
     layoutInside(w);
-    if (!resized && w.shown.pixels)
+    if (!resized && hasShownImage(w))
         return;
     const WindowId id = w.id;
     ensureShownImage(w);
@@ -593,7 +593,7 @@ void setWindowStyle(WindowId window, uint32_t style)
         return;
     // The frame is ours for own-frame windows and follows at the next
     // ncPaint; the window manager's frames keep their buttons.
-    const uint32_t kept = WindowStyle::child | WindowStyle::ownFrame | WindowStyle::visible;
+    const uint32_t kept = WindowStyle::child | WindowStyle::ownFrame | WindowStyle::visible | WindowStyle::repaintsClient;
     w->style = (w->style & kept) | (style & ~kept);
 }
 

@@ -41,4 +41,72 @@ TEST_F(HiDpi, RectanglesImagesAndTheMouseAreInDevicePixels)
     EXPECT_EQ(downs[0].y, 20);
 }
 
+TEST_F(HiDpi, FrameAndClientPixelsAreDrawnOneToOne)
+{
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    qtTesting::processEvents();
+    const Point corner = clientToScreen(w, {0, 0});
+    const Rect c = offsetRect(clientRect(w), corner.x - 100, corner.y - 100);
+    // Single device pixels of other colours at the client area's corner and inside it.
+    Surface image;
+    createSurface(image, c.width(), c.height(), 32);
+    fillRect(image, surfaceRect(image), 0x00123456);
+    *pixelAt(image, 0, 0) = 0x00FF0000;
+    *pixelAt(image, 7, 3) = 0x0000FF00;
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        presentSurface(window, image, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    });
+    invalidateRect(w, std::nullopt, false);
+    qtTesting::processEvents();
+    const uint32_t frame = qtTesting::renderedPixel(w, {c.left - 1, c.top + 10});
+    EXPECT_EQ(frame, shownImage(w) ? *pixelAt(*shownImage(w), c.left - 1, c.top + 10) & 0x00FFFFFF : 0u);
+    EXPECT_NE(frame, 0x00123456u);
+    EXPECT_EQ(qtTesting::renderedPixel(w, {c.left, c.top}), 0x00FF0000u);
+    EXPECT_EQ(qtTesting::renderedPixel(w, {c.left + 1, c.top}), 0x00123456u);
+    EXPECT_EQ(qtTesting::renderedPixel(w, {c.left, c.top + 1}), 0x00123456u);
+    EXPECT_EQ(qtTesting::renderedPixel(w, {c.left + 7, c.top + 3}), 0x0000FF00u);
+    EXPECT_EQ(qtTesting::renderedPixel(w, {c.left + 8, c.top + 3}), 0x00123456u);
+    EXPECT_EQ(qtTesting::renderedPixel(w, {0, 0}), pixelFromRgb(systemColour(SystemColour::light3d)));
+}
+
+TEST_F(HiDpi, AWindowThatRepaintsItsClientAreaIsDrawnOneToOne)
+{
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    const WindowId child = makeChild(w, {10, 10, 210, 130}, WindowStyle::repaintsClient);
+    Surface image;
+    createSurface(image, 200, 120, 32);
+    fillRect(image, surfaceRect(image), 0x00123456);
+    *pixelAt(image, 7, 3) = 0x0000FF00;
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint || window != child)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        presentSurface(window, image, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    });
+    qtTesting::processEvents();
+    xorRectOutlineOnWindow(child, {20, 20, 30, 30});
+    qtTesting::processEvents();
+    const uint32_t inverse = 0x00123456u ^ 0x00FFFFFFu;
+    struct Case {
+        Point at;
+        uint32_t pixel;
+    };
+    const Case cases[] = {
+        {{7, 3}, 0x0000FF00}, {{8, 3}, 0x00123456}, {{7, 4}, 0x00123456}, {{20, 20}, inverse}, {{29, 29}, inverse},
+        {{21, 21}, 0x00123456}, {{19, 20}, 0x00123456}, {{30, 29}, 0x00123456},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.at.x) + ", " + std::to_string(k.at.y));
+        EXPECT_EQ(qtTesting::renderedPixel(child, k.at), k.pixel);
+        EXPECT_EQ(shownImage(child) ? *pixelAt(*shownImage(child), k.at.x, k.at.y) & 0x00FFFFFF : 0u, k.pixel);
+    }
+}
+
 } // namespace

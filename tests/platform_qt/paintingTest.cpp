@@ -159,6 +159,258 @@ TEST_F(Painting, GrowingAChildRepaintsOnlyWhatIsNew)
     EXPECT_EQ(countOf(child, MessageKind::paint), paints);
 }
 
+TEST_F(Painting, WhatQtDrawsIsTheShownImage)
+{
+    // First the default procedure: the default frame and a client area of
+    // the window colour; then one that paints a red block from its own image.
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    qtTesting::processEvents();
+    const Point corner = clientToScreen(w, {0, 0});
+    const Rect c = offsetRect(clientRect(w), corner.x - 100, corner.y - 100);
+    const uint32_t windowColour = pixelFromRgb(systemColour(SystemColour::window));
+    struct Case {
+        const char* name;
+        Point at; // window coordinates
+        uint32_t plain;
+        uint32_t block;
+    };
+    const uint32_t light = pixelFromRgb(systemColour(SystemColour::light3d));
+    const uint32_t dark = pixelFromRgb(systemColour(SystemColour::darkShadow));
+    const uint32_t shadow = pixelFromRgb(systemColour(SystemColour::buttonShadow));
+    const Case cases[] = {
+        {"the frame's corner", {0, 0}, light, light},
+        {"the frame's bottom edge", {200, 299}, dark, dark},
+        {"the frame's right edge", {398, 150}, shadow, shadow},
+        {"the block's first pixel", {c.left + 5, c.top + 5}, windowColour, 0x00FF0000},
+        {"the block's last pixel", {c.left + 24, c.top + 14}, windowColour, 0x00FF0000},
+        {"beside the block", {c.left + 25, c.top + 5}, windowColour, 0x00123456},
+        {"the client's last pixel", {c.right - 1, c.bottom - 1}, windowColour, 0x00123456},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(shownPixel(w, k.at.x, k.at.y), k.plain);
+        EXPECT_EQ(qtTesting::renderedPixel(w, k.at), k.plain);
+    }
+    Surface image = solid(c.width(), c.height(), 24, 0x00123456);
+    fillRect(image, {5, 5, 25, 15}, 0x00FF0000);
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        presentSurface(window, image, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    });
+    invalidateRect(w, std::nullopt, false);
+    qtTesting::processEvents();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(shownPixel(w, k.at.x, k.at.y), k.block);
+        EXPECT_EQ(qtTesting::renderedPixel(w, k.at), k.block);
+    }
+}
+
+TEST_F(Painting, ResizingKeepsWhatIsShown)
+{
+    const WindowId parent = makeTopLevel({100, 100, 500, 400});
+    const WindowId child = makeChild(parent, {0, 0, 100, 60}, WindowStyle::clientEdge);
+    qtTesting::processEvents();
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const Surface blue = solid(96, 56, 32, 0x000000FF);
+    presentSurface(child, blue, surfaceRect(blue), {0, 0});
+    const uint32_t highlight = pixelFromRgb(systemColour(SystemColour::buttonHighlight));
+    struct Case {
+        Rect rect;
+        Point kept; // the last client pixel presented that is still inside
+    };
+    const Case cases[] = {
+        {{0, 0, 140, 90}, {100 - edge - 1, 60 - edge - 1}},
+        {{0, 0, 50, 40}, {50 - edge - 1, 40 - edge - 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rect.right);
+        moveWindow(child, k.rect, false);
+        // The client pixels stay where they were; the edge follows the new size.
+        EXPECT_EQ(shownPixel(child, edge, edge), 0x000000FFu);
+        EXPECT_EQ(shownPixel(child, k.kept.x, k.kept.y), 0x000000FFu);
+        EXPECT_EQ(shownPixel(child, k.rect.right - 1, k.rect.bottom - 1), highlight);
+    }
+}
+
+TEST_F(Painting, InvalidatingWhilePaintingPaintsAgain)
+{
+    std::vector<Rect> painted;
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        painted.push_back(beginPaint(window));
+        if (painted.size() == 1)
+            invalidateRect(window, Rect{5, 6, 7, 8}, false);
+        endPaint(window);
+        return 0;
+    });
+    WindowId parent = noWindow;
+    const WindowId child = paintedChild(parent, {0, 0, 100, 80});
+    painted.clear();
+    invalidateRect(child, Rect{0, 0, 50, 40}, false);
+    updateWindow(child);
+    qtTesting::processEvents();
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_EQ(painted[0], (Rect{0, 0, 50, 40}));
+    EXPECT_EQ(painted[1], (Rect{5, 6, 7, 8}));
+    // A procedure that never begins painting is not asked forever.
+    setHandler([&](WindowId, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint)
+            return std::nullopt;
+        painted.push_back({});
+        return 0;
+    });
+    painted.clear();
+    invalidateRect(child, std::nullopt, false);
+    updateWindow(child);
+    qtTesting::processEvents();
+    EXPECT_EQ(painted.size(), 1u);
+}
+
+// A child that keeps its own picture and paints it on request, as the board does.
+struct SelfPainting {
+    WindowId parent = noWindow;
+    WindowId child = noWindow;
+    Surface picture; // client-sized
+    std::vector<Rect> painted;
+};
+
+void makeSelfPainting(SelfPainting& s, uint32_t style)
+{
+    s.parent = makeTopLevel({100, 100, 500, 400});
+    s.child = makeChild(s.parent, {10, 10, 210, 130}, style | WindowStyle::repaintsClient);
+    const Rect c = clientRect(s.child);
+    s.picture = solid(c.width(), c.height(), 32, 0x00336699);
+    fillRect(s.picture, {20, 10, 40, 30}, 0x00FF0000);
+    setHandler([&s](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint || window != s.child)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        s.painted.push_back(r);
+        presentSurface(window, s.picture, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    });
+    qtTesting::processEvents();
+}
+
+TEST_F(Painting, AWindowThatRepaintsItsClientAreaIsPaintedStraightIntoQt)
+{
+    SelfPainting s;
+    makeSelfPainting(s, WindowStyle::clientEdge);
+    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
+    const auto rendered = [&](int32_t x, int32_t y) { return qtTesting::renderedPixel(s.child, {edge + x, edge + y}); };
+    const auto shown = [&](int32_t x, int32_t y) { return shownPixel(s.child, edge + x, edge + y); };
+    EXPECT_EQ(rendered(0, 0), 0x00336699u);
+    EXPECT_EQ(rendered(20, 10), 0x00FF0000u);
+    EXPECT_EQ(rendered(40, 30), 0x00336699u);
+    // The edge is kept; the client area is painted for the snapshot.
+    EXPECT_EQ(shownPixel(s.child, 0, 0), pixelFromRgb(systemColour(SystemColour::buttonShadow)));
+    EXPECT_EQ(shown(39, 29), 0x00FF0000u);
+    EXPECT_EQ(shown(100, 50), 0x00336699u);
+
+    // A present outside paint is asked for again by a paint.
+    fillRect(s.picture, {60, 40, 70, 50}, 0x0000FF00);
+    s.painted.clear();
+    presentSurface(s.child, s.picture, {60, 40, 70, 50}, {60, 40});
+    EXPECT_TRUE(s.painted.empty());
+    qtTesting::processEvents();
+    ASSERT_FALSE(s.painted.empty());
+    Rect covered;
+    rectIntersect(covered, s.painted.back(), {60, 40, 70, 50});
+    EXPECT_EQ(covered, (Rect{60, 40, 70, 50}));
+    EXPECT_EQ(rendered(65, 45), 0x0000FF00u);
+}
+
+TEST_F(Painting, WhatQtAsksForDuringAPaintIsPaintedAfterIt)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    // A procedure that makes Qt paint it from inside its own paint.
+    uint32_t seenInside = 0;
+    bool inside = false;
+    const Handler painting = [&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint || window != s.child)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        s.painted.push_back(r);
+        if (!inside) {
+            inside = true;
+            seenInside = qtTesting::renderedPixel(window, {100, 50});
+        }
+        presentSurface(window, s.picture, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    };
+    setHandler(painting);
+    s.painted.clear();
+    invalidateRect(s.child, std::nullopt, false);
+    qtTesting::processEvents();
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(seenInside, pixelFromRgb(systemColour(SystemColour::buttonFace)));
+    EXPECT_GE(s.painted.size(), 2u); // the paint, then the one owed to Qt
+    EXPECT_EQ(qtTesting::renderedPixel(s.child, {100, 50}), 0x00336699u);
+}
+
+TEST_F(Painting, RubberBandsStayOverWhatIsPaintedBeneath)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    const uint32_t inverse = 0x00336699u ^ 0x00FFFFFFu;
+    const Rect band{25, 5, 60, 45};
+    xorRectOutlineOnWindow(s.child, band);
+    qtTesting::processEvents();
+    struct Case {
+        const char* name;
+        Point at;
+        uint32_t withBand;
+        uint32_t without;
+    };
+    const Case cases[] = {
+        {"top left corner", {25, 5}, inverse, 0x00336699},
+        {"bottom right corner", {59, 44}, inverse, 0x00336699},
+        {"left side over the red block", {25, 15}, 0x0000FFFF, 0x00FF0000},
+        {"inside, on the red block", {30, 15}, 0x00FF0000, 0x00FF0000},
+        {"inside", {50, 40}, 0x00336699, 0x00336699},
+        {"outside", {24, 5}, 0x00336699, 0x00336699},
+    };
+    const auto check = [&](bool withBand) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            EXPECT_EQ(qtTesting::renderedPixel(s.child, k.at), withBand ? k.withBand : k.without);
+            EXPECT_EQ(shownPixel(s.child, k.at.x, k.at.y), withBand ? k.withBand : k.without);
+        }
+    };
+    {
+        SCOPED_TRACE("drawn");
+        check(true);
+    }
+    // Painting beneath does not take the band away.
+    invalidateRect(s.child, std::nullopt, false);
+    updateWindow(s.child);
+    qtTesting::processEvents();
+    {
+        SCOPED_TRACE("painted beneath");
+        check(true);
+    }
+    xorRectOutlineOnWindow(s.child, band);
+    qtTesting::processEvents();
+    {
+        SCOPED_TRACE("drawn again");
+        check(false);
+    }
+    // An empty band draws nothing, and one off the edges only what falls inside.
+    xorRectOutlineOnWindow(s.child, {});
+    xorRectOutlineOnWindow(s.child, {-20, -20, 500, 500});
+    qtTesting::processEvents();
+    EXPECT_EQ(qtTesting::renderedPixel(s.child, {0, 0}), 0x00336699u);
+}
+
 TEST_F(Painting, CaptionButtonsAreDrawnWhereAsked)
 {
     // A procedure that paints its own frame plain grey.

@@ -320,6 +320,33 @@ TEST(Play, ARestartResumesZoomScrollTimeAndGroups)
     expectInvariants(again);
 }
 
+TEST(Play, ZoomingBackOnceTheBarsCameShowsWhatAFreshStartShows)
+{
+    // The whole board in view, then zoomed in and back: the bars come and
+    // go, and the back buffer is made anew rather than copied.
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    showWholeBoard(program);
+    Game& game = program.game();
+    ASSERT_EQ(game.view.hScrollShown + game.view.vScrollShown, 0);
+    command(program.board(), 32771); // zoom in
+    ASSERT_NE(game.view.hScrollShown + game.view.vScrollShown, 0);
+    command(program.board(), 32772); // zoom out
+    ASSERT_EQ(game.view.hScrollShown + game.view.vScrollShown, 0);
+    const Surface zoomedBack = headless::composedImage(program.board());
+    ASSERT_EQ(program.closeAndWait(), 0);
+
+    ASSERT_TRUE(program.start());
+    const Surface fresh = headless::composedImage(program.board());
+    ASSERT_EQ(fresh.width, zoomedBack.width);
+    ASSERT_EQ(fresh.height, zoomedBack.height);
+    int64_t differing = 0;
+    for (int32_t y = 0; y < fresh.height; ++y)
+        for (int32_t x = 0; x < fresh.width; ++x)
+            differing += (*pixelAt(fresh, x, y) & 0x00FFFFFF) != (*pixelAt(zoomedBack, x, y) & 0x00FFFFFF);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(Play, AGroupDraggedAgainstTheEdgesStaysOnTheBoard)
 {
     ProgramHarness program;
