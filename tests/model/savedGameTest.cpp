@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -182,4 +183,75 @@ TEST(SavedGame, RecordsAreLaidOutByTheirCount)
     ASSERT_EQ(parseSavedGame(file, 1440, loaded), LoadError::none);
     EXPECT_EQ(loaded.pieces[0].candidates, (std::vector<int16_t>{0, 5, 6}));
     EXPECT_EQ(loaded.pieces[1].candidates, (std::vector<int16_t>{1}));
+}
+
+TEST(SavedGame, NeighbourLinksComeInPairsOfAdjacentCells)
+{
+    // Files a damaged disk or a hand could make: they load, and the links
+    // installed from them never point one way or across the board's edge.
+    Game g;
+    newGame(g);
+    joinByHand(g.puzzle, 100, 101);
+    const std::vector<std::byte> good = serialiseSavedGame(g.puzzle, g.state);
+    enum Field : size_t { group = 8, groupNext = 10, shapeNext = 14, candidate = 18 };
+    const auto set = [&g](std::vector<std::byte>& f, int32_t piece, Field field, int32_t value) {
+        put16(f, pieceRecord(g, piece) + field, static_cast<int16_t>(value));
+    };
+    struct Link {
+        int32_t piece;
+        int side;
+        int32_t neighbour; // -1: none
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::byte>&)> damage;
+        std::vector<Link> links;
+    };
+    const Case cases[] = {
+        {"two members of a group on one cell",
+         [&](std::vector<std::byte>& f) {
+             // Piece 102 joins the ring of 100 and 101 and sits on 101's cell.
+             set(f, 102, group, 100);
+             set(f, 101, groupNext, 102);
+             set(f, 102, groupNext, 100);
+             set(f, 102, candidate, 101);
+         },
+         {{100, 1, 101}, {101, 3, 100}, {102, 3, -1}}},
+        {"pieces on the cells at both ends of a row",
+         [&](std::vector<std::byte>& f) {
+             // Interior pieces 49 and 50, joined, on cells 48 (first column)
+             // and 47 (last column, one row up), each in the shape ring of
+             // the piece whose cell it takes: cell 48 - 1 would be 47.
+             set(f, 49, group, 49);
+             set(f, 50, group, 49);
+             set(f, 49, groupNext, 50);
+             set(f, 50, groupNext, 49);
+             set(f, 49, candidate, 48);
+             set(f, 50, candidate, 47);
+             set(f, 47, shapeNext, 50);
+             set(f, 50, shapeNext, 47);
+             set(f, 48, shapeNext, 49);
+             set(f, 49, shapeNext, 48);
+         },
+         {{49, 3, -1}, {50, 1, -1}, {100, 1, 101}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::byte> file = good;
+        c.damage(file);
+        LoadedGame loaded;
+        ASSERT_EQ(parseSavedGame(file, 1440, loaded), LoadError::none);
+        Puzzle back;
+        cutFor(back, carriedSpec());
+        applySavedGame(back, loaded);
+        for (const Link& l : c.links) {
+            const Piece* n = back.pieces[static_cast<size_t>(l.piece)].neighbours[static_cast<size_t>(l.side)];
+            EXPECT_EQ(n ? pieceIndex(back, *n) : -1, l.neighbour) << "piece " << l.piece << " side " << l.side;
+        }
+        int32_t oneWay = 0;
+        for (const Piece& p : back.pieces)
+            for (size_t side = 0; side < 4; ++side)
+                oneWay += p.neighbours[side] && p.neighbours[side]->neighbours[(side + 2) % 4] != &p;
+        EXPECT_EQ(oneWay, 0);
+    }
 }
