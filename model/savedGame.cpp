@@ -244,6 +244,23 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
         ++visited;
     if (visited != pieceCount)
         return LoadError::badZOrder;
+
+    // A group's members lie next to each other in the z-order. Raising or
+    // lowering a group moves the run between its front and back members, and
+    // with a group in pieces those could lie in the wrong order and tie the
+    // list into a loop.
+    std::vector<uint8_t> groupPassed(65536, 0);
+    int32_t runGroup = -1;
+    for (int32_t i = front; i != -1; i = out.pieces[static_cast<size_t>(i)].zNext) {
+        const int32_t slot = static_cast<uint16_t>(out.pieces[static_cast<size_t>(i)].group);
+        if (slot == runGroup)
+            continue;
+        if (groupPassed[static_cast<size_t>(slot)])
+            return LoadError::badZOrder;
+        if (runGroup != -1)
+            groupPassed[static_cast<size_t>(runGroup)] = 1;
+        runGroup = slot;
+    }
     return LoadError::none;
 }
 

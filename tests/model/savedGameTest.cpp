@@ -64,6 +64,24 @@ void put16(std::vector<std::byte>& f, size_t at, int16_t v)
     f[at + 1] = static_cast<std::byte>(static_cast<uint16_t>(v) >> 8);
 }
 
+int16_t get16(const std::vector<std::byte>& f, size_t at)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(f[at]) | static_cast<uint16_t>(f[at + 1]) << 8);
+}
+
+// Moves piece b to right behind piece a in a file's z-order chain.
+void moveBehindInFile(std::vector<std::byte>& f, const Game& g, int32_t a, int32_t b)
+{
+    const auto zNextAt = [&](int32_t i) { return pieceRecord(g, i) + 12; };
+    for (int32_t i = 0; i < 1440; ++i)
+        if (get16(f, zNextAt(i)) == b) {
+            put16(f, zNextAt(i), get16(f, zNextAt(b)));
+            break;
+        }
+    put16(f, zNextAt(b), get16(f, zNextAt(a)));
+    put16(f, zNextAt(a), static_cast<int16_t>(b));
+}
+
 } // namespace
 
 TEST(SavedGame, NameHash)
@@ -159,6 +177,11 @@ TEST(SavedGame, DamagedFilesAreRefused)
         {"z-order cut in two", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t zFront, int32_t) {
              put16(f, pieceRecord(game, zFront) + 12, -1);
          }},
+        {"a group split in the z-order", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t, int32_t) {
+             // Piece 101 of the pair leaves the run of 100 for a place behind
+             // piece 7, elsewhere in the chain.
+             moveBehindInFile(f, game, 7, 101);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +238,7 @@ TEST(SavedGame, NeighbourLinksComeInPairsOfAdjacentCells)
              set(f, 101, groupNext, 102);
              set(f, 102, groupNext, 100);
              set(f, 102, candidate, 101);
+             moveBehindInFile(f, g, 101, 102);
          },
          {{100, 1, 101}, {101, 3, 100}, {102, 3, -1}}},
         {"pieces on the cells at both ends of a row",
@@ -232,6 +256,7 @@ TEST(SavedGame, NeighbourLinksComeInPairsOfAdjacentCells)
              set(f, 50, shapeNext, 47);
              set(f, 48, shapeNext, 49);
              set(f, 49, shapeNext, 48);
+             moveBehindInFile(f, g, 49, 50);
          },
          {{49, 3, -1}, {50, 1, -1}, {100, 1, 101}}},
     };
