@@ -130,6 +130,22 @@ void savedGames(const fs::path& folder)
         writeSeed(folder, "complete-3x2.sav", serialiseSavedGame(p, stateOf("/srv/x", 123456, 1.5)));
     }
     {
+        // A group whose members lie apart in the z-order, which the loader
+        // refuses: piece 1 leaves the run of 0 for the front of the chain.
+        Puzzle p = newGame(3, 3, 31, 0);
+        joinBehind(p, 0, 1);
+        Piece& moved = p.pieces[1];
+        if (&moved != p.zFront) {
+            moved.zPrev->zNext = moved.zNext;
+            (moved.zNext ? moved.zNext->zPrev : p.zBack) = moved.zPrev;
+            moved.zPrev = nullptr;
+            moved.zNext = p.zFront;
+            p.zFront->zPrev = &moved;
+            p.zFront = &moved;
+        }
+        writeSeed(folder, "split-group-3x3.sav", serialiseSavedGame(p, stateOf("/home/bo", 5, 1.0)));
+    }
+    {
         // A record with three candidate cells, laid out by its count.
         Puzzle p = newGame(3, 3, 5, 0);
         std::vector<std::byte> file = serialiseSavedGame(p, stateOf("", 17, 1.0));

@@ -11,13 +11,19 @@
 
 namespace {
 
+// The folder length at the start of a file of at least four bytes.
+uint32_t folderLength(std::span<const std::byte> file)
+{
+    return static_cast<uint32_t>(file[0]) | static_cast<uint32_t>(file[1]) << 8 | static_cast<uint32_t>(file[2]) << 16 |
+           static_cast<uint32_t>(file[3]) << 24;
+}
+
 // The description the file carries, when its header is whole.
 std::optional<PuzzleSpec> storedSpec(std::span<const std::byte> file)
 {
     if (file.size() < 4)
         return std::nullopt;
-    uint32_t length = 0;
-    std::memcpy(&length, file.data(), 4);
+    const uint32_t length = folderLength(file);
     if (file.size() - 4 < static_cast<uint64_t>(length) + puzzleSpecBytes)
         return std::nullopt;
     return parsePuzzleSpec(file.subspan(4 + length, puzzleSpecBytes));
@@ -207,6 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadedGame game;
     const LoadError error = parseSavedGame(file, pieceCount, game);
     fuzzCheck(error >= LoadError::none && error < LoadError::count, "an unknown load error");
+    // The name test reads only the header, and matches only a header of the
+    // running puzzle's folder and description.
+    std::string folder;
+    if (stored)
+        folder.assign(reinterpret_cast<const char*>(data) + 4, folderLength(file));
+    if (savedGameMatches(file, folder, spec))
+        fuzzCheck(stored && *stored == spec && folder.size() <= savedGameFolderLimit, "the name test matches another puzzle");
     if (error != LoadError::none)
         return 0;
     // Cut only for a file that loads: most inputs do not, and the carried
@@ -214,8 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Puzzle puzzle;
     cutFor(puzzle, spec);
     fuzzCheck(puzzle.pieceCount == pieceCount, "the cut failed");
-    // The name test reads only the header; for a whole file it agrees with
-    // what the full read found there.
+    // For a whole file it agrees with what the full read found there.
     const bool ours = stored && *stored == spec && game.state.exeFolder.size() <= savedGameFolderLimit;
     fuzzCheck(savedGameMatches(file, game.state.exeFolder, spec) == ours, "the name test disagrees with the file");
     fuzzCheck(game.pieces.size() == puzzle.pieces.size(), "a game of the wrong piece count");
