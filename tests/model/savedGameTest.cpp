@@ -208,6 +208,34 @@ TEST(SavedGame, RecordsAreLaidOutByTheirCount)
     EXPECT_EQ(loaded.pieces[1].candidates, (std::vector<int16_t>{1}));
 }
 
+TEST(SavedGame, ARecordWithMoreCandidatesThanABlockHolds)
+{
+    // 9000 cells in one record, more than a block of the pool takes.
+    Game g;
+    newGame(g);
+    std::vector<std::byte> file = serialiseSavedGame(g.puzzle, g.state);
+    const size_t at = pieceRecord(g, 0) + 16;
+    put16(file, at, 9000);
+    std::vector<std::byte> extra(2 * 8999);
+    for (size_t k = 0; k < 8999; ++k) {
+        extra[2 * k] = static_cast<std::byte>((k % 1440) & 0xFF);
+        extra[2 * k + 1] = static_cast<std::byte>((k % 1440) >> 8);
+    }
+    file.insert(file.begin() + static_cast<ptrdiff_t>(at + 4), extra.begin(), extra.end());
+    LoadedGame loaded;
+    ASSERT_EQ(parseSavedGame(file, 1440, loaded), LoadError::none);
+    Puzzle back;
+    cutFor(back, carriedSpec());
+    applySavedGame(back, loaded);
+    const Piece& first = back.pieces[0];
+    ASSERT_EQ(first.candidateCount, 9000);
+    EXPECT_EQ(first.candidates[0], 0);
+    for (int32_t k = 1; k < 9000; ++k)
+        ASSERT_EQ(first.candidates[k], (k - 1) % 1440) << k;
+    for (size_t i = 1; i < 1440; ++i)
+        ASSERT_EQ(back.pieces[i].candidates[0], static_cast<int32_t>(i));
+}
+
 TEST(SavedGame, NeighbourLinksComeInPairsOfAdjacentCells)
 {
     // Files a damaged disk or a hand could make: they load, and the links
