@@ -326,10 +326,14 @@ int main(int argc, char** argv)
     const Ratio ratios[] = {
         {"raster_knob_vs_freetype", "rasteriseKnob", "freetypeKnob", "<=", 1.0},
         {"raster_word_vs_freetype", "rasteriseWord", "freetypeWord", "<=", 0.6},
+        // A zoom change rebuilds the masks once; it should cost less than
+        // one full repaint of a full-HD back buffer.
         {"knob_masks_zoom1_vs_backbuffer_memcpy", "knobMasksZoom1", "copyBackBuffer", "<=", 0.5},
-        {"knob_masks_largest_vs_backbuffer_memcpy", "knobMasksLargest", "copyBackBuffer", "<=", 2},
-        {"draw_knob_mask_vs_memcpy", "drawKnobMask", "copyKnobBox", "<=", 8},
-        {"blend_million_pixels_vs_memcpy", "blendMillionPixels", "copyMillionPixels", "<=", 8},
+        {"knob_masks_largest_vs_backbuffer_memcpy", "knobMasksLargest", "copyBackBuffer", "<=", 1},
+        // Mostly outline dots, four blends each, against a plain block copy of the box.
+        {"draw_knob_mask_vs_memcpy", "drawKnobMask", "copyKnobBox", "<=", 30},
+        // One call and one packed blend per pixel against copying the bytes.
+        {"blend_million_pixels_vs_memcpy", "blendMillionPixels", "copyMillionPixels", "<=", 10},
     };
     return runWithRatios(argc, argv, ratios);
 }

@@ -24,11 +24,12 @@ std::optional<JpegSize> jpegSize(std::span<const std::byte> jpeg)
             return std::nullopt;
         // Start-of-frame markers, all but DHT (C4), JPG (C8) and DAC (CC).
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (length < 7)
+            if (length < 8)
                 return std::nullopt;
             JpegSize s;
             s.height = static_cast<int32_t>((at(i + 5) << 8) | at(i + 6));
             s.width = static_cast<int32_t>((at(i + 7) << 8) | at(i + 8));
+            s.components = static_cast<int32_t>(at(i + 9));
             if (s.width == 0 || s.height == 0)
                 return std::nullopt;
             return s;

@@ -141,7 +141,7 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
         return LoadError::truncated;
     const std::span<const std::byte> folder = r.take(static_cast<size_t>(length));
     out.state.exeFolder.assign(reinterpret_cast<const char*>(folder.data()), folder.size());
-    r.skip(puzzleSpecBytes);
+    out.spec = *parsePuzzleSpec(r.take(puzzleSpecBytes));
     if (!r.has(4 + 8 + 44 + 8))
         return LoadError::truncated;
     out.state.elapsedMs = static_cast<uint32_t>(r.number(4));
@@ -150,6 +150,7 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
     std::memcpy(out.state.placement.data(), placement.data(), 44);
     out.state.scrollX = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
     out.state.scrollY = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
+    out.headerRead = true;
 
     out.pieces.resize(static_cast<size_t>(pieceCount));
     const auto inRange = [&](int32_t i) { return i >= 0 && i < pieceCount; };
@@ -177,6 +178,7 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
         for (int16_t c : p.candidates)
             if (!inRange(c))
                 return LoadError::badIndex;
+        ++out.recordsRead;
     }
     if (!r.has(2))
         return LoadError::truncated;
@@ -343,6 +345,22 @@ void applySavedGame(Puzzle& puzzle, const LoadedGame& game)
         for (size_t side = 0; side < 4; ++side)
             if (oneWay[4 * i + side])
                 pieces[i].neighbours[side] = nullptr;
+}
+
+const char* loadErrorName(LoadError error)
+{
+    switch (error) {
+    case LoadError::none: return "none";
+    case LoadError::truncated: return "truncated";
+    case LoadError::wrongCheckWord: return "wrongCheckWord";
+    case LoadError::badIndex: return "badIndex";
+    case LoadError::badCount: return "badCount";
+    case LoadError::badPosition: return "badPosition";
+    case LoadError::badRings: return "badRings";
+    case LoadError::badZOrder: return "badZOrder";
+    case LoadError::count: break;
+    }
+    return "unknown";
 }
 
 uint32_t savedGameHash(std::string_view exeFolder)

@@ -46,6 +46,8 @@ enum class LoadError {
     badZOrder,      // zNext links that are not one chain through all pieces, or a group not in one run of it
     count
 };
+// A short name of an error, for reports: "truncated", "badRings", …
+const char* loadErrorName(LoadError error);
 
 struct SavedPiece {
     float x = 0;
@@ -59,10 +61,14 @@ struct SavedPiece {
 
 struct LoadedGame {
     SavedGameState state;
+    PuzzleSpec spec;            // as the file carries it
+    bool headerRead = false;    // the state and the spec were read
+    int32_t recordsRead = 0;    // piece records read before the reading stopped
     std::vector<SavedPiece> pieces;
 };
 
-// Reads and checks everything; out is complete only when the result is none.
+// Reads and checks everything; out is complete only when the result is none
+// (what was read before a failure stays in out, for reports).
 LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, LoadedGame& out);
 
 // Installs a parsed game into freshly cut pieces: positions, groups, links,

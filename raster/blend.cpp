@@ -56,10 +56,44 @@ inline const uint8_t* sourcePixel(const Surface& s, int32_t x, int32_t y)
     return surfaceRow(s, y) + 3 * static_cast<ptrdiff_t>(x);
 }
 
+// n 3-byte picture pixels to 32-bit pixels (fourth byte 0): four pixels
+// from three whole words at a time, never reading past the last pixel.
+inline void copyPictureRow(uint8_t* to, const uint8_t* from, int64_t n)
+{
+    for (; n >= 4; n -= 4, from += 12, to += 16) {
+        uint32_t w[3];
+        std::memcpy(w, from, 12);
+        const uint32_t p[4] = {w[0] & 0xFFFFFF, (w[0] >> 24) | ((w[1] & 0xFFFF) << 8), (w[1] >> 16) | ((w[2] & 0xFF) << 16),
+                               w[2] >> 8};
+        std::memcpy(to, p, 16);
+    }
+    for (; n > 0; --n, from += 3, to += 4) {
+        const uint32_t p = loadPicturePixel(from);
+        std::memcpy(to, &p, 4);
+    }
+}
+
+inline SpanEntry entryAt(const SpanBlock& block, int32_t k)
+{
+    SpanEntry e;
+    std::memcpy(&e, block.entries + static_cast<size_t>(k) * spanEntryBytes, spanEntryBytes);
+    return e;
+}
+
+inline uint32_t dotColourAt(const SpanBlock& block, int32_t k)
+{
+    uint32_t c;
+    std::memcpy(&c, block.colours + (static_cast<size_t>(k) >> 2) * 4, 4);
+    return c;
+}
+
 // clip ∩ the surface, in 64 bits so that offsets far outside stay exact.
 struct Clip64 {
     int64_t left, top, right, bottom;
     bool holds(int64_t x, int64_t y) const { return left <= x && x < right && top <= y && y < bottom; }
+    // The run clamp below assumes left ≤ right: an inverted clip would turn
+    // it into a copy of the pixels between right and left.
+    bool empty() const { return left >= right || top >= bottom; }
 };
 
 Clip64 clipTo(const Rect& clip, const Surface& s)
@@ -112,24 +146,29 @@ void drawSpanList(Surface& dest, const Surface* source, int32_t destX, int32_t d
         fillClip.bottom = std::min(fillClip.bottom, dy + source->height);
     }
     const int64_t toSourceX = int64_t{srcX} - destX, toSourceY = int64_t{srcY} - destY;
+    if (dotClip.empty())
+        return;
 
     uint32_t offset = 0;
     SpanBlock block;
     while (nextSpanBlock(list, offset, block)) {
         if (block.kind == SpanKind::outline) {
+            // Row y lies (height − 1 − y) rows above the first byte.
+            uint8_t* const topRow = dest.pixels + static_cast<ptrdiff_t>(dest.height - 1) * dest.rowBytes;
             for (int32_t k = 0; k < block.count; ++k) {
-                const SpanEntry e = spanEntryAt(block, k);
+                const SpanEntry e = entryAt(block, k);
                 const int64_t x = e.x + int64_t{destX}, y = e.y + int64_t{destY};
-                if (dotClip.holds(x, y))
-                    blendColour(destPixel(dest, static_cast<int32_t>(x), static_cast<int32_t>(y)), spanDotColour(block, k),
-                                e.value);
+                if (!dotClip.holds(x, y))
+                    continue;
+                uint32_t* pixel = reinterpret_cast<uint32_t*>(topRow - y * dest.rowBytes) + x;
+                *pixel = packedBlend(*pixel, dotColourAt(block, k), e.value & 0xFF);
             }
             continue;
         }
-        if (!haveSource)
+        if (!haveSource || fillClip.empty())
             continue;
         for (int32_t k = 0; k < block.count; ++k) {
-            const SpanEntry e = spanEntryAt(block, k);
+            const SpanEntry e = entryAt(block, k);
             const int64_t y = e.y + int64_t{destY};
             if (y < fillClip.top || y >= fillClip.bottom)
                 continue;
@@ -142,10 +181,8 @@ void drawSpanList(Surface& dest, const Surface* source, int32_t destX, int32_t d
                 const int64_t end = std::max(std::min(x + (e.value & 0x7FFF), fillClip.right), fillClip.left);
                 if (start >= end)
                     continue;
-                uint32_t* to = destPixel(dest, static_cast<int32_t>(start), row);
-                const uint8_t* from = sourcePixel(*source, static_cast<int32_t>(start + toSourceX), sourceRow);
-                for (int64_t n = end - start; n > 0; --n, ++to, from += 3)
-                    *to = loadPicturePixel(from);
+                copyPictureRow(reinterpret_cast<uint8_t*>(destPixel(dest, static_cast<int32_t>(start), row)),
+                               sourcePixel(*source, static_cast<int32_t>(start + toSourceX), sourceRow), end - start);
             } else if (x >= fillClip.left && x < fillClip.right) {
                 blendPixel(destPixel(dest, static_cast<int32_t>(x), row),
                            sourcePixel(*source, static_cast<int32_t>(x + toSourceX), sourceRow), e.value);
@@ -159,6 +196,8 @@ void drawAxisLine(Surface& dest, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     if (!usable(dest, 32))
         return;
     const Clip64 c = clipTo(clip, dest);
+    if (c.empty())
+        return;
     const uint32_t pixel = pixelFromRgb(colour);
     if (y0 == y1) {
         if (x0 > x1)
@@ -186,21 +225,7 @@ void copyPixelRuns(uint8_t* destRow, const uint8_t* srcRow, int32_t destStride, 
     for (int32_t row = 0; row < rowCount; ++row) {
         for (int32_t k = 0; k < runCount; ++k) {
             const int32_t offset = runs[2 * k], length = runs[2 * k + 1];
-            const uint8_t* from = srcRow + 3 * static_cast<ptrdiff_t>(offset);
-            uint8_t* to = destRow + 4 * static_cast<ptrdiff_t>(offset);
-            int32_t n = length;
-            // Four pixels from three whole words at a time, never reading past the run.
-            for (; n >= 4; n -= 4, from += 12, to += 16) {
-                uint32_t w[3];
-                std::memcpy(w, from, 12);
-                const uint32_t p[4] = {w[0] & 0xFFFFFF, (w[0] >> 24) | ((w[1] & 0xFFFF) << 8),
-                                       (w[1] >> 16) | ((w[2] & 0xFF) << 16), w[2] >> 8};
-                std::memcpy(to, p, 16);
-            }
-            for (; n > 0; --n, from += 3, to += 4) {
-                const uint32_t p = loadPicturePixel(from);
-                std::memcpy(to, &p, 4);
-            }
+            copyPictureRow(destRow + 4 * static_cast<ptrdiff_t>(offset), srcRow + 3 * static_cast<ptrdiff_t>(offset), length);
         }
         destRow -= destStride;
         srcRow -= srcStride;

@@ -21,12 +21,14 @@ void blendPixel(uint32_t* pixel, const uint8_t* source, int weight);
 // y + srcY) of a 24-bit picture. Fill entries copy (runs) or blend the
 // picture; without a source the fill block is skipped. Outline dots blend
 // their colours. Nothing is drawn outside clip, outside the destination, or
-// where the source has no pixel; a damaged list is drawn up to its damage.
+// where the source has no pixel; an empty or inverted clip draws nothing; a
+// damaged list is drawn up to its damage.
 void drawSpanList(Surface& dest, const Surface* source, int32_t destX, int32_t destY, int32_t srcX, int32_t srcY,
                   SpanListView list, const Rect& clip);
 
 // A horizontal line (y0 = y1) or a vertical one at x0, both ends included,
-// clipped to clip and the surface; colour in the layout 0x00BBGGRR.
+// clipped to clip and the surface (an inverted clip draws nothing); colour
+// in the layout 0x00BBGGRR.
 void drawAxisLine(Surface& dest, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, const Rect& clip);
 
 // Copies the same runs (offset, length pairs in pixels) of a 3-byte picture

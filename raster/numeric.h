@@ -151,6 +151,20 @@ constexpr int32_t blendByte(int32_t source, int32_t dest, int32_t weight)
     return ((source * w) >> 8) + ((dest * (256 - w)) >> 8);
 }
 
+// a × b ÷ c with a 64-bit product, rounded to nearest with halves away from
+// zero, as the other platform's MulDiv does; 0 when c is 0 (MulDiv fails
+// then). The quotient must fit in 32 bits.
+constexpr int32_t mulDivRound(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return 0;
+    const int64_t p = static_cast<int64_t>(a) * b;
+    const int64_t d = c < 0 ? -int64_t{c} : int64_t{c};
+    const int64_t n = c < 0 ? -p : p;
+    const int64_t q = n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+    return static_cast<int32_t>(q);
+}
+
 // x87 precision control has no meaning on x86-64, whose SSE2 doubles are
 // already 53-bit with exceptions masked; kept so callers state what they need.
 inline void setFpuPrecision(int /*mode*/) {}

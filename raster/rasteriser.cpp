@@ -107,6 +107,19 @@ public:
     const T* data() const { return store_.data(); }
     T& operator[](size_t i) { return store_[i]; }
     T& back() { return end_[-1]; }
+    // For writers that keep their own cursor: the end, the end of the room,
+    // and growing the room while keeping what is stored.
+    T* end() { return end_; }
+    T* limit() { return limit_; }
+    void setEnd(T* end) { end_ = end; }
+    void reserveMore(size_t n)
+    {
+        const size_t size = this->size();
+        if (store_.size() - size < n)
+            store_.resize(std::max(size + n, 2 * store_.size()));
+        end_ = store_.data() + size;
+        limit_ = store_.data() + store_.size();
+    }
     // False, and nothing stored, when the array would grow beyond maxSize.
     bool push(const T& v, size_t maxSize = std::numeric_limits<size_t>::max())
     {
@@ -237,6 +250,7 @@ public:
     ChainBuilder(Storage& s, bool withOutline) : s_(s), withOutline_(withOutline)
     {
         s_.vertices.clear();
+        s_.rowRuns.clear();
         s_.tangents.clear();
         // Slot 0 is reserved: the first Close copies the first vertex into it.
         placeholder();
@@ -388,6 +402,7 @@ public:
             appendEdge(first.x, first.y, true);
         if (failed_)
             return;
+        s_.rowRuns.push_back({runRow_, {runStart_, count() - 1}});
         Vertex last = s_.vertices.back();
         last.flags = vertexSkip | vertexCopy;
         push(last);
@@ -406,6 +421,7 @@ public:
 private:
     void startSubpath(double x, double y)
     {
+        openRun_ = true;
         append(x, y, 0);
         prevX_ = x;
         prevY_ = y;
@@ -413,15 +429,51 @@ private:
 
     void placeholder() { push({0, 0, 0, 0, vertexSkip}); }
 
+    // Copies, separators and placeholders: no part of any run.
     void push(const Vertex& v)
     {
         if (!s_.vertices.push(v, static_cast<size_t>(rasterVertexLimit)))
             failed_ = true;
     }
 
+    // C. Vertex chain to runs, as the chain grows: a run is a maximal
+    // stretch of consecutive vertices in one pixel row whose x keeps moving
+    // in the direction of its first step; one step with no x movement is
+    // tolerated, a reversal is not. A subpath's first vertex always opens a
+    // run (the copy before it stands in its place, so its first step is 0),
+    // and a Close ends the run at the subpath's last vertex.
+    void pushRegular(const Vertex& v)
+    {
+        const int32_t index = count();
+        push(v);
+        const int32_t cy = v.cellY;
+        if (openRun_) {
+            openRun_ = false;
+            startRun(index, cy, 0);
+        } else {
+            const int step = sign3(v.x - lastX_);
+            counter_ += std::abs(step - s0_);
+            if (cy != runRow_ || counter_ >= 2) {
+                s_.rowRuns.push_back({runRow_, {runStart_, index - 1}});
+                startRun(index, cy, step);
+            }
+        }
+        lastX_ = v.x;
+    }
+
+    void startRun(int32_t index, int32_t row, int step)
+    {
+        runStart_ = index;
+        runRow_ = row;
+        counter_ = 0;
+        s0_ = step;
+        minY_ = std::min(minY_, row);
+        maxY_ = std::max(maxY_, row);
+    }
+
     void append(double x, double y, uint16_t flags)
     {
-        push({x, y, floorInt(x), static_cast<int16_t>(floorInt(y)), flags});
+        pushRegular({x, y, floorInt(x), static_cast<int16_t>(floorInt(y)), flags});
     }
 
     // Appends the end b of the segment from the chain's last vertex a to b,
@@ -429,7 +481,7 @@ private:
     // pixels, so that consecutive vertices always share a pixel edge. The
     // last vertex is the previous point snapped to the grid, so it serves
     // as a directly.
-    void appendEdge(double bx, double by, bool skipEnd)
+    [[gnu::always_inline]] void appendEdge(double bx, double by, bool skipEnd)
     {
         if (failed_)
             return;
@@ -458,15 +510,7 @@ private:
         const int32_t jumpX = absInt(cbx - a.cellX), jumpY = absInt(cby - a.cellY);
         if (jumpX + jumpY > 1) [[unlikely]] {
             if (jumpX > 1 || jumpY > 1) {
-                // Only a path whose elements do not join up (or a degenerate
-                // curve) gets here: split the jump into sub-pixel pieces.
-                const double span = std::max(std::abs(bx - a.x), std::abs(by - a.y));
-                const int pieces = static_cast<int>(span / 0.99) + 1;
-                for (int i = 1; i < pieces && !failed_; ++i) {
-                    const double f = static_cast<double>(i) / pieces;
-                    appendEdge(a.x + (bx - a.x) * f, a.y + (by - a.y) * f, true);
-                }
-                appendEdge(bx, by, skipEnd);
+                appendJump(a, bx, by, skipEnd);
                 return;
             }
             const double m = (by - a.y) / (bx - a.x);
@@ -475,7 +519,20 @@ private:
             const double xb = a.x + (ym - a.y) / m; // meets the horizontal line y = ym
             append((xb + xm) / 2, (ya + ym) / 2, vertexSkip);
         }
-        push({bx, by, cbx, static_cast<int16_t>(cby), static_cast<uint16_t>(skipEnd ? vertexSkip : 0)});
+        pushRegular({bx, by, cbx, static_cast<int16_t>(cby), static_cast<uint16_t>(skipEnd ? vertexSkip : 0)});
+    }
+
+    // Only a path whose elements do not join up (or a degenerate curve)
+    // jumps more than a pixel: the jump is split into sub-pixel pieces.
+    [[gnu::noinline]] void appendJump(const Vertex& a, double bx, double by, bool skipEnd)
+    {
+        const double span = std::max(std::abs(bx - a.x), std::abs(by - a.y));
+        const int pieces = static_cast<int>(span / 0.99) + 1;
+        for (int i = 1; i < pieces && !failed_; ++i) {
+            const double f = static_cast<double>(i) / pieces;
+            appendEdge(a.x + (bx - a.x) * f, a.y + (by - a.y) * f, true);
+        }
+        appendEdge(bx, by, skipEnd);
     }
 
     Storage& s_;
@@ -487,6 +544,15 @@ private:
     double prevX_ = 0, prevY_ = 0; // the last point appended, before snapping
     bool curveSeen_ = false;
     Tangent endTangent_{};
+    // The run being built.
+    bool openRun_ = false;
+    int32_t runStart_ = 0, runRow_ = 0, counter_ = 0;
+    int s0_ = 0;
+    double lastX_ = 0;
+
+public:
+    int32_t minY_ = std::numeric_limits<int32_t>::max();
+    int32_t maxY_ = std::numeric_limits<int32_t>::min();
 };
 
 bool coordinateOk(double v) { return v >= -rasterCoordinateLimit && v <= rasterCoordinateLimit; }
@@ -528,55 +594,18 @@ bool buildChain(ChainBuilder& chain, const PathElement* path, int count)
     return !chain.failed();
 }
 
-// C. Vertex chain to runs, bucketed by pixel row and sorted by x.
+// The runs bucketed by pixel row and sorted by x.
 struct RowTable {
     int32_t minY = 0;
     int32_t maxY = -1;
 };
 
-RowTable buildRuns(Storage& s)
+RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
 {
     const Vertex* v = s.vertices.data();
-    const int32_t end = static_cast<int32_t>(s.vertices.size()) - 2; // last index scanned
-    s.rowRuns.clear();
     RowTable table;
-    if (end < 1)
+    if (s.rowRuns.empty() || maxY < minY)
         return table;
-
-    // Slot 0 is the first subpath's start copy but is never scanned, and
-    // every later copy slot carries vertexCopy: a vertex next to a
-    // separator is exactly a vertex with that flag.
-    int32_t minY = v[1].cellY, maxY = v[1].cellY;
-    int32_t runStart = 1, row = v[1].cellY;
-    bool rowValid = true;
-    int counter = 0;
-    int s0 = sign3(v[1].x - v[0].x);
-    for (int32_t i = 2; i <= end; ++i) {
-        const uint16_t flags = v[i].flags;
-        if (flags & (vertexSeparator | vertexCopy)) [[unlikely]] {
-            if (flags & vertexSeparator)
-                continue;
-            if (rowValid)
-                s.rowRuns.push_back({row, {runStart, i - 1}});
-            rowValid = false;
-            counter = 2;
-            continue;
-        }
-        const int32_t cy = v[i].cellY;
-        const int step = sign3(v[i].x - v[i - 1].x);
-        counter += std::abs(step - s0);
-        if (cy != row || counter >= 2) {
-            if (rowValid)
-                s.rowRuns.push_back({row, {runStart, i - 1}});
-            runStart = i;
-            row = cy;
-            rowValid = true;
-            counter = 0;
-            s0 = step;
-            minY = std::min(minY, cy);
-            maxY = std::max(maxY, cy);
-        }
-    }
     table.minY = minY;
     table.maxY = maxY;
 
@@ -619,17 +648,28 @@ RowTable buildRuns(Storage& s)
     return table;
 }
 
-// Where the segment from inside vertex p to vertex q leaves pixel (px, py).
-// Both candidate points are computed and one is selected: which side a
+// Pixel (x, y) with its edges as doubles, worked out once per pixel.
+struct PixelFrame {
+    int32_t x, y;
+    double left, right, top, bottom;
+};
+
+inline PixelFrame frameOf(int32_t x, int32_t y)
+{
+    return {x, y, static_cast<double>(x), static_cast<double>(x) + 1, static_cast<double>(y), static_cast<double>(y) + 1};
+}
+
+// Where the segment from inside vertex p to vertex q leaves the pixel.
+// Both candidate sides are worked out and one is selected: which side a
 // segment leaves by follows no pattern a branch predictor could learn.
-inline Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t py)
+inline Crossing crossingOf(const Vertex& p, const Vertex& q, const PixelFrame& f)
 {
     const double dy = q.y - p.y;
     const bool down = dy >= 0;
-    const double yb = static_cast<double>(py + down);
+    const double yb = down ? f.bottom : f.top;
     const double dx = q.x - p.x;
     const bool leftwards = dx < 0;
-    const double xEdge = static_cast<double>(px) + (leftwards ? 0.0 : 1.0);
+    const double xEdge = leftwards ? f.left : f.right;
     const double t1 = (xEdge - p.x) * dy;
     const double t2 = (yb - p.y) * dx;
     // The top or bottom side is met first, or together with the left or right.
@@ -641,7 +681,7 @@ inline Crossing crossingOf(const Vertex& p, const Vertex& q, int32_t px, int32_t
     c.code = across ? (down ? bottom : top) : (leftwards ? left : right);
     c.x = across ? p.x + step : xEdge;
     c.y = across ? yb : p.y + step;
-    if (q.cellX == px && q.cellY == py) {
+    if (q.cellX == f.x && q.cellY == f.y) [[unlikely]] {
         c.code = inPixel;
         c.x = p.x;
         c.y = p.y;
@@ -656,6 +696,21 @@ inline int subScanline(double y, int32_t r)
     return std::clamp(roundNearest((y - static_cast<double>(r)) * 16), 0, 16);
 }
 
+// D. The row scan. Its state travels in one local record so that the
+// common path (one piece of outline per pixel) keeps it in registers.
+struct RowState {
+    bool insideTop = false;
+    bool insideBottom = false;
+    bool maskPending = false;
+    uint32_t mask = 0; // bit i: sub-scanline i is inside at the current left pixel edge
+    // What the last single-run pixel's right edge mask is made of, which
+    // only a following pixel of several runs reads.
+    bool pendingOldTop = false, pendingERight = false, pendingFRight = false;
+    double pendingEY = 0, pendingFY = 0;
+    SpanEntry* out = nullptr;
+    SpanEntry* outLimit = nullptr;
+};
+
 class RowScanner {
 public:
     explicit RowScanner(Storage& s) : s_(s), v_(s.vertices.data()) {}
@@ -663,41 +718,61 @@ public:
     void scan(const RowTable& table)
     {
         s_.fill.clear();
+        RowState st;
+        st.out = s_.fill.end();
+        st.outLimit = s_.fill.limit();
         for (int32_t r = table.minY; r <= table.maxY; ++r) {
             const size_t index = static_cast<size_t>(r - table.minY);
             const int32_t begin = s_.rowStart[index], end = s_.rowStart[index + 1];
             if (begin < end)
-                scanRow(r, s_.runs.data() + begin, end - begin);
+                scanRow(st, r, s_.runs.data() + begin, end - begin);
         }
+        s_.fill.setEnd(st.out);
     }
 
 private:
-    void emit(int32_t x, int32_t y, uint16_t value)
+    void grow(RowState& st)
     {
-        s_.fill.push({static_cast<int16_t>(x), static_cast<int16_t>(y), value});
+        s_.fill.setEnd(st.out);
+        s_.fill.reserveMore(1024);
+        st.out = s_.fill.end();
+        st.outLimit = s_.fill.limit();
     }
 
-    void emitRun(int32_t x, int32_t y, int32_t length)
+    void emit(RowState& st, int32_t x, int32_t y, uint16_t value)
+    {
+        if (st.out == st.outLimit) [[unlikely]]
+            grow(st);
+        *st.out++ = {static_cast<int16_t>(x), static_cast<int16_t>(y), value};
+    }
+
+    void emitRun(RowState& st, int32_t x, int32_t y, int32_t length)
     {
         while (length > 0) {
             const int32_t n = std::min(length, 0x7FFF);
-            emit(x, y, static_cast<uint16_t>(spanRunBit | n));
+            emit(st, x, y, static_cast<uint16_t>(spanRunBit | n));
             x += n;
             length -= n;
         }
     }
 
-    void emitCoverage(int32_t x, int32_t y, double coverage)
+    void emitCoverage(RowState& st, int32_t x, int32_t y, double coverage)
     {
-        emit(x, y, static_cast<uint16_t>(std::clamp(roundNearest(coverage * 255), 0, 255)));
+        emit(st, x, y, static_cast<uint16_t>(std::clamp(roundNearest(coverage * 255), 0, 255)));
     }
 
-    // D. One pixel row, left to right.
-    void scanRow(int32_t r, const SortedRun* runs, int32_t count)
+    static void setMask(RowState& st, uint32_t mask)
     {
-        insideTop_ = false;
-        insideBottom_ = false;
-        setMask(0);
+        st.mask = mask;
+        st.maskPending = false;
+    }
+
+    // One pixel row, left to right.
+    void scanRow(RowState& st, int32_t r, const SortedRun* runs, int32_t count)
+    {
+        st.insideTop = false;
+        st.insideBottom = false;
+        setMask(st, 0);
         if (s_.active.size() < static_cast<size_t>(count))
             s_.active.resize(static_cast<size_t>(count));
         ActiveRun* active = s_.active.data();
@@ -714,9 +789,9 @@ private:
                 if (j >= count)
                     break;
                 const int32_t next = runs[j].cellX;
-                if (insideTop_)
-                    emitRun(x, r, next - x);
-                setMask(insideTop_ ? 0xFFFF : 0);
+                if (st.insideTop)
+                    emitRun(st, x, r, next - x);
+                setMask(st, st.insideTop ? 0xFFFF : 0);
                 x = next;
                 continue;
             }
@@ -724,9 +799,9 @@ private:
                 // The common case: one piece of outline, walked pixel by pixel.
                 ActiveRun& a = active[0];
                 if (v_[a.cursor].cellX <= x)
-                    singleRun(a, x, r);
+                    singleRun(st, a, x, r);
                 else
-                    gapPixel(x, r);
+                    gapPixel(st, x, r);
                 ++x;
                 live = a.cursor != a.stop;
                 continue;
@@ -739,11 +814,11 @@ private:
                 if (v_[active[k].cursor].cellX <= x)
                     present.push_back(k);
             if (present.empty())
-                gapPixel(x, r);
+                gapPixel(st, x, r);
             else if (present.size() == 1)
-                singleRun(active[present[0]], x, r);
+                singleRun(st, active[present[0]], x, r);
             else
-                multiRun(active, x, r);
+                multiRun(st, active, x, r);
             ++x;
             size_t kept = 0;
             for (size_t k = 0; k < live; ++k)
@@ -755,19 +830,20 @@ private:
 
     // A pixel that active runs pass without a vertex in it, which only a
     // damaged chain has: it keeps the state it is entered with.
-    void gapPixel(int32_t x, int32_t r)
+    void gapPixel(RowState& st, int32_t x, int32_t r)
     {
-        if (insideTop_)
-            emitRun(x, r, 1);
-        setMask(insideTop_ ? 0xFFFF : 0);
+        if (st.insideTop)
+            emitRun(st, x, r, 1);
+        setMask(st, st.insideTop ? 0xFFFF : 0);
     }
 
     // Exact area of the one piece of outline crossing pixel (x, r).
-    void singleRun(ActiveRun& a, int32_t x, int32_t r)
+    [[gnu::always_inline]] void singleRun(RowState& st, ActiveRun& a, int32_t x, int32_t r)
     {
         const Vertex* v = v_;
-        const Crossing e = crossingOf(v[a.cursor], v[a.cursor - a.dir], x, r);
-        const double base = static_cast<double>(r) + 1;
+        const PixelFrame frame = frameOf(x, r);
+        const Crossing e = crossingOf(v[a.cursor], v[a.cursor - a.dir], frame);
+        const double base = frame.bottom;
         double area = 0;
         double px = e.x, py = e.y;
         int32_t cursor = a.cursor, last = cursor;
@@ -781,73 +857,63 @@ private:
             cursor += dir;
         } while (cursor != stop && v[cursor].cellX <= x);
         a.cursor = cursor;
-        const Crossing f = crossingOf(v[last], v[last + dir], x, r);
+        const Crossing f = crossingOf(v[last], v[last + dir], frame);
         area += (f.x - px) * ((base - py) + (base - f.y)) / 2;
 
         const bool eTop = onTop(e.code), fTop = onTop(f.code);
-        const double fx = static_cast<double>(x);
         if (eTop)
-            area += e.x - fx;
+            area += e.x - frame.left;
         if (fTop)
-            area -= f.x - fx;
+            area -= f.x - frame.left;
         if (fTop && !eTop)
             area += 1;
-        const bool flip = (eTop && !fTop) != insideTop_;
+        const bool flip = (eTop && !fTop) != st.insideTop;
         const double coverage = flip ? 1 - std::abs(area) : std::abs(area);
         if (e.code != inPixel || f.code != inPixel)
-            emitCoverage(x, r, coverage);
+            emitCoverage(st, x, r, coverage);
 
         // The mask at the right edge is read only by a following pixel of
         // several runs; keep what it is made of and work it out then.
-        pending_.oldTop = insideTop_;
-        if (eTop != fTop)
-            insideTop_ = !insideTop_;
-        if ((e.code == bottom) != (f.code == bottom))
-            insideBottom_ = !insideBottom_;
-        pending_.eRight = e.code == right;
-        pending_.fRight = f.code == right;
-        pending_.ey = e.y;
-        pending_.fy = f.y;
-        pending_.row = r;
-        maskPending_ = true;
+        st.pendingOldTop = st.insideTop;
+        st.insideTop = st.insideTop != (eTop != fTop);
+        st.insideBottom = st.insideBottom != ((e.code == bottom) != (f.code == bottom));
+        st.pendingERight = e.code == right;
+        st.pendingFRight = f.code == right;
+        st.pendingEY = e.y;
+        st.pendingFY = f.y;
+        st.maskPending = true;
     }
 
-    // The mask that a single-run pixel leaves at its right edge.
-    uint32_t pendingMask() const
+    // The mask that a single-run pixel of row r leaves at its right edge.
+    static uint32_t pendingMask(const RowState& st, int32_t r)
     {
-        const PendingMask& p = pending_;
-        if (!p.eRight && !p.fRight)
-            return insideTop_ && insideBottom_ ? 0xFFFF : 0;
-        if (p.eRight != p.fRight) {
-            const int k = subScanline(p.eRight ? p.ey : p.fy, p.row);
-            if (insideTop_ && !insideBottom_)
+        if (!st.pendingERight && !st.pendingFRight)
+            return st.insideTop && st.insideBottom ? 0xFFFF : 0;
+        if (st.pendingERight != st.pendingFRight) {
+            const int k = subScanline(st.pendingERight ? st.pendingEY : st.pendingFY, r);
+            if (st.insideTop && !st.insideBottom)
                 return (1u << k) - 1;
-            if (insideBottom_ && !insideTop_)
+            if (st.insideBottom && !st.insideTop)
                 return (0xFFFFu << k) & 0xFFFF;
-            return insideTop_ ? 0xFFFF : 0;
+            return st.insideTop ? 0xFFFF : 0;
         }
-        int kLow = subScanline(p.ey, p.row), kHigh = subScanline(p.fy, p.row);
+        int kLow = subScanline(st.pendingEY, r), kHigh = subScanline(st.pendingFY, r);
         if (kLow > kHigh)
             std::swap(kLow, kHigh);
         const uint32_t between = ((1u << kHigh) - 1) & ~((1u << kLow) - 1);
-        return p.oldTop ? ~between & 0xFFFF : between;
-    }
-
-    void setMask(uint32_t mask)
-    {
-        mask_ = mask;
-        maskPending_ = false;
+        return st.pendingOldTop ? ~between & 0xFFFF : between;
     }
 
     // Two or more pieces of outline meet in pixel (x, r): 16 sub-scanlines.
-    void multiRun(ActiveRun* active, int32_t x, int32_t r)
+    [[gnu::noinline]] void multiRun(RowState& st, ActiveRun* active, int32_t x, int32_t r)
     {
-        if (maskPending_)
-            setMask(pendingMask());
+        if (st.maskPending)
+            setMask(st, pendingMask(st, r));
         s_.segments.clear();
+        const PixelFrame frame = frameOf(x, r);
         for (size_t k : s_.present) {
             ActiveRun& a = active[k];
-            const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], x, r);
+            const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], frame);
             const Vertex& start = v_[a.cursor - a.dir];
             prevX_ = start.x;
             prevY_ = start.y;
@@ -859,13 +925,13 @@ private:
             }
             const int32_t next = last + a.dir;
             addCoverageSegment(v_[next].x, v_[next].y, 2 * next - a.dir);
-            const Crossing f = crossingOf(v_[last], v_[next], x, r);
+            const Crossing f = crossingOf(v_[last], v_[next], frame);
             if (onTop(e.code) != onTop(f.code))
-                insideTop_ = !insideTop_;
+                st.insideTop = !st.insideTop;
             if ((e.code == bottom) != (f.code == bottom))
-                insideBottom_ = !insideBottom_;
+                st.insideBottom = !st.insideBottom;
         }
-        emitCoverage(x, r, multiEdgeCoverage(x, r));
+        emitCoverage(st, x, r, multiEdgeCoverage(st, x, r));
     }
 
     // A segment shared by two runs has the same key in both and is stored once.
@@ -895,16 +961,16 @@ private:
         prevY_ = y;
     }
 
-    double multiEdgeCoverage(int32_t x, int32_t r)
+    double multiEdgeCoverage(RowState& st, int32_t x, int32_t r)
     {
         const double left = static_cast<double>(x), rightEdge = left + 1;
         const double row = static_cast<double>(r);
         // Each segment goes to the sub-scanlines its y range can reach (a
         // step either way to be safe); the exact test below decides.
+        std::vector<HitRecord>& hits = s_.hits;
         std::vector<double>& xs = s_.crossings;
-        xs.clear();
         uint32_t counts[16] = {};
-        hits_.clear();
+        hits.clear();
         for (const Segment& g : s_.segments) {
             if (g.y0 == g.y1)
                 continue;
@@ -919,7 +985,7 @@ private:
                 const bool vertical = g.vertical && xc >= g.x0;
                 if (!(along || vertical) || !(left <= xc && xc < rightEdge))
                     continue;
-                hits_.push_back({i, xc});
+                hits.push_back({i, xc});
                 ++counts[i];
             }
         }
@@ -932,7 +998,7 @@ private:
                 // This sub-scanline's crossings, left to right.
                 double* c = counts[i] <= 64 ? line : (xs.resize(counts[i]), xs.data());
                 uint32_t n = 0;
-                for (const HitRecord& h : hits_)
+                for (const HitRecord& h : hits)
                     if (h.line == i) {
                         uint32_t k = n++;
                         while (k > 0 && c[k - 1] > h.x) {
@@ -942,13 +1008,13 @@ private:
                         c[k] = h.x;
                     }
                 for (uint32_t k = 0; k < n; ++k) {
-                    if (mask_ & bit)
+                    if (st.mask & bit)
                         sum += c[k] - prev;
-                    mask_ ^= bit;
+                    st.mask ^= bit;
                     prev = c[k];
                 }
             }
-            if (mask_ & bit)
+            if (st.mask & bit)
                 sum += rightEdge - prev;
         }
         return sum / 16;
@@ -956,17 +1022,7 @@ private:
 
     Storage& s_;
     const Vertex* v_;
-    bool insideTop_ = false;
-    bool insideBottom_ = false;
-    uint32_t mask_ = 0; // 16 bits used; wider than the entries' fields, which cannot alias it
-    struct PendingMask {
-        bool oldTop, eRight, fRight;
-        double ey, fy;
-        int32_t row;
-    } pending_{};
-    bool maskPending_ = false;
     double prevX_ = 0, prevY_ = 0;
-    std::vector<HitRecord>& hits_ = s_.hits;
 };
 
 void putHeader(uint8_t* at, int32_t count, SpanKind kind, uint32_t colours)
@@ -1047,7 +1103,7 @@ uint32_t rasterisePath(const PathElement* path, int count, uint32_t colourA, uin
     ChainBuilder chain(s, withOutline);
     if (!buildChain(chain, path, count) || chain.count() < 3)
         return 0;
-    const RowTable table = buildRuns(s);
+    const RowTable table = buildRuns(s, chain.minY_, chain.maxY_);
     if (table.maxY < table.minY)
         return 0;
     RowScanner scanner(s);

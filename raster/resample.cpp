@@ -1074,7 +1074,7 @@ Surface resampleImage(const Surface& source, const Rect& destRect, const Matrix3
     // no span writes is cleared: the spans cover all of it for a scaling.
     const int32_t rowBytes = rowBytesFor(destRect.width(), 24);
     const size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(destRect.height() + 2);
-    out.storage.reset(new (std::nothrow) uint8_t[bytes]);
+    out.storage = allocateSurfaceMemory(bytes, false);
     if (!out.storage)
         return Surface{};
     out.width = destRect.width();

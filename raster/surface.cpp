@@ -5,8 +5,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
-bool createSurface(Surface& surface, int32_t width, int32_t height, int bitsPerPixel, int spareRows)
+namespace {
+
+constexpr size_t hugePage = size_t{2} << 20;
+
+} // namespace
+
+void SurfaceMemoryFree::operator()(uint8_t* p) const { std::free(p); }
+
+SurfaceStorage allocateSurfaceMemory(size_t bytes, bool clear)
+{
+    if (bytes == 0)
+        return SurfaceStorage{};
+    uint8_t* p = nullptr;
+    if (bytes >= hugePage) {
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        p = static_cast<uint8_t*>(std::aligned_alloc(hugePage, rounded));
+#ifdef MADV_HUGEPAGE
+        if (p)
+            ::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    } else {
+        p = static_cast<uint8_t*>(std::malloc(bytes));
+    }
+    if (p && clear)
+        std::memset(p, 0, bytes);
+    return SurfaceStorage(p);
+}
+
+bool createSurface(Surface& surface, int32_t width, int32_t height, int bitsPerPixel, int spareRows, bool clear)
 {
     if (width <= 0 || height <= 0 || (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 8) || spareRows < 0)
         return false;
@@ -15,7 +44,7 @@ bool createSurface(Surface& surface, int32_t width, int32_t height, int bitsPerP
     const int64_t rows = static_cast<int64_t>(height) + 2 * spareRows;
     if (rowBytes > (int64_t{1} << 30) || rows * rowBytes > (int64_t{1} << 34))
         return false;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(rows * rowBytes)]());
+    SurfaceStorage block = allocateSurfaceMemory(static_cast<size_t>(rows * rowBytes), clear);
     if (!block)
         return false;
     surface.width = width;
@@ -83,12 +112,18 @@ void copyRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Re
         if (srcBpp == dstBpp) {
             std::memcpy(out, in, static_cast<size_t>(w * srcBpp));
         } else if (srcBpp == 3 && dstBpp == 4) {
-            for (int32_t i = 0; i < w; ++i) {
-                out[4 * i] = in[3 * i];
-                out[4 * i + 1] = in[3 * i + 1];
-                out[4 * i + 2] = in[3 * i + 2];
-                out[4 * i + 3] = 0;
+            // Four bytes read at a time, the fourth masked off; the last pixel
+            // of a row is read bytewise so no read leaves the row.
+            uint32_t* out32 = reinterpret_cast<uint32_t*>(out);
+            int32_t i = 0;
+            for (; i + 1 < w; ++i) {
+                uint32_t v;
+                std::memcpy(&v, in + 3 * i, 4);
+                out32[i] = v & 0x00FFFFFFu;
             }
+            for (; i < w; ++i)
+                out32[i] = static_cast<uint32_t>(in[3 * i]) | static_cast<uint32_t>(in[3 * i + 1]) << 8 |
+                           static_cast<uint32_t>(in[3 * i + 2]) << 16;
         } else if (srcBpp == 4 && dstBpp == 3) {
             for (int32_t i = 0; i < w; ++i) {
                 out[3 * i] = in[4 * i];
@@ -174,4 +209,42 @@ void xorRectOutline(Surface& dst, const Rect& r, uint32_t pixel)
         if (r.right - 1 != r.left)
             flip(r.right - 1, y);
     }
+}
+
+namespace {
+
+template <typename Op>
+void combineRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Rect& srcRect, Op op)
+{
+    if (!dst.pixels || !src.pixels || dst.bitsPerPixel != 32 || src.bitsPerPixel != 32)
+        return;
+    Rect s;
+    rectIntersect(s, srcRect, surfaceRect(src));
+    if (rectIsEmpty(s))
+        return;
+    // The same corner of the clipped source lands on the destination.
+    const int64_t x0 = int64_t{dx} + s.left - srcRect.left;
+    const int64_t y0 = int64_t{dy} + s.top - srcRect.top;
+    const int64_t left = std::max<int64_t>(x0, 0);
+    const int64_t top = std::max<int64_t>(y0, 0);
+    const int64_t right = std::min<int64_t>(x0 + s.width(), dst.width);
+    const int64_t bottom = std::min<int64_t>(y0 + s.height(), dst.height);
+    for (int64_t y = top; y < bottom; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(surfaceRow(src, static_cast<int32_t>(s.top + (y - y0))));
+        auto* out = reinterpret_cast<uint32_t*>(surfaceRow(dst, static_cast<int32_t>(y)));
+        for (int64_t x = left; x < right; ++x)
+            out[x] = op(out[x], in[s.left + (x - x0)]);
+    }
+}
+
+} // namespace
+
+void andRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Rect& srcRect)
+{
+    combineRect(dst, dx, dy, src, srcRect, [](uint32_t d, uint32_t s) { return d & s; });
+}
+
+void xorRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Rect& srcRect)
+{
+    combineRect(dst, dx, dy, src, srcRect, [](uint32_t d, uint32_t s) { return d ^ s; });
 }

@@ -68,7 +68,7 @@ bool loadPicture(Picture& picture)
     if (std::fseek(file.get(), static_cast<long>(dataOffset), SEEK_SET) != 0)
         return false;
 
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(dataBytes + rowBytes)]);
+    SurfaceStorage pixels = allocateSurfaceMemory(static_cast<size_t>(dataBytes + rowBytes), false);
     if (!pixels)
         return false;
     if (std::fread(pixels.get(), 1, static_cast<size_t>(dataBytes), file.get()) != static_cast<size_t>(dataBytes))

@@ -34,7 +34,7 @@ struct Picture {
     // The rows as stored in the file, bottom row first, 24 bits per pixel,
     // with room for height + 1 rows (the last one zeroed). Null while not
     // loaded.
-    std::unique_ptr<uint8_t[]> picturePixels;
+    SurfaceStorage picturePixels;
     // Exists only on 256-colour displays.
     std::optional<Palette> palette;
 };

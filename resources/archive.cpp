@@ -36,6 +36,7 @@ uint64_t get(std::span<const std::byte> b, size_t at, int bytes)
 struct Installed {
     ResourceArchive archive;
     LanguageId language = englishLanguage;
+    bool languageHasStrings = false;
 };
 Installed& installed()
 {
@@ -182,8 +183,13 @@ LanguageId languageFromEnvironment()
 
 void installResources(ResourceArchive archive, LanguageId language)
 {
-    installed().archive = std::move(archive);
-    installed().language = language;
+    Installed& i = installed();
+    i.archive = std::move(archive);
+    i.language = language;
+    i.languageHasStrings = false;
+    for (const ResourceEntry& e : i.archive.entries)
+        if (e.type == static_cast<uint32_t>(ResourceType::string) && e.language == language)
+            i.languageHasStrings = true;
 }
 
 LanguageId resourceLanguage() { return installed().language; }
@@ -198,6 +204,22 @@ std::span<const std::byte> loadResource(ResourceType type, uint32_t id)
 
 std::string loadString(uint32_t id)
 {
-    const std::span<const std::byte> bytes = loadResource(ResourceType::string, id);
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A language with a string table of its own answers for itself: a string
+    // it leaves out is missing (the victory words rely on it), not borrowed
+    // from another language. Only a language without texts falls back.
+    const Installed& i = installed();
+    const ResourceEntry* e = nullptr;
+    if (i.languageHasStrings) {
+        for (const ResourceEntry& candidate : i.archive.entries)
+            if (candidate.type == static_cast<uint32_t>(ResourceType::string) && candidate.id == id &&
+                candidate.language == i.language) {
+                e = &candidate;
+                break;
+            }
+    } else {
+        e = findResource(i.archive, ResourceType::string, id, i.language);
+    }
+    if (!e)
+        return {};
+    return std::string(reinterpret_cast<const char*>(e->data.data()), e->data.size());
 }

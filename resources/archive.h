@@ -71,5 +71,7 @@ void installResources(ResourceArchive archive, LanguageId language);
 LanguageId resourceLanguage();
 // Empty when the resource is missing.
 std::span<const std::byte> loadResource(ResourceType type, uint32_t id);
-// A string of the string table in UTF-8, empty when missing.
+// A string of the string table in UTF-8, empty when missing. A language
+// that has strings of its own never borrows a missing one from another
+// language; one without any falls back like every other resource.
 std::string loadString(uint32_t id);

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QAudioDevice>
@@ -158,6 +159,19 @@ void key(WindowId window, Key key, uint32_t keyModifiers, bool keypad)
     if (keypad)
         m |= Qt::KeypadModifier;
     QTest::keyClick(handle, qtKeyOf(key, keypad), m);
+}
+
+void keyOfLayout(WindowId window, uint32_t character, uint32_t keycode, uint32_t keyModifiers)
+{
+    QWindow* handle = handleOf(window);
+    if (!handle)
+        return;
+    // Through the window, which hands key events to its focus widget.
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, static_cast<int>(character), qtModifiers(keyModifiers), keycode, 0, 0, text);
+        QApplication::sendEvent(handle, &e);
+    }
 }
 
 void processEvents(int milliseconds)

@@ -22,6 +22,10 @@ void mouse(WindowId window, Mouse action, Button button, Point screen, uint32_t 
 void wheel(WindowId window, Point screen, int32_t delta, uint32_t keyModifiers = 0);
 // A key press and release into the top-level window that holds window.
 void key(WindowId window, Key key, uint32_t keyModifiers = 0, bool keypad = false);
+// The same for a key of another keyboard layout: the layout's character
+// (a Unicode code point, as Qt names such keys) on the key that sends the
+// X keycode keycode.
+void keyOfLayout(WindowId window, uint32_t character, uint32_t keycode, uint32_t keyModifiers = 0);
 // Runs Qt's pending events; with a time, keeps running them that long.
 void processEvents(int milliseconds = 0);
 

@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 
+#include <string_view>
+
 namespace qtBackend {
 
 namespace {
@@ -163,6 +165,31 @@ Key keyFromQt(int qtKey, bool keypad)
     }
 }
 
+namespace {
+
+// A letter of a layout of another script (Cyrillic, Greek, …) has no
+// virtual key of its own: the other platform gives it the key of the Latin
+// letter at the same place of a US keyboard, so that Ctrl+P prints whatever
+// layout is active. Qt names the key by the layout's character; the X
+// keycode (the evdev code plus 8, under X11 and Wayland alike) tells the
+// place. Latin layouts keep their own letters.
+Key latinLetterAtPlace(int qtKey, quint32 keycode)
+{
+    if (qtKey < 0x100 || qtKey >= Qt::Key_Escape || !QChar::isLetter(static_cast<char32_t>(qtKey)))
+        return Key::other;
+    struct Row {
+        quint32 first;
+        std::string_view letters;
+    };
+    static constexpr Row rows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+    for (const Row& row : rows)
+        if (keycode >= row.first && keycode - row.first < row.letters.size())
+            return static_cast<Key>(row.letters[keycode - row.first]);
+    return Key::other;
+}
+
+} // namespace
+
 void handleMouseEvent(QWidget* receiver, QEvent* event)
 {
     auto* me = static_cast<QMouseEvent*>(event);
@@ -259,7 +286,9 @@ bool handleKeyEvent(QWidget* receiver, QEvent* event)
     const WindowId id = windowOfWidget(receiver);
     if (!findWindow(id) || !acceptsInput(id))
         return false;
-    const Key key = keyFromQt(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+    Key key = keyFromQt(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+    if (key == Key::other)
+        key = latinLetterAtPlace(ke->key(), ke->nativeScanCode());
     if (key == Key::none)
         return false;
     ke->accept();

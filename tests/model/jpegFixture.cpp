@@ -20,8 +20,8 @@ std::vector<uint8_t> makeJpeg(const JpegMaking& making)
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(making.width);
     info.image_height = static_cast<JDIMENSION>(making.height);
-    info.input_components = making.grey ? 1 : 3;
-    info.in_color_space = making.grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.input_components = making.grey ? 1 : making.cmyk ? 4 : 3;
+    info.in_color_space = making.grey ? JCS_GRAYSCALE : making.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, making.quality, TRUE);
     info.write_JFIF_header = TRUE;
@@ -35,6 +35,11 @@ std::vector<uint8_t> makeJpeg(const JpegMaking& making)
             const uint32_t c = making.colour(x, y);
             if (making.grey) {
                 row[static_cast<size_t>(x)] = static_cast<uint8_t>(c);
+            } else if (making.cmyk) {
+                row[4 * static_cast<size_t>(x)] = static_cast<uint8_t>(255 - (c >> 16 & 0xFF));
+                row[4 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(255 - (c >> 8 & 0xFF));
+                row[4 * static_cast<size_t>(x) + 2] = static_cast<uint8_t>(255 - (c & 0xFF));
+                row[4 * static_cast<size_t>(x) + 3] = 0;
             } else {
                 row[3 * static_cast<size_t>(x)] = static_cast<uint8_t>(c >> 16);
                 row[3 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(c >> 8);

@@ -11,6 +11,7 @@ struct JpegMaking {
     int width = 8;
     int height = 8;
     bool grey = false;
+    bool cmyk = false; // four components: 255 − red, green and blue, and no black
     int quality = 95;
     int densityUnit = 0; // 0 none, 1 dots per inch, 2 dots per centimetre
     int xDensity = 1;

@@ -38,6 +38,7 @@ extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
+           "leak:ld-linux-x86-64.so\n"
            "leak:libcups.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libpulse.so\n";

@@ -159,6 +159,31 @@ TEST_F(Messages, KeypadKeysAreTheirOwnKeys)
     EXPECT_EQ(keys[3].id, static_cast<int32_t>(Key::f1));
 }
 
+TEST_F(Messages, LettersOfOtherScriptsAreTheLatinKeysAtTheirPlace)
+{
+    const WindowId w = makeTopLevel({100, 100, 400, 300});
+    const WindowId board = makeChild(w, {0, 0, 200, 100});
+    setFocus(board);
+    qtTesting::processEvents();
+    ASSERT_EQ(focusWindow(), board);
+    const Accelerator table[] = {{Key::keyP, KeyModifiers::control, 32796}};
+    constexpr uint32_t cyrillicZe = 0x0417; // on the P key of the Russian layout
+    constexpr uint32_t keycodeOfP = 33;
+    constexpr uint32_t keycodeOfComma = 59;
+    runInsideLoop(w, [w] {
+        qtTesting::keyOfLayout(w, cyrillicZe, keycodeOfP, KeyModifiers::control);
+        qtTesting::keyOfLayout(w, 0x0411, keycodeOfComma); // a Cyrillic letter beyond the letter keys
+        qtTesting::keyOfLayout(w, 0x0413, 22);             // a keycode off the letter rows
+    }, table);
+    const std::vector<Message> commands = messagesOf(board, MessageKind::command);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].id, 32796);
+    const std::vector<Message> keys = messagesOf(board, MessageKind::keyDown);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].id, static_cast<int32_t>(Key::other));
+    EXPECT_EQ(keys[1].id, static_cast<int32_t>(Key::other));
+}
+
 TEST_F(Messages, PendingMessagesOfOneWindowWithoutCloseOrQuit)
 {
     const WindowId a = makeTopLevel({0, 0, 200, 200});

@@ -218,6 +218,24 @@ TEST(SpanDrawing, FarOffsetsAndSmallSourcesStayInside)
     SUCCEED();
 }
 
+TEST(SpanDrawing, InvertedClipDrawsNothing)
+{
+    // Clamping a run's ends into [left, right) with left > right would copy
+    // the pixels between right and left.
+    Images im = images(20, 6);
+    const std::vector<uint8_t> list = handList({{0, 2, spanRunBit | 20}, {5, 3, 255}}, {{6, 4, 255}, {7, 4, 0}, {6, 5, 0}, {7, 5, 0}},
+                                               {0x00FFFFFF});
+    const Rect inverted[] = {{15, 0, 5, 6}, {0, 5, 20, 1}, {30, 0, 40, 6}, {5, 0, 5, 6}};
+    for (const Rect& clip : inverted) {
+        drawSpanList(im.dest, &im.picture, 0, 0, 0, 0, view(list), clip);
+        drawAxisLine(im.dest, 0, 1, 19, 1, 0xFFFFFF, clip);
+        drawAxisLine(im.dest, 3, 0, 3, 5, 0xFFFFFF, clip);
+    }
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(rgbOf(*pixelAt(im.dest, x, y)), 0x101010u) << x << "," << y;
+}
+
 TEST(SpanDrawing, DamagedListsAreCutShort)
 {
     Images im = images(10, 10);

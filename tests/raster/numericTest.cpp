@@ -69,6 +69,28 @@ TEST(Numeric, FixedPointAndSearch)
     EXPECT_EQ(weight256(255), 256);
 }
 
+TEST(Numeric, MulDivRoundsHalvesAwayFromZero)
+{
+    struct Case {
+        const char* name;
+        int32_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {"exact", 600, 1920, 1200, 960},
+        {"half up", 5, 1, 2, 3},
+        {"half of a negative", -5, 1, 2, -3},
+        {"negative divisor", 5, 1, -2, -3},
+        {"below half", 1, 1, 3, 0},
+        {"above half", 2, 1, 3, 1},
+        {"product past 32 bits", 1 << 20, 1 << 20, 1 << 12, 1 << 28},
+        {"no divisor", 7, 7, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mulDivRound(c.a, c.b, c.c), c.expected);
+    }
+}
+
 TEST(Numeric, CosineRamp)
 {
     const auto& ramp = cosineRamp();

@@ -66,7 +66,7 @@ Picture solidPicture(int32_t width, int32_t height, uint8_t b, uint8_t g, uint8_
     Picture p;
     p.pictureInfo = {width, height, (3 * width + 3) & ~3, 24};
     const size_t bytes = static_cast<size_t>(p.pictureInfo.rowBytes) * static_cast<size_t>(height + 1);
-    p.picturePixels = std::make_unique<uint8_t[]>(bytes);
+    p.picturePixels = allocateSurfaceMemory(bytes, true);
     for (int32_t row = 0; row < height; ++row)
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* px = p.picturePixels.get() + row * p.pictureInfo.rowBytes + 3 * x;

@@ -68,6 +68,18 @@ TEST(Archive, LanguageFallback)
     EXPECT_EQ(text(ResourceType::glyphs, 1, 1033), "<none>"); // only French, no fallback to it
 }
 
+TEST(Archive, StringsOfALanguageNeverBorrowFromAnother)
+{
+    // German has texts but no 32790: the victory must see it missing.
+    installResources(sample(), 1031);
+    EXPECT_EQ(loadString(103), "Tilvern-L\xC3\xB6ser");
+    EXPECT_EQ(loadString(32790), "");
+    // A language without any texts reads the English ones.
+    installResources(sample(), 1049);
+    EXPECT_EQ(loadString(32790), "YOU");
+    installResources({}, 1033);
+}
+
 TEST(Archive, MalformedArchivesAreRefused)
 {
     const std::vector<std::byte> good = serialiseArchive(sample());

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -322,4 +323,68 @@ TEST(Tool, PictureFailuresExitOneWithOneLine)
     }
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
         EXPECT_FALSE(std::filesystem::exists(folder.file(name))) << name;
+}
+
+TEST(Tool, SaveNameAndSaveInfo)
+{
+    const ToolRun name = tool("save-name --folder 'C:\\Games'");
+    EXPECT_EQ(name.status, 0);
+    EXPECT_EQ(name.out, "a2fd83a1 1u0sgiv\n");
+    EXPECT_EQ(tool("save-name").status, 2);
+
+    // A saved game of the carried puzzle, written by hand: a new game whose
+    // pieces 0 and 1 form one group.
+    ScratchFolder folder;
+    const std::string path = folder.file("game.sav");
+    {
+        const std::string exeFolder = "/home/ann/games";
+        std::vector<uint8_t> f;
+        const auto put = [&](uint64_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        put(exeFolder.size(), 4);
+        f.insert(f.end(), exeFolder.begin(), exeFolder.end());
+        for (uint32_t w : {32u, 0x001E0030u, 0u, 1800u, 0u, 1u, 1u, 0x4FCF3D22u})
+            put(w, 4);
+        put(65000, 4);
+        double zoom = 1.5;
+        uint64_t zoomBits;
+        std::memcpy(&zoomBits, &zoom, 8);
+        put(zoomBits, 8);
+        for (int i = 0; i < 11; ++i)
+            put(i == 0 ? 44 : 0, 4);
+        put(12, 4);
+        put(34, 4);
+        for (int i = 0; i < 1440; ++i) {
+            float x = 100.0f + static_cast<float>(i);
+            uint32_t bits;
+            std::memcpy(&bits, &x, 4);
+            put(bits, 4);
+            put(bits, 4);
+            const int group = i == 1 ? 0 : i;
+            const int next = i == 0 ? 1 : i == 1 ? 0 : i;
+            put(static_cast<uint16_t>(group), 2);
+            put(static_cast<uint16_t>(next), 2);
+            put(static_cast<uint16_t>(i == 1439 ? -1 : i + 1), 2);
+            put(static_cast<uint16_t>(i), 2);
+            put(1, 2);
+            put(static_cast<uint16_t>(i), 2);
+        }
+        put(0xA87C, 2);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    }
+    const ToolRun info = tool("save-info " + path);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.out, "folder /home/ann/games\nelapsed 65000\nzoom 1.5\nscroll 12 34\npieces 1440\n"
+                        "groups 1439\nlargest 2\nvalid yes\n");
+    // Cut short: only what could be read, then the refusal.
+    std::filesystem::resize_file(path, 5000);
+    const ToolRun cut = tool("save-info " + path);
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_NE(cut.out.find("pieces 1440\n"), std::string::npos);
+    EXPECT_EQ(cut.out.find("groups"), std::string::npos);
+    EXPECT_NE(cut.out.find("valid no truncated\n"), std::string::npos);
+    EXPECT_EQ(tool("save-info " + folder.file("missing.sav")).status, 1);
 }

@@ -20,6 +20,10 @@ int runInfo(int argc, char** argv);
 int runConvert(int argc, char** argv);
 int runResample(int argc, char** argv);
 int runRings(int argc, char** argv);
+// The board rendered without a window: exit 1 with a message when it cannot be.
+int runRender(int argc, char** argv);
+int runSaveName(int argc, char** argv);
+int runSaveInfo(int argc, char** argv);
 
 // The puzzle that the tool's own resources carry.
 struct EmbeddedPuzzle {

@@ -29,6 +29,11 @@ constexpr Command commands[] = {
     {"rings", "rings OUT.bmp --rect L,T,R,B --centre X,Y --radii RX,RY [--angle A] [--ring-width W] [--shape 0|1] "
               "[--phase P] [--range A,B]",
      runRings},
+    {"render", "render OUT.png [--view W,H] [--zoom Z] [--scroll X,Y] [--effect pause|victory --level N] "
+               "[--selected I,J,...] [--dragged I] [--save FILE]",
+     runRender},
+    {"save-name", "save-name --folder PATH", runSaveName},
+    {"save-info", "save-info FILE", runSaveInfo},
 };
 
 void printUsage(FILE* to)

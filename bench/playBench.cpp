@@ -1,0 +1,171 @@
+// playBench.cpp: a join of two large groups with its save, and a drag of a large group, against copying the back buffer.
+#include "bench/benchRatio.h"
+
+#include "model/game.h"
+#include "model/joining.h"
+#include "model/savedGame.h"
+#include "platform/headless/headless.h"
+#include "raster/numeric.h"
+#include "resources/archive.h"
+#include "shell/shell.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+std::string scratch(const char* name)
+{
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) ? pattern : "/tmp";
+}
+
+// The program started on the headless backend with a 1920 × 1080 board window.
+Game& startedProgram()
+{
+    static bool started = false;
+    Game& game = theGame();
+    if (started)
+        return game;
+    started = true;
+    headless::reset();
+    std::ifstream in(TILVERN_BENCH_ARCHIVE, std::ios::binary);
+    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(chars.size());
+    std::memcpy(bytes.data(), chars.data(), chars.size());
+    installResources(*parseArchive(bytes), englishLanguage);
+    headless::setDocumentsFolder(scratch("tilvern-bench-documents"));
+    headless::setTemporaryFolder(scratch("tilvern-bench-temporary"));
+    headless::setScreenSize({2560, 1600});
+    startProgram();
+    // Client area of the board: 1920 × 1080 plus the frame.
+    const Rect outer = windowRect(game.shell.mainWindow);
+    const Rect client = clientRect(game.shell.boardWindow);
+    moveWindow(game.shell.mainWindow,
+               {0, 0, outer.width() + 1920 - client.width(), outer.height() + 1080 - client.height()}, true);
+    headless::runUntilIdle();
+    return game;
+}
+
+Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
+
+// Joins pieces first … last (index order) into one group lying at their
+// solved places from (x, y), each dropped onto its left or upper neighbour.
+void buildGroup(Game& game, int32_t first, int32_t last, double x, double y)
+{
+    const int32_t columns = game.puzzle.columns;
+    const double cw = game.puzzle.cellWidth;
+    const double ch = game.puzzle.cellHeight;
+    for (int32_t i = first; i <= last; ++i) {
+        Piece& p = piece(game, i);
+        p.x = x + (i % columns) * cw;
+        p.y = y + (i / columns - first / columns) * ch;
+        refreshPiece(game.puzzle, p, true, pieceScale(game.view));
+        if (i > first)
+            dropGroup(game, p);
+    }
+}
+
+void restore(Game& game, const std::vector<std::byte>& state);
+
+// The new game as the start-up laid it out.
+const std::vector<std::byte>& newGame()
+{
+    static const std::vector<std::byte> state = serialiseSavedGame(startedProgram().puzzle, {});
+    return state;
+}
+
+// Two groups of 700 pieces lying 5 pixels apart, kept as saved-game bytes so
+// every run of the join starts from the same state.
+std::vector<std::byte>& twoGroups()
+{
+    static std::vector<std::byte> state;
+    if (!state.empty())
+        return state;
+    Game& game = startedProgram();
+    restore(game, newGame());
+    buildGroup(game, 0, 699, 100, 1900);
+    buildGroup(game, 700, 1399, 100 + 5, 1900 + 14 * game.puzzle.cellHeight + 5);
+    state = serialiseSavedGame(game.puzzle, {});
+    return state;
+}
+
+void restore(Game& game, const std::vector<std::byte>& state)
+{
+    LoadedGame loaded;
+    parseSavedGame(state, game.puzzle.pieceCount, loaded);
+    applySavedGame(game.puzzle, loaded);
+    setZoom(game.view, 1.0);
+    // The groups lie in the view, so their repaint is measured too.
+    scrollTo(game.view, 0, 1850);
+    headless::runUntilIdle();
+}
+
+void joinTwoGroupsAndSave(benchmark::State& state)
+{
+    Game& game = startedProgram();
+    const std::vector<std::byte>& start = twoGroups();
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore(game, start);
+        state.ResumeTiming();
+        dropGroup(game, piece(game, 700));
+        headless::runUntilIdle();
+    }
+    if (piece(game, 0).group != piece(game, 1399).group)
+        state.SkipWithError("the groups did not join");
+}
+BENCHMARK(joinTwoGroupsAndSave)->Unit(benchmark::kMillisecond);
+
+void dragGroupOf300(benchmark::State& state)
+{
+    Game& game = startedProgram();
+    restore(game, newGame());
+    buildGroup(game, 0, 299, 100, 1900);
+    // Grab the first group at one of its pieces on screen.
+    Piece& grab = piece(game, 100);
+    const CellMetrics& m = game.view.masks.metrics;
+
+    const Point from{grab.cellLeft + m.cellPixelWidth / 2 - game.view.scrollX, grab.cellTop + m.cellPixelHeight / 2 - game.view.scrollY};
+    headless::mouseDown(game.shell.boardWindow, from);
+    int32_t step = 0;
+    for (auto _ : state) {
+        // 100 moves there and back, one view pixel apart.
+        const int32_t k = step++ % 200;
+        const int32_t dx = k < 100 ? k : 200 - k;
+        headless::mouseMove(game.shell.boardWindow, {from.x + dx, from.y + dx / 2}, MouseKeys::left);
+    }
+    headless::mouseUp(game.shell.boardWindow, from);
+}
+BENCHMARK(dragGroupOf300)->Unit(benchmark::kMillisecond);
+
+// The peer: copying the bytes of a 1920 × 1080 back buffer once.
+void copyBackBuffer(benchmark::State& state)
+{
+    const size_t bytes = 1920u * 1080u * 4u;
+    std::vector<unsigned char> from(bytes, 1);
+    std::vector<unsigned char> to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(copyBackBuffer)->Unit(benchmark::kMillisecond);
+
+constexpr Ratio ratios[] = {
+    {"join_700_700_and_save_vs_memcpy", "joinTwoGroupsAndSave", "copyBackBuffer", "<=", 8},
+    {"drag_step_group_300_vs_memcpy", "dragGroupOf300", "copyBackBuffer", "<=", 3},
+};
+
+} // namespace
+
+int main(int argc, char** argv) { return runWithRatios(argc, argv, ratios); }

@@ -1,0 +1,21 @@
+// boardWindow.h: the board window's procedure: its messages and the commands it runs.
+#pragma once
+
+#include "platform/platform.h"
+
+struct Game;
+
+intptr_t boardWindowProc(WindowId window, const Message& message);
+
+// The factors the zoom commands multiply the requested zoom by. 2/3 is the
+// double written out: zooming in and back out returns to the old factor up
+// to the rounding of doubles.
+inline constexpr double zoomInFactor = 1.5;
+inline constexpr double zoomOutFactor = 0.6666666666666666;
+
+// The zoom commands, as the toolbar and the keys give them.
+void zoomIn(Game& game);
+void zoomOut(Game& game);
+void zoomOne(Game& game);
+// Runs a command id; false when the id is not one of the board's.
+bool runBoardCommand(Game& game, int32_t id);

@@ -1,0 +1,153 @@
+// savedGameFile.cpp: the saved game in the documents folder: its name, and reading, writing, deleting it.
+#include "model/savedGameFile.h"
+
+#include "model/game.h"
+#include "model/savedGame.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// "/path/to/tilvern" → folder "/path/to", name "tilvern"; an extension is cut
+// from the name only if it has one.
+void splitExecutable(const std::string& path, std::string& folder, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name = name.substr(0, dot);
+}
+
+std::array<std::byte, 44> placementBytes(const WindowPlacement& p)
+{
+    std::array<std::byte, 44> out{};
+    const int32_t words[11] = {static_cast<int32_t>(p.length), static_cast<int32_t>(p.flags),
+                               static_cast<int32_t>(p.showCommand), p.minPosition.x, p.minPosition.y,
+                               p.maxPosition.x, p.maxPosition.y, p.normalPosition.left, p.normalPosition.top,
+                               p.normalPosition.right, p.normalPosition.bottom};
+    for (size_t i = 0; i < 11; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            out[i * 4 + b] = static_cast<std::byte>((static_cast<uint32_t>(words[i]) >> (8 * b)) & 0xFF);
+    return out;
+}
+
+WindowPlacement placementFrom(const std::array<std::byte, 44>& bytes)
+{
+    int32_t w[11];
+    for (size_t i = 0; i < 11; ++i) {
+        uint32_t v = 0;
+        for (size_t b = 0; b < 4; ++b)
+            v |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
+        w[i] = static_cast<int32_t>(v);
+    }
+    WindowPlacement p;
+    p.length = static_cast<uint32_t>(w[0]);
+    p.flags = static_cast<uint32_t>(w[1]);
+    p.showCommand = static_cast<uint32_t>(w[2]);
+    p.minPosition = {w[3], w[4]};
+    p.maxPosition = {w[5], w[6]};
+    p.normalPosition = {w[7], w[8], w[9], w[10]};
+    return p;
+}
+
+// A stored zoom must give cells the zoom commands could have made.
+bool plausibleZoom(const Puzzle& puzzle, double z)
+{
+    return std::isfinite(z) && puzzle.cellWidth * z >= 8 && puzzle.cellHeight * z >= 8 &&
+           puzzle.cellWidth * z <= 250 && puzzle.cellHeight * z <= 250;
+}
+
+} // namespace
+
+bool findSavedGame(Game& game)
+{
+    SaveFile& save = game.save;
+    save.saveExists = false;
+    save.savePath.clear();
+    std::string name;
+    splitExecutable(executablePath(), save.exeFolder, name);
+    const std::optional<std::string> documents = documentsFolder();
+    if (!documents)
+        return false; // no documents folder: the game is neither looked for nor saved
+    const std::string folder = *documents + "/Tilvern";
+    createDirectory(folder);
+    uint32_t h = savedGameHash(save.exeFolder);
+    // Each taken name belongs to another puzzle or folder; the first free one is ours.
+    for (int attempt = 0; attempt < 65536; ++attempt, ++h) {
+        const std::string path = folder + "/" + name + savedGameSuffix(h) + ".sav";
+        if (path.size() >= PATH_MAX)
+            return false;
+        const std::optional<std::vector<std::byte>> file = readFile(path);
+        if (!file) {
+            save.savePath = path;
+            return false;
+        }
+        if (savedGameMatches(*file, save.exeFolder, game.puzzle.spec)) {
+            save.savePath = path;
+            save.saveExists = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool loadSavedGame(Game& game)
+{
+    if (game.save.savePath.empty())
+        return false;
+    const std::optional<std::vector<std::byte>> file = readFile(game.save.savePath);
+    if (!file)
+        return false;
+    LoadedGame loaded;
+    if (parseSavedGame(*file, game.puzzle.pieceCount, loaded) != LoadError::none)
+        return false;
+    if (!plausibleZoom(game.puzzle, loaded.state.requestedZoom))
+        return false;
+    // Everything checked: only now does the game change.
+    game.shell.elapsedMs = loaded.state.elapsedMs;
+    game.requestedZoom = loaded.state.requestedZoom;
+    const WindowPlacement placement = placementFrom(loaded.state.placement);
+    const Rect& r = placement.normalPosition;
+    if (r.width() >= 200 && r.height() >= 200 && r.width() <= 65535 && r.height() <= 65535) {
+        setWindowPlacement(game.shell.mainWindow, placement);
+        if (placement.showCommand == static_cast<uint32_t>(ShowCommand::maximised))
+            game.shell.showCommand = static_cast<uint32_t>(ShowCommand::maximised);
+    }
+    game.save.savedScrollX = loaded.state.scrollX;
+    game.save.savedScrollY = loaded.state.scrollY;
+    applySavedGame(game.puzzle, loaded);
+    return true;
+}
+
+void saveGame(Game& game)
+{
+    SaveFile& save = game.save;
+    if (save.saveDisabled || save.savePath.empty() || game.puzzle.pieceCount > savedGamePieceLimit)
+        return;
+    SavedGameState state;
+    state.exeFolder = save.exeFolder;
+    state.elapsedMs = game.shell.elapsedMs;
+    state.requestedZoom = game.requestedZoom;
+    WindowPlacement placement = windowPlacement(game.shell.mainWindow);
+    placement.length = 44;
+    state.placement = placementBytes(placement);
+    state.scrollX = game.view.scrollX;
+    state.scrollY = game.view.scrollY;
+    // Written beside the old file and renamed over it: a failed save keeps
+    // the game the player had.
+    if (writeFileAtomically(save.savePath, serialiseSavedGame(game.puzzle, state)))
+        save.saveExists = true;
+}
+
+void deleteSavedGame(Game& game)
+{
+    SaveFile& save = game.save;
+    if (save.saveExists)
+        removeFile(save.savePath);
+    save.saveExists = false;
+    save.saveDisabled = true;
+}

@@ -1,0 +1,121 @@
+// startup.cpp: the start-up sequence, run once before the main window is first shown.
+#include "model/startup.h"
+
+#include "model/cut.h"
+#include "model/game.h"
+#include "model/pictureConversion.h"
+#include "model/savedGameFile.h"
+#include "model/scatter.h"
+#include "resources/archive.h"
+#include "resources/formats.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+constexpr uint32_t panCursorId = 133;
+constexpr uint32_t pieceCursorId = 134;
+
+CursorId loadResourceCursor(uint32_t id)
+{
+    const std::optional<CursorImage> image = parseCursor(loadResource(ResourceType::cursorGroup, id));
+    return image ? createCursor(*image) : noCursor;
+}
+
+// Writes the embedded JPEG to a temporary file and converts it into the
+// decoded-picture file. Both files are made unique with the "jss" prefix.
+bool decodePicture(Game& game)
+{
+    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
+    const std::string folder = temporaryFolder();
+    const std::optional<std::string> jpegPath = createTemporaryFile(folder, "jss");
+    const std::optional<std::string> picturePath = createTemporaryFile(folder, "jss");
+    bool ok = jpegPath && picturePath && !jpeg.empty() && writeFileAtomically(*jpegPath, jpeg) &&
+              convertPicture(*jpegPath, 0, false, *picturePath);
+    if (jpegPath)
+        removeFile(*jpegPath);
+    if (ok) {
+        game.view.picture.pictureFilePath = *picturePath;
+        return true;
+    }
+    if (picturePath)
+        removeFile(*picturePath);
+    game.view.picture.pictureFilePath.clear();
+    messageBox(noWindow, "Bad picture", "TilvernSolver", MessageBoxButtons::ok);
+    return false;
+}
+
+// A stored scroll position may come from a differently sized window or a
+// damaged file: it is kept inside what the scroll bars allow, and an axis on
+// which the board is centred keeps its centring position.
+void restoreScroll(Game& game)
+{
+    BoardView& view = game.view;
+    const SaveFile& save = game.save;
+    if (save.savedScrollX == SaveFile::noScroll)
+        return;
+    const auto limit = [&](ScrollBar bar, int32_t v) {
+        const ScrollInfo s = scrollInfo(game.shell.boardWindow, bar);
+        return std::clamp(v, 0, std::max(0, s.maximum - s.page + 1));
+    };
+    const int32_t x = view.scrollX < 0 ? view.scrollX : limit(ScrollBar::horizontal, save.savedScrollX);
+    const int32_t y = view.scrollY < 0 ? view.scrollY : limit(ScrollBar::vertical, save.savedScrollY);
+    scrollTo(view, x, y);
+    setScrollPosition(game.shell.boardWindow, ScrollBar::horizontal, view.scrollX, true);
+    setScrollPosition(game.shell.boardWindow, ScrollBar::vertical, view.scrollY, true);
+}
+
+} // namespace
+
+bool hasMmx()
+{
+    static const bool mmx = [] {
+#if defined(__x86_64__)
+        return true; // every x86-64 processor has it
+#elif defined(__i386__)
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && ((d >> 23) & 1);
+#else
+        return true; // the packed arithmetic has a portable path here
+#endif
+    }();
+    return mmx;
+}
+
+std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
+{
+    // Ending here after "Bad picture" is deliberate: every later step
+    // derives from the picture's size.
+    if (!decodePicture(game))
+        return std::nullopt;
+    game.shell.showCommand = static_cast<uint32_t>(show);
+    if (!loadPicture(game.view))
+        return std::nullopt;
+    buildPalette(game.view.picture, 32);
+    const PictureInfo& info = game.view.picture.pictureInfo;
+    if (!cutPuzzle(game.puzzle, game.puzzle.spec, info.width, info.height))
+        return std::nullopt;
+    if (!findSavedGame(game) || !loadSavedGame(game))
+        scatterPieces(game.puzzle);
+    setZoom(game.view, game.requestedZoom);
+    restoreScroll(game);
+    game.input.panCursor = loadResourceCursor(panCursorId);
+    game.input.pieceCursor = loadResourceCursor(pieceCursorId);
+    if (puzzleComplete(game.puzzle)) {
+        Message m;
+        m.kind = MessageKind::command;
+        m.id = CommandId::finished;
+        postMessage(game.shell.boardWindow, m);
+    } else {
+        setTimer(game.shell.boardWindow, clockTimerId, 500);
+        game.shell.clockTimer = clockTimerId;
+    }
+    game.shell.clockStart = {game.shell.elapsedMs, tickCount()};
+    game.shell.fadeStep = 15;
+    game.input.bandRect = {};
+    return static_cast<ShowCommand>(game.shell.showCommand);
+}

@@ -1,0 +1,18 @@
+// startup.h: from the embedded resources to a playable or resumed game.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <optional>
+
+struct Game;
+
+// Converts the embedded picture into the decoded-picture file, loads it,
+// cuts the puzzle, resumes the saved game or lays out a new one, applies
+// zoom and scroll, and starts the clock or the victory sequence. Returns the
+// show command for the main window, or nothing when the picture cannot be
+// used: "Bad picture" has then been shown and the program must end.
+std::optional<ShowCommand> startGame(Game& game, ShowCommand show);
+
+// The packed-arithmetic check of the processor, computed once.
+bool hasMmx();

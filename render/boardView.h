@@ -1,0 +1,131 @@
+// boardView.h: the one view of the board: zoom, scroll position, back buffer, effects and repaint lists.
+#pragma once
+
+#include "model/puzzle.h"
+#include "platform/platform.h"
+#include "raster/knobMasks.h"
+#include "raster/surface.h"
+#include "render/picture.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Three coordinate spaces: board space (picture pixels, doubles: piece
+// positions, the board size, the view centre); zoomed-board space (integer
+// view pixels, a board coordinate times the zoom rounded half to even: piece
+// bounds and all damage); buffer space (client pixels of the board window =
+// zoomed-board space − scroll position).
+struct BoardView {
+    Puzzle* puzzle = nullptr;   // the puzzle shown; set once at start-up
+    WindowId window = noWindow; // the board window
+    WindowId toolbar = noWindow; // floats over the board and shows it through itself
+
+    Picture picture; // pictureFilePath, pictureInfo, picturePixels, palette
+
+    Surface back;         // the composed view, 32 bits, client-sized
+    Surface effect;       // effect output: what the window shows while effectActive
+    Surface effectSource; // pause relief source; exists only while the pause effect runs
+    int32_t scrollX = 0;  // zoomed-board point at the buffer's top-left; negative when centred
+    int32_t scrollY = 0;
+    double centreX = 0; // board point at the centre of the view, kept across zoom changes
+    double centreY = 0;
+    int32_t hScrollShown = 1;
+    int32_t vScrollShown = 1;
+    int32_t busy = 0; // nesting of resizeView
+
+    Surface scaled;  // the zoomed picture, 24 bits, with a spare row before and after
+    Surface scratch; // one piece at a time in mask mode, 32 bits
+    Surface overlay; // victory text: a height map of one byte per pixel
+
+    // What the GDI brushes and pens were: pixel values (0x00RRGGBB).
+    uint32_t facePixel = 0;  // button face: the window outside the board
+    uint32_t boardPixel = 0; // RGB(0, 128, 128)
+    uint32_t highlightPixel = 0, facePenPixel = 0, shadowPixel = 0, darkShadowPixel = 0, lightPixel = 0;
+
+    int32_t effectActive = 0;
+    int32_t effectLevel = 0;
+    int32_t effectKind = 0; // 1 pause relief, 3 victory text
+    std::string overlayText;
+
+    int32_t zoomedBoardWidth = 0;
+    int32_t zoomedBoardHeight = 0;
+    double zoomX = 1;
+    double zoomY = 1;
+
+    Rect pendingRect;
+    static constexpr int32_t effectRectCapacity = 256;
+    std::array<Rect, effectRectCapacity> effectRects{};
+    std::array<uint8_t, effectRectCapacity> effectRedraw{};
+    int32_t effectRectCount = 0;
+
+    KnobMasks masks; // the cell metrics, knob masks and edge shades of the zoom
+    // Where the straight rim of a knobbed side meets the knob, per side and
+    // form (side × 2 + form), relative to the cell's corner: the end of the
+    // line from the side's first corner, and the start of the line to its last.
+    std::array<std::array<Point, 2>, 8> knobLineEnds{};
+
+    // Set by the board input, read by compositing.
+    int32_t draggedGroup = -1;   // drawn in the highlighted colour set
+    int32_t selectionActive = 0; // mask mode: damage collected as pixel masks
+
+    // Span state of one compose (piece compositing). The pairs in
+    // puzzle->spanList are (x, width) with x counted from spanX, the buffer
+    // column where the first batched cell starts; spanDestRow points at that
+    // cell's top-left pixel in the back buffer and spanSourceRow at its
+    // picture pixel, so that both stay inside their images.
+    int32_t spanCount = 0; // integers in puzzle->spanList
+    int32_t spanRow = -1;
+    uint8_t* spanDestRow = nullptr;
+    const uint8_t* spanSourceRow = nullptr;
+    int32_t spanX = 0; // buffer corner of the first batched cell
+    int32_t spanY = 0;
+};
+
+// Colours from the platform's system colours; called once before use.
+void initialiseBoardView(BoardView& view, Puzzle& puzzle);
+
+PieceScale pieceScale(const BoardView& view);
+
+// Loads the decoded picture; the first successful load fixes the board size.
+bool loadPicture(BoardView& view);
+void freePicture(BoardView& view);
+
+void setZoom(BoardView& view, double z);
+bool canZoomIn(const BoardView& view, double z);
+bool canZoomOut(const BoardView& view, double z);
+void updateScrollBars(BoardView& view, bool jump);
+void scrollTo(BoardView& view, int32_t x, int32_t y);
+// Moves a w × h block of a 32-bit surface, both corners top-down; overlapping blocks are fine.
+// Blocks reaching outside the surface are clipped to it.
+void moveBlock(Surface& surface, int32_t dstX, int32_t dstY, int32_t w, int32_t h, int32_t srcX, int32_t srcY);
+void resizeView(BoardView& view, int32_t w, int32_t h);
+Rect viewRect(const BoardView& view);
+Rect visibleBoardRect(const BoardView& view);
+
+// Piece compositing.
+void drawPiece(BoardView& view, Piece& piece);
+void flushSpans(BoardView& view);
+
+// Damage tracking and repaint.
+void invalidate(BoardView& view, const Rect& rect, bool redraw);
+void paintBackground(BoardView& view, const Rect& rect);
+void fillBackground(BoardView& view, const Rect& rect);
+void fillBackgroundDeferred(BoardView& view, const Rect& rect);
+void flushPending(BoardView& view);
+void compose(BoardView& view);
+// Brings the back buffer up to date and shows rect (buffer space) in the window.
+void paint(BoardView& view, const Rect& rect);
+void invalidateWindowRect(BoardView& view, std::optional<Rect> rect);
+bool addDamage(BoardView& view, Piece& piece, const Rect& rect);
+void repaintGroup(BoardView& view, Piece& piece);
+void clipDamage(Piece& piece, const Rect& rect);
+
+// The board effect's level (0 … 255) for the kind in effectKind: the first
+// nonzero level makes the effect images (the pause relief of the back
+// buffer, or the back buffer seen through the lens of the height map in
+// overlay, which the caller has built by then), level 0 releases them
+// (and the height map); the view is invalidated without redraw so that the
+// next compose mixes the new frame. Timers and texts are the caller's.
+void setEffectLevel(BoardView& view, int32_t level);

@@ -1,0 +1,276 @@
+// compositing.cpp: redraws one piece inside its pending repaint: picture cell, knob masks, rim lines, batched spans.
+#include "render/boardView.h"
+
+#include "raster/blend.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Four sockets need seven; the bands below can never make more than ten.
+constexpr int maxInteriorRects = 10;
+
+struct Interior {
+    std::array<Rect, maxInteriorRects> rects{};
+    int count = 0;
+};
+
+// The cell (0, 0, W, H) minus the socket boxes of the sides in sockets, as
+// disjoint rectangles: horizontal bands between the boxes' edges, each band
+// minus the boxes that cross it, merged with the band above when they line
+// up. Four sockets need seven rectangles; two need at most five.
+Interior interiorRects(const CellMetrics& m, unsigned sockets)
+{
+    const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
+    const int32_t a = m.knobInsetX, b = m.tabPixelHeight, c = m.tabPixelWidth, d = m.knobInsetY;
+    const std::array<Rect, 4> boxes = {{{a, 0, w - a, b}, {w - c, d, w, h - d}, {a, h - b, w - a, h}, {0, d, c, h - d}}};
+
+    std::array<int32_t, 10> edges{};
+    int edgeCount = 0;
+    edges[static_cast<size_t>(edgeCount++)] = 0;
+    edges[static_cast<size_t>(edgeCount++)] = h;
+    for (int s = 0; s < 4; ++s) {
+        const Rect& box = boxes[static_cast<size_t>(s)];
+        if (!(sockets & (1u << s)) || rectIsEmpty(box))
+            continue;
+        edges[static_cast<size_t>(edgeCount++)] = box.top;
+        edges[static_cast<size_t>(edgeCount++)] = box.bottom;
+    }
+    std::sort(edges.begin(), edges.begin() + edgeCount);
+    edgeCount = static_cast<int>(std::unique(edges.begin(), edges.begin() + edgeCount) - edges.begin());
+
+    Interior out;
+    for (int e = 0; e + 1 < edgeCount; ++e) {
+        const int32_t top = edges[static_cast<size_t>(e)], bottom = edges[static_cast<size_t>(e + 1)];
+        if (top >= bottom || top < 0 || bottom > h)
+            continue;
+        // [0, w) minus the x ranges of the boxes that cover this band.
+        std::array<std::array<int32_t, 2>, 4> spans{};
+        int spanCount = 0;
+        spans[static_cast<size_t>(spanCount++)] = {0, w};
+        for (int s = 0; s < 4; ++s) {
+            const Rect& box = boxes[static_cast<size_t>(s)];
+            if (!(sockets & (1u << s)) || rectIsEmpty(box) || box.top > top || box.bottom < bottom)
+                continue;
+            std::array<std::array<int32_t, 2>, 4> next{};
+            int nextCount = 0;
+            for (int k = 0; k < spanCount; ++k) {
+                const auto [from, to] = spans[static_cast<size_t>(k)];
+                if (box.left > from && nextCount < 4)
+                    next[static_cast<size_t>(nextCount++)] = {from, std::min(to, box.left)};
+                if (box.right < to && nextCount < 4)
+                    next[static_cast<size_t>(nextCount++)] = {std::max(from, box.right), to};
+            }
+            spans = next;
+            spanCount = nextCount;
+        }
+        for (int k = 0; k < spanCount; ++k) {
+            const auto [from, to] = spans[static_cast<size_t>(k)];
+            if (from >= to)
+                continue;
+            // A rectangle ending on this band's top can only be of the band above.
+            Rect* above = nullptr;
+            for (int p = 0; p < out.count; ++p) {
+                Rect& r = out.rects[static_cast<size_t>(p)];
+                if (r.left == from && r.right == to && r.bottom == top)
+                    above = &r;
+            }
+            if (above)
+                above->bottom = bottom;
+            else if (out.count < maxInteriorRects)
+                out.rects[static_cast<size_t>(out.count++)] = {from, top, to, bottom};
+        }
+    }
+    return out;
+}
+
+// Copies rect (target coordinates) of the piece's cell from the zoomed
+// picture: target (X, Y) takes picture (sourceLeft + X − x0, sourceTop + Y − y0).
+void copyFromPicture(Surface& target, const Surface& scaled, const Rect& rect, int32_t x0, int32_t y0, const Piece& piece)
+{
+    if (rectIsEmpty(rect) || !scaled.pixels)
+        return;
+    const int32_t sx = piece.sourceLeft + rect.left - x0, sy = piece.sourceTop + rect.top - y0;
+    copyRect(target, rect.left, rect.top, scaled, {sx, sy, sx + rect.width(), sy + rect.height()});
+}
+
+// Replaces the pixels of dest at (dx, dy) + (i, j) by those of src at
+// (sx, sy) + (i, j) wherever mask bit (sx + i, sy + j) is set; everything is
+// clipped to both surfaces and to the mask's columns and rows.
+void maskCopyPixels(Surface& dest, int32_t dx, int32_t dy, int32_t width, int32_t rows, const Surface& src, int32_t sx,
+                    int32_t sy, const uint32_t* mask, int32_t maskStride, int32_t maskRows)
+{
+    if (!mask || !dest.pixels || !src.pixels || width <= 0 || rows <= 0)
+        return;
+    const int64_t maskColumns = int64_t{maskStride} * 8;
+    const int64_t from = std::max<int64_t>({0, -int64_t{dx}, -int64_t{sx}});
+    const int64_t to = std::min<int64_t>({width, int64_t{dest.width} - dx, int64_t{src.width} - sx, maskColumns - sx});
+    const int64_t top = std::max<int64_t>({0, -int64_t{dy}, -int64_t{sy}});
+    const int64_t bottom = std::min<int64_t>({rows, int64_t{dest.height} - dy, int64_t{src.height} - sy, int64_t{maskRows} - sy});
+    for (int64_t j = top; j < bottom; ++j) {
+        const uint32_t* bits = mask + (sy + j) * (maskStride / 4);
+        uint32_t* out = pixelAt(dest, 0, static_cast<int32_t>(dy + j)) + dx;
+        const uint32_t* in = pixelAt(src, 0, static_cast<int32_t>(sy + j)) + sx;
+        for (int64_t i = from; i < to; ++i) {
+            const int64_t column = sx + i;
+            if ((bits[column >> 5] >> (column & 31)) & 1)
+                out[i] = in[i];
+        }
+    }
+}
+
+// Appends the piece's cell to the batched spans if it can join them; false
+// when it must be copied on its own.
+bool batchSpan(BoardView& view, Piece& piece, int32_t row, int32_t x0, int32_t y0)
+{
+    Puzzle& puzzle = *view.puzzle;
+    const CellMetrics& m = view.masks.metrics;
+    const Surface& scaled = view.scaled;
+    // Runs are copied without clipping, so the cell must lie inside both images.
+    if (!scaled.pixels || piece.sourceLeft < 0 || piece.sourceTop < 0 || piece.sourceLeft + m.cellPixelWidth > scaled.width ||
+        piece.sourceTop + m.cellPixelHeight > scaled.height || x0 < 0 || y0 < 0 || x0 + m.cellPixelWidth > view.back.width ||
+        y0 + m.cellPixelHeight > view.back.height)
+        return false;
+    uint8_t* dest = surfaceRow(view.back, y0) + 4 * static_cast<ptrdiff_t>(x0);
+    const uint8_t* source = surfaceRow(scaled, piece.sourceTop) + 3 * static_cast<ptrdiff_t>(piece.sourceLeft);
+    const auto capacity = static_cast<int32_t>(puzzle.spanList.size());
+    // Only cells of one row on one lattice share the batch: each run's
+    // picture must lie where the first run's offsets say.
+    if (view.spanCount > 0 &&
+        (row != view.spanRow || y0 != view.spanY || view.spanCount + 2 > capacity ||
+         dest != view.spanDestRow + 4 * static_cast<ptrdiff_t>(x0 - view.spanX) ||
+         source != view.spanSourceRow + 3 * static_cast<ptrdiff_t>(x0 - view.spanX)))
+        flushSpans(view);
+    if (capacity < 2)
+        return false;
+    int32_t* pairs = puzzle.spanList.data();
+    const Piece* left = piece.neighbours[3];
+    if (view.spanCount > 0 && left && left->spanDrawn &&
+        pairs[view.spanCount - 2] + pairs[view.spanCount - 1] == x0 - view.spanX) {
+        pairs[view.spanCount - 1] += m.cellPixelWidth;
+    } else {
+        if (view.spanCount == 0) {
+            view.spanRow = row;
+            view.spanX = x0;
+            view.spanY = y0;
+            view.spanDestRow = dest;
+            view.spanSourceRow = source;
+        }
+        pairs[view.spanCount] = x0 - view.spanX;
+        pairs[view.spanCount + 1] = m.cellPixelWidth;
+        view.spanCount += 2;
+    }
+    piece.spanDrawn = 1;
+    return true;
+}
+
+} // namespace
+
+void drawPiece(BoardView& view, Piece& piece)
+{
+    piece.spanDrawn = 0;
+    if (piece.damageCount == 0 && !piece.damageWhole)
+        return;
+    Puzzle& puzzle = *view.puzzle;
+    const CellMetrics& m = view.masks.metrics;
+    const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
+    const int32_t cell = piece.candidates ? piece.candidates[0] : pieceIndex(puzzle, piece);
+    const int32_t row = puzzle.columns > 0 ? cell / puzzle.columns : 0;
+    const bool selected = puzzle.selectionHead && (piece.selectNext || &piece == puzzle.selectionTail);
+    const int set = piece.group == view.draggedGroup || selected ? 1 : 0;
+    unsigned sockets = 0;
+    for (int s = 0; s < 4; ++s)
+        if (sideIsInner(piece.edges, s) && !sideHasTab(piece.edges, s) && !piece.neighbours[static_cast<size_t>(s)])
+            sockets |= 1u << s;
+
+    // A whole redraw is one rectangle: more would draw the knob edges twice.
+    if (piece.damageWhole) {
+        piece.damage[0] = intersectRects(piece.bounds, visibleBoardRect(view));
+        piece.damageCount = 1;
+    }
+    const bool maskMode = piece.damageMask && !piece.damageWhole;
+
+    Surface* target = &view.back;
+    int32_t x0 = piece.cellLeft - view.scrollX, y0 = piece.cellTop - view.scrollY;
+    int32_t toTargetX = -view.scrollX, toTargetY = -view.scrollY;
+    if (maskMode) {
+        // The piece is drawn over a copy of what lies under it and goes back
+        // through the mask, so only the masked pixels change.
+        const Rect under = offsetRect(piece.bounds, -view.scrollX, -view.scrollY);
+        copyRect(view.scratch, 0, 0, view.back, under);
+        target = &view.scratch;
+        x0 = piece.cellLeft - piece.bounds.left;
+        y0 = piece.cellTop - piece.bounds.top;
+        toTargetX = -piece.bounds.left;
+        toTargetY = -piece.bounds.top;
+    }
+    const Surface* picture = view.scaled.pixels ? &view.scaled : nullptr;
+    const Interior interior = sockets ? interiorRects(m, sockets) : Interior{};
+    // A fully joined interior piece is the picture itself: its cell goes
+    // into the spans. Not in mask mode, where the cell must pass the mask.
+    const bool joinedAllRound = !maskMode && (piece.edges & 0x0F) == 0x0F && piece.neighbours[0] && piece.neighbours[1] &&
+                                piece.neighbours[2] && piece.neighbours[3];
+    const std::array<Point, 4> corners = {{{x0, y0}, {x0 + w - 1, y0}, {x0 + w - 1, y0 + h - 1}, {x0, y0 + h - 1}}};
+    const Rect targetRect = surfaceRect(*target);
+
+    for (int i = std::min(piece.damageCount, pieceDamageRects) - 1; i >= 0; --i) {
+        const Rect& damage = piece.damage[static_cast<size_t>(i)];
+        if (rectIsEmpty(damage))
+            continue;
+        const Rect clip = intersectRects(offsetRect(damage, toTargetX, toTargetY), targetRect);
+        if (rectIsEmpty(clip))
+            continue;
+        const Rect cellRect{x0, y0, x0 + w, y0 + h};
+
+        if (sockets) {
+            for (int k = 0; k < interior.count; ++k)
+                copyFromPicture(*target, view.scaled,
+                                intersectRects(offsetRect(interior.rects[static_cast<size_t>(k)], x0, y0), clip), x0, y0,
+                                piece);
+        } else {
+            const bool inside = intersectRects(cellRect, clip) == cellRect;
+            if (!(joinedAllRound && inside && (piece.spanDrawn || batchSpan(view, piece, row, x0, y0))))
+                copyFromPicture(*target, view.scaled, intersectRects(cellRect, clip), x0, y0, piece);
+        }
+
+        for (int s = 0; s < 4; ++s) {
+            const uint32_t shade = view.masks.edgeShades[static_cast<size_t>(set * 4 + s)];
+            const Point from = corners[static_cast<size_t>(s)], to = corners[static_cast<size_t>((s + 1) % 4)];
+            if (!sideIsInner(piece.edges, s)) {
+                drawAxisLine(*target, from.x, from.y, to.x, to.y, shade, clip);
+                continue;
+            }
+            if (piece.neighbours[static_cast<size_t>(s)])
+                continue;
+            const int form = sideHasTab(piece.edges, s) ? 0 : 1;
+            const SpanList& mask = view.masks.masks[static_cast<size_t>(knobMaskIndex(set, s, static_cast<KnobForm>(form)))];
+            drawSpanList(*target, picture, x0, y0, piece.sourceLeft, piece.sourceTop, viewOf(mask), clip);
+            const std::array<Point, 2>& ends = view.knobLineEnds[static_cast<size_t>(s * 2 + form)];
+            drawAxisLine(*target, from.x, from.y, x0 + ends[0].x, y0 + ends[0].y, shade, clip);
+            drawAxisLine(*target, x0 + ends[1].x, y0 + ends[1].y, to.x, to.y, shade, clip);
+        }
+    }
+
+    if (maskMode) {
+        const Rect& u = piece.damageUnion();
+        if (!rectIsEmpty(u))
+            maskCopyPixels(view.back, u.left - view.scrollX, u.top - view.scrollY, u.width(), u.height(), view.scratch,
+                           u.left - piece.bounds.left, u.top - piece.bounds.top, piece.damageMask.get(),
+                           piece.damageMaskStride, piece.bounds.height() + 1);
+    }
+
+    piece.damageCount = 0;
+    piece.damageMask.reset();
+    piece.damageUnion() = {};
+    piece.damageWhole = 0;
+}
+
+void flushSpans(BoardView& view)
+{
+    if (view.spanCount > 0 && view.puzzle)
+        copyPixelRuns(view.spanDestRow, view.spanSourceRow, view.back.rowBytes, view.scaled.rowBytes,
+                      view.masks.metrics.cellPixelHeight, view.spanCount / 2, view.puzzle->spanList.data());
+    view.spanCount = 0;
+    view.spanRow = -1;
+}

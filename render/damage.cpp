@@ -1,0 +1,333 @@
+// damage.cpp: what a change repaints: background into the back buffer at once, pending repaint for the pieces over it.
+#include "render/boardView.h"
+
+#include "render/effects.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The effect list never grows past its capacity: when full, it becomes one
+// rectangle covering everything recorded, redrawn if any part was.
+void recordEffectRect(BoardView& view, const Rect& rect, bool redraw)
+{
+    if (view.effectRectCount >= BoardView::effectRectCapacity) {
+        Rect all = rect;
+        bool anyRedraw = redraw;
+        for (int32_t i = 0; i < BoardView::effectRectCapacity; ++i) {
+            rectUnion(all, all, view.effectRects[static_cast<size_t>(i)]);
+            anyRedraw = anyRedraw || view.effectRedraw[static_cast<size_t>(i)];
+        }
+        view.effectRects[0] = all;
+        view.effectRedraw[0] = anyRedraw;
+        view.effectRectCount = 1;
+        return;
+    }
+    view.effectRects[static_cast<size_t>(view.effectRectCount)] = rect;
+    view.effectRedraw[static_cast<size_t>(view.effectRectCount)] = redraw;
+    ++view.effectRectCount;
+}
+
+// The board's sunken frame just outside v (buffer space), as pen strokes
+// that leave out their last point.
+void drawBoardFrame(BoardView& view, const Rect& v)
+{
+    Surface& s = view.back;
+    const int32_t l = v.left, t = v.top, r = v.right, b = v.bottom;
+    drawLine(s, l - 2, b + 1, r + 1, b + 1, view.highlightPixel);
+    drawLine(s, r + 1, b + 1, r + 1, t - 2, view.highlightPixel);
+    drawLine(s, r + 1, t - 2, l - 2, t - 2, view.shadowPixel);
+    drawLine(s, l - 2, t - 2, l - 2, b + 1, view.shadowPixel);
+    drawLine(s, l - 1, b, r, b, view.facePenPixel);
+    drawLine(s, r, b, r, t - 1, view.facePenPixel);
+    drawLine(s, r, t - 1, l - 1, t - 1, view.darkShadowPixel);
+    drawLine(s, l - 1, t - 1, l - 1, b, view.darkShadowPixel);
+}
+
+// Switches a piece to mask mode, or adds to its mask. Rectangles already
+// listed go into a new mask too, so that a piece damaged before a selection
+// began redraws them as well.
+bool markDamageMask(BoardView& view, Piece& piece, const Rect& r)
+{
+    const Rect& b = piece.bounds;
+    if (!piece.damageMask) {
+        piece.damageMaskStride = ((b.width() + 31) / 8) & ~3;
+        const size_t words = static_cast<size_t>(piece.damageMaskStride / 4) * static_cast<size_t>(b.height() + 1);
+        piece.damageMask.reset(new (std::nothrow) uint32_t[words]());
+        if (!piece.damageMask) {
+            // No memory for a mask: the whole piece is redrawn instead.
+            piece.damageWhole = 1;
+            piece.damage[0] = intersectRects(b, visibleBoardRect(view));
+            piece.damageCount = 1;
+            return true;
+        }
+        Rect& u = piece.damageUnion();
+        u = {};
+        for (int32_t i = 0; i < std::min(piece.damageCount, pieceDamageRects); ++i) {
+            const Rect listed = intersectRects(piece.damage[static_cast<size_t>(i)], b);
+            if (rectIsEmpty(listed))
+                continue;
+            rectUnion(u, u, listed);
+            maskMarkRect(piece.damageMask.get(), piece.damageMaskStride, offsetRect(listed, -b.left, -b.top));
+        }
+    }
+    rectUnion(piece.damageUnion(), piece.damageUnion(), r);
+    maskMarkRect(piece.damageMask.get(), piece.damageMaskStride, offsetRect(r, -b.left, -b.top));
+    piece.damageCount = 1;
+    piece.damage[0] = b;
+    return true;
+}
+
+// The pieces of other groups filed in the buckets at the given offsets
+// around a piece's bucket take damage r.
+void damageAround(BoardView& view, const Piece& centre, std::initializer_list<int> offsets, int32_t group, const Rect& r)
+{
+    Puzzle& puzzle = *view.puzzle;
+    if (centre.bucket < 0)
+        return;
+    for (const int k : offsets) {
+        const int64_t index = int64_t{centre.bucket} + puzzle.bucketOffsets[static_cast<size_t>(k)];
+        if (index < 0 || index >= static_cast<int64_t>(puzzle.buckets.size()))
+            continue;
+        for (Piece* q = puzzle.buckets[static_cast<size_t>(index)]; q; q = q->bucketNext)
+            if (q->group != group)
+                addDamage(view, *q, r);
+    }
+}
+
+void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& v)
+{
+    const CellMetrics& m = view.masks.metrics;
+    const Rect r = intersectRects({f.cellLeft - m.tabPixelWidth, f.cellTop - m.tabPixelHeight,
+                                   e.cellLeft + m.tabPixelWidth + m.cellPixelWidth, e.cellTop + m.tabPixelHeight + m.cellPixelHeight},
+                                  v);
+    if (rectIsEmpty(r))
+        return;
+    fillBackgroundDeferred(view, r);
+    if (length == 1) {
+        damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, r);
+        return;
+    }
+    // The run's first piece looks left, its last right, those between only
+    // up and down: the run's cells stand side by side.
+    damageAround(view, f, {5, 6, 7, 8, 0, 1}, group, r);
+    damageAround(view, e, {0, 1, 2, 3, 4, 5}, group, r);
+    for (Piece* p = f.zPrev; p && p != &e; p = p->zPrev)
+        damageAround(view, *p, {0, 1, 5}, group, r);
+}
+
+void effectStep(BoardView& view)
+{
+    const Rect vr = viewRect(view);
+    if (view.effectKind == 1) {
+        for (int32_t i = 0; i < std::min(view.effectRectCount, BoardView::effectRectCapacity); ++i) {
+            const Rect r = offsetRect(intersectRects(view.effectRects[static_cast<size_t>(i)], vr), -view.scrollX, -view.scrollY);
+            if (rectIsEmpty(r))
+                continue;
+            if (view.effectRedraw[static_cast<size_t>(i)])
+                emboss(view.effectSource, view.back, r);
+            crossFade(view.effect, view.effectSource, view.back, r, 255 - view.effectLevel);
+        }
+    } else if (view.effectKind == 3 && view.effectRectCount > 0) {
+        // The lens depends on nothing but the back buffer and the level, so
+        // one pass serves every recorded rectangle.
+        if (view.effectRectCount > 1)
+            copyRect(view.effect, 0, 0, view.back, surfaceRect(view.back));
+        lensOverlay(view.overlay, view.effect, view.back, (view.back.width - view.overlay.width) >> 1,
+                    (view.back.height - view.overlay.height) >> 1, view.effectLevel / 255.0);
+    }
+}
+
+} // namespace
+
+void invalidate(BoardView& view, const Rect& rect, bool redraw)
+{
+    if (view.effectActive)
+        recordEffectRect(view, rect, redraw);
+    if (!redraw) {
+        invalidateWindowRect(view, offsetRect(rect, -view.scrollX, -view.scrollY));
+        return;
+    }
+    const Rect r = intersectRects(rect, visibleBoardRect(view));
+    if (view.puzzle && !rectIsEmpty(r))
+        for (Piece& p : view.puzzle->pieces)
+            addDamage(view, p, r);
+    paintBackground(view, rect);
+}
+
+void paintBackground(BoardView& view, const Rect& rect)
+{
+    if (rectIsEmpty(rect))
+        return;
+    const Rect v = visibleBoardRect(view);
+    const Rect c = intersectRects(rect, v);
+    if (c != rect) {
+        const Rect outside = offsetRect(rect, -view.scrollX, -view.scrollY);
+        fillRect(view.back, outside, view.facePixel);
+        invalidateWindowRect(view, outside);
+        if (!rectIsEmpty(v))
+            drawBoardFrame(view, offsetRect(v, -view.scrollX, -view.scrollY));
+    }
+    fillBackground(view, c);
+}
+
+void fillBackground(BoardView& view, const Rect& rect)
+{
+    if (rectIsEmpty(rect))
+        return;
+    const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
+    fillRect(view.back, b, view.boardPixel);
+    invalidateWindowRect(view, b);
+}
+
+void fillBackgroundDeferred(BoardView& view, const Rect& rect)
+{
+    if (rectIsEmpty(rect))
+        return;
+    const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
+    fillRect(view.back, b, view.boardPixel);
+    rectUnion(view.pendingRect, view.pendingRect, b);
+}
+
+void flushPending(BoardView& view)
+{
+    if (!rectIsEmpty(view.pendingRect))
+        invalidateWindowRect(view, view.pendingRect);
+    view.pendingRect = {};
+}
+
+void compose(BoardView& view)
+{
+    if (!view.puzzle)
+        return;
+    bool first = true;
+    int32_t group = 0;
+    // Back to front, so that pieces in front cover those behind; spans are
+    // copied before another group draws over them.
+    size_t steps = 0;
+    for (Piece* p = view.puzzle->zBack; p && steps < view.puzzle->pieces.size(); p = p->zPrev, ++steps) {
+        if (first || p->group != group) {
+            flushSpans(view);
+            first = false;
+            group = p->group;
+        }
+        drawPiece(view, *p);
+    }
+    flushSpans(view);
+    if (view.effectActive) {
+        effectStep(view);
+        view.effectRectCount = 0;
+    }
+}
+
+void paint(BoardView& view, const Rect& rect)
+{
+    compose(view);
+    if (view.window == noWindow)
+        return;
+    const Surface& shown = view.effectActive && view.effect.pixels ? view.effect : view.back;
+    if (shown.pixels)
+        presentSurface(view.window, shown, rect, {rect.left, rect.top});
+}
+
+void invalidateWindowRect(BoardView& view, std::optional<Rect> rect)
+{
+    if (view.window == noWindow)
+        return;
+    invalidateRect(view.window, rect, false);
+    if (view.toolbar == noWindow)
+        return;
+    // The toolbar shows the board through itself: the same screen area of it.
+    const Rect r = rect ? *rect : clientRect(view.window);
+    if (rectIsEmpty(r))
+        return;
+    const Point corner = screenToClient(view.toolbar, clientToScreen(view.window, {r.left, r.top}));
+    const Rect t = intersectRects({corner.x, corner.y, corner.x + r.width(), corner.y + r.height()}, clientRect(view.toolbar));
+    if (!rectIsEmpty(t))
+        invalidateRect(view.toolbar, t, true);
+}
+
+bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
+{
+    if (piece.damageWhole)
+        return true;
+    const Rect r = intersectRects(rect, piece.bounds);
+    if (rectIsEmpty(r))
+        return false;
+    // A piece that holds a mask keeps collecting into it until it is drawn,
+    // even after the selection ended: its listed rectangle is its bounds.
+    if (view.selectionActive || piece.damageMask)
+        return markDamageMask(view, piece, r);
+
+    Rect a = r;
+    int32_t count = std::clamp(piece.damageCount, 0, pieceDamageRects);
+    if (count > 0) {
+        const Rect& last = piece.damage[static_cast<size_t>(count - 1)];
+        if (last.left == a.left && last.right == a.right) {
+            a.top = std::min(a.top, last.top);
+            a.bottom = std::max(a.bottom, last.bottom);
+            --count;
+        }
+    }
+    const int added = rectSubtractBounded(a, piece.damage.data(), count, piece.damage.data() + count, pieceDamageRects - count);
+    if (added < 0) {
+        // The list is full: the whole visible piece is redrawn instead.
+        piece.damageWhole = 1;
+        piece.damage[0] = intersectRects(piece.bounds, visibleBoardRect(view));
+        piece.damageCount = 1;
+        return true;
+    }
+    piece.damageCount = count + added;
+    return true;
+}
+
+void repaintGroup(BoardView& view, Piece& piece)
+{
+    if (!view.puzzle)
+        return;
+    Puzzle& puzzle = *view.puzzle;
+    const int32_t group = piece.group;
+    const Rect v = visibleBoardRect(view);
+    const auto rowOf = [&](const Piece& p) {
+        const int32_t cell = p.candidates ? p.candidates[0] : pieceIndex(puzzle, p);
+        return puzzle.columns > 0 ? cell / puzzle.columns : 0;
+    };
+
+    // From the back-most member towards the front, in runs of pieces of one
+    // row joined to their left neighbours.
+    Piece* first = nullptr;
+    Piece* last = nullptr;
+    int32_t length = 0;
+    size_t steps = 0;
+    for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
+        if (last && rowOf(*p) == rowOf(*last) && p->neighbours[3]) {
+            last = p;
+            ++length;
+        } else {
+            if (first)
+                repaintRun(view, *first, *last, length, group, v);
+            first = last = p;
+            length = 1;
+        }
+    }
+    if (first)
+        repaintRun(view, *first, *last, length, group, v);
+
+    steps = 0;
+    for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
+        p->damage[0] = intersectRects(p->bounds, v);
+        p->damageCount = 1;
+        p->damageWhole = 1;
+    }
+}
+
+void clipDamage(Piece& piece, const Rect& rect)
+{
+    if (piece.damageMask || piece.damageWhole) {
+        piece.damageUnion() = intersectRects(piece.damageUnion(), rect);
+        return;
+    }
+    for (int32_t i = 0; i < std::min(piece.damageCount, pieceDamageRects); ++i)
+        piece.damage[static_cast<size_t>(i)] = intersectRects(piece.damage[static_cast<size_t>(i)], rect);
+}

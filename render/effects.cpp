@@ -1,0 +1,630 @@
+// effects.cpp: the whole-image pixel routines, each a straight pass on packed 16-bit lanes with a portable twin.
+#include "render/effects.h"
+
+#include "raster/numeric.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool usable(const Surface& s, int bits) { return s.pixels && s.bitsPerPixel == bits && s.width > 0 && s.height > 0; }
+bool sameSize(const Surface& a, const Surface& b) { return a.width == b.width && a.height == b.height; }
+
+uint32_t* row32(const Surface& s, int32_t y) { return reinterpret_cast<uint32_t*>(surfaceRow(s, y)); }
+
+uint32_t load32(const uint32_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint32_t byteOf(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
+
+#if defined(__SSE2__)
+bool packed(PixelPath path) { return path == PixelPath::fastest; }
+
+__m128i load128(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store128(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#else
+bool packed(PixelPath) { return false; }
+#endif
+
+// ---------------------------------------------------------------- tint
+
+// (s × w + c × (256 − w)) >> 8 per byte: the sum never exceeds 255 × 256,
+// so it fits an unsigned 16-bit lane.
+uint32_t tintPixel(uint32_t s, uint32_t c, int32_t w)
+{
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k)
+        out |= ((byteOf(s, k) * static_cast<uint32_t>(w) + byteOf(c, k) * static_cast<uint32_t>(256 - w)) >> 8) << (8 * k);
+    return out;
+}
+
+void tintRow(uint32_t* d, const uint32_t* s, int32_t n, uint32_t colour, int32_t w, PixelPath path)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (packed(path)) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
+        const __m128i c = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero),
+                                          _mm_set1_epi16(static_cast<short>(256 - w)));
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = load128(s + i);
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), weight), c), 8);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), weight), c), 8);
+            store128(d + i, _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = tintPixel(load32(s + i), colour, w);
+}
+
+// ---------------------------------------------------------------- alpha blend
+
+uint32_t alphaPixel(uint32_t d, uint32_t s)
+{
+    const auto a = static_cast<uint32_t>(weight256(static_cast<int32_t>(s >> 24)));
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k)
+        out |= ((byteOf(s, k) * a + byteOf(d, k) * (256 - a)) >> 8) << (8 * k);
+    return out;
+}
+
+void alphaRow(uint32_t* d, const uint32_t* s, int32_t n, PixelPath path)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (packed(path)) {
+        // Alpha 0 and 255 need no branch: a′ of 0 keeps dst and a′ of 256
+        // gives the source exactly.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi16(256);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i sv = load128(s + i);
+            const __m128i dv = load128(d + i);
+            __m128i a = _mm_srli_epi32(sv, 24);
+            a = _mm_add_epi32(a, _mm_srli_epi32(a, 7));
+            a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+            const __m128i aLo = _mm_unpacklo_epi32(a, a);
+            const __m128i aHi = _mm_unpackhi_epi32(a, a);
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), aLo),
+                                                            _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(full, aLo))),
+                                              8);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), aHi),
+                                                            _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(full, aHi))),
+                                              8);
+            store128(d + i, _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = alphaPixel(load32(d + i), load32(s + i));
+}
+
+// ---------------------------------------------------------------- cross-fade
+
+uint32_t fadePixel(uint32_t p, uint32_t s, uint32_t a)
+{
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k)
+        out |= ((byteOf(p, k) * a + byteOf(s, k) * (256 - a)) >> 8) << (8 * k);
+    return out;
+}
+
+void fadeRow(uint32_t* d, const uint32_t* s, const uint32_t* p, int32_t n, int32_t a, PixelPath path)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (packed(path)) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wp = _mm_set1_epi16(static_cast<short>(a));
+        const __m128i ws = _mm_set1_epi16(static_cast<short>(256 - a));
+        for (; i + 4 <= n; i += 4) {
+            const __m128i pv = load128(p + i);
+            const __m128i sv = load128(s + i);
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pv, zero), wp),
+                                                            _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), ws)),
+                                              8);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pv, zero), wp),
+                                                            _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), ws)),
+                                              8);
+            store128(d + i, _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = fadePixel(load32(p + i), load32(s + i), static_cast<uint32_t>(a));
+}
+
+// ---------------------------------------------------------------- relief
+
+uint32_t greyOf(uint32_t v)
+{
+    const uint32_t g = ((29 * byteOf(v, 0) + 150 * byteOf(v, 1)) >> 8) + ((76 * byteOf(v, 2)) >> 8);
+    return g * 0x01010101u;
+}
+
+void greyRow(uint32_t* d, const uint32_t* s, int32_t n, PixelPath path)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (packed(path)) {
+        // Blue and red sit in the 16-bit halves of (p & 0x00FF00FF), green
+        // and the fourth byte in those of (p >> 8): one multiply-add each
+        // gives 29 B + 150 G and 76 R in 32-bit lanes.
+        const __m128i low = _mm_set1_epi32(0x00FF00FF);
+        const __m128i blueWeight = _mm_set1_epi32(29);
+        const __m128i greenWeight = _mm_set1_epi32(150);
+        const __m128i redWeight = _mm_set1_epi32(76 << 16);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = load128(s + i);
+            const __m128i br = _mm_and_si128(v, low);
+            const __m128i ga = _mm_and_si128(_mm_srli_epi32(v, 8), low);
+            const __m128i bg = _mm_add_epi32(_mm_madd_epi16(br, blueWeight), _mm_madd_epi16(ga, greenWeight));
+            const __m128i g = _mm_add_epi32(_mm_srli_epi32(bg, 8), _mm_srli_epi32(_mm_madd_epi16(br, redWeight), 8));
+            const __m128i g2 = _mm_or_si128(g, _mm_slli_epi32(g, 16));
+            store128(d + i, _mm_or_si128(g2, _mm_slli_epi32(g2, 8)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = greyOf(load32(s + i));
+}
+
+// Each byte: ((down-right − up-left) >> 2) + bias, clamped; the bias is 128
+// for the colour bytes and 0 for the fourth.
+uint32_t reliefPixel(uint32_t dr, uint32_t ul)
+{
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int32_t v = ((static_cast<int32_t>(byteOf(dr, k)) - static_cast<int32_t>(byteOf(ul, k))) >> 2) + (k < 3 ? 128 : 0);
+        out |= static_cast<uint32_t>(std::clamp(v, 0, 255)) << (8 * k);
+    }
+    return out;
+}
+
+void reliefRun(uint32_t* d, const uint32_t* dr, const uint32_t* ul, int32_t n, PixelPath path)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (packed(path)) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bias = _mm_set_epi16(0, 128, 128, 128, 0, 128, 128, 128);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i a = load128(dr + i);
+            const __m128i b = load128(ul + i);
+            const __m128i lo =
+                _mm_add_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), 2), bias);
+            const __m128i hi =
+                _mm_add_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), 2), bias);
+            store128(d + i, _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = reliefPixel(load32(dr + i), load32(ul + i));
+}
+
+// ---------------------------------------------------------------- lens
+
+// Light for slope bytes r, c (u = r − 128, v = c − 128), built once.
+const std::array<int16_t, 65536>& lightTable()
+{
+    static const std::array<int16_t, 65536> table = [] {
+        std::array<int16_t, 65536> t{};
+        for (int32_t r = 0; r < 256; ++r)
+            for (int32_t c = 0; c < 256; ++c) {
+                const double u = r - 128, v = c - 128;
+                const double light = ((u - v + 25) / std::sqrt(u * u + v * v + 625) - 1) * 57.735026;
+                t[static_cast<size_t>(r * 256 + c)] = static_cast<int16_t>(roundNearest(light));
+            }
+        return t;
+    }();
+    return table;
+}
+
+struct LensTables {
+    std::array<double, 256> stepLength{}; // indexed by the signed difference + 128
+    std::array<uint8_t, 256> slope{};
+};
+
+LensTables lensTables(double s)
+{
+    LensTables t;
+    for (int32_t i = -128; i < 128; ++i) {
+        t.stepLength[static_cast<size_t>(i + 128)] = std::sqrt(1 + 0.005 * s * i * i);
+        t.slope[static_cast<size_t>(i + 128)] = static_cast<uint8_t>((roundNearest(i * s) + 128) & 0xFF);
+    }
+    return t;
+}
+
+// The difference of two heights as a signed byte, as a table index.
+size_t signedIndex(uint8_t next, uint8_t here)
+{
+    return static_cast<size_t>(static_cast<int8_t>(static_cast<uint8_t>(next - here)) + 128);
+}
+
+// One row of the horizontal pass: X (16.16, relative to the map) for
+// columns 0 … w − 2, runs of nonzero heights spread by their slopes.
+void horizontalPass(const uint8_t* h, int32_t w, const LensTables& t, int32_t* x)
+{
+    int32_t col = 0;
+    while (col < w - 1) {
+        if (h[col] == 0) {
+            x[col] = col << 16;
+            ++col;
+            continue;
+        }
+        const int32_t start = col;
+        double sum = 0;
+        int32_t n = 0;
+        for (; col < w - 1 && h[col] != 0; ++col, ++n)
+            sum += t.stepLength[signedIndex(h[col + 1], h[col])];
+        const double k = 0.5 * n / sum;
+        double pos = start - 0.5;
+        for (int32_t c = start; c < col; ++c) {
+            const double step = t.stepLength[signedIndex(h[c + 1], h[c])] * k;
+            pos += step;
+            x[c] = roundNearest(pos * 65536);
+            pos += step;
+        }
+    }
+}
+
+// The vertical runs' scale factors, measured for all columns at once, row
+// by row, and handed out again in the same order per column.
+struct ColumnRuns {
+    std::vector<double> k;
+    std::vector<int32_t> next; // next run of the same column, −1 at the end
+    std::vector<int32_t> head; // per column: its first unread run
+    std::vector<int32_t> tail;
+};
+
+ColumnRuns measureColumnRuns(const Surface& map, const LensTables& t)
+{
+    const int32_t w = map.width, h = map.height;
+    ColumnRuns runs;
+    runs.head.assign(static_cast<size_t>(w), -1);
+    runs.tail.assign(static_cast<size_t>(w), -1);
+    std::vector<double> sum(static_cast<size_t>(w), 0.0);
+    std::vector<int32_t> count(static_cast<size_t>(w), 0);
+    for (int32_t m = 0; m + 1 < h; ++m) {
+        const uint8_t* row = map.pixels + static_cast<ptrdiff_t>(m) * map.rowBytes;
+        const uint8_t* next = row + map.rowBytes;
+        const bool last = m + 2 == h;
+        for (int32_t col = 0; col < w; ++col) {
+            if (row[col] == 0)
+                continue;
+            const auto c = static_cast<size_t>(col);
+            sum[c] += t.stepLength[signedIndex(next[col], row[col])];
+            ++count[c];
+            if (last || next[col] == 0) {
+                const auto index = static_cast<int32_t>(runs.k.size());
+                runs.k.push_back(0.5 * count[c] / sum[c]);
+                runs.next.push_back(-1);
+                if (runs.tail[c] < 0)
+                    runs.head[c] = index;
+                else
+                    runs.next[static_cast<size_t>(runs.tail[c])] = index;
+                runs.tail[c] = index;
+                sum[c] = 0;
+                count[c] = 0;
+            }
+        }
+    }
+    return runs;
+}
+
+struct Sample {
+    int32_t x0, x1, y0, y1; // columns and storage rows of the four neighbours
+    int32_t fx, fy;         // 15-bit fractions
+};
+
+// A 16.16 point of src in storage order, held inside the image: beyond an
+// edge the edge pixel is taken.
+Sample samplePoint(int64_t sx, int64_t sy, int32_t width, int32_t height)
+{
+    Sample s{};
+    const int64_t maxX = static_cast<int64_t>(width - 1) << 16;
+    const int64_t maxY = static_cast<int64_t>(height - 1) << 16;
+    sx = std::clamp<int64_t>(sx, 0, maxX);
+    sy = std::clamp<int64_t>(sy, 0, maxY);
+    s.x0 = static_cast<int32_t>(sx >> 16);
+    s.y0 = static_cast<int32_t>(sy >> 16);
+    s.x1 = std::min(s.x0 + 1, width - 1);
+    s.y1 = std::min(s.y0 + 1, height - 1);
+    s.fx = static_cast<int32_t>(sx & 0xFFFF) >> 1;
+    s.fy = static_cast<int32_t>(sy & 0xFFFF) >> 1;
+    return s;
+}
+
+uint32_t lensPixelPortable(const Surface& src, const Sample& s, int32_t light)
+{
+    const uint32_t* r0 = reinterpret_cast<const uint32_t*>(src.pixels + static_cast<ptrdiff_t>(s.y0) * src.rowBytes);
+    const uint32_t* r1 = reinterpret_cast<const uint32_t*>(src.pixels + static_cast<ptrdiff_t>(s.y1) * src.rowBytes);
+    const uint32_t p00 = load32(r0 + s.x0), p10 = load32(r0 + s.x1), p01 = load32(r1 + s.x0), p11 = load32(r1 + s.x1);
+    const BilinearWeights w = bilinearWeights(s.fx, s.fy);
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int32_t sum = w.w00 * static_cast<int32_t>(byteOf(p00, k)) + w.w10 * static_cast<int32_t>(byteOf(p10, k)) +
+                            w.w01 * static_cast<int32_t>(byteOf(p01, k)) + w.w11 * static_cast<int32_t>(byteOf(p11, k));
+        out |= static_cast<uint32_t>(std::clamp(bilinearChannel(sum) + light, 0, 255)) << (8 * k);
+    }
+    return out;
+}
+
+#if defined(__SSE2__)
+// The same sums on packed lanes: each pair of neighbours interleaved per
+// channel, so that one multiply-add weighs both.
+uint32_t lensPixelPacked(const Surface& src, const Sample& s, int32_t light)
+{
+    const uint8_t* r0 = src.pixels + static_cast<ptrdiff_t>(s.y0) * src.rowBytes;
+    const uint8_t* r1 = src.pixels + static_cast<ptrdiff_t>(s.y1) * src.rowBytes;
+    __m128i top, bottom;
+    if (s.x1 == s.x0 + 1) {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * s.x0));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * s.x0));
+    } else {
+        const auto at = [](const uint8_t* row, int32_t x) { return _mm_cvtsi32_si128(static_cast<int>(load32(reinterpret_cast<const uint32_t*>(row) + x))); };
+        top = _mm_unpacklo_epi32(at(r0, s.x0), at(r0, s.x1));
+        bottom = _mm_unpacklo_epi32(at(r1, s.x0), at(r1, s.x1));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const BilinearWeights w = bilinearWeights(s.fx, s.fy);
+    const auto pairs = [&](__m128i v) {
+        const __m128i wide = _mm_unpacklo_epi8(v, zero);
+        return _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
+    };
+    const __m128i wTop = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(w.w00) | static_cast<uint32_t>(w.w10) << 16));
+    const __m128i wBottom = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(w.w01) | static_cast<uint32_t>(w.w11) << 16));
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(pairs(top), wTop), _mm_madd_epi16(pairs(bottom), wBottom));
+    sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+    sum = _mm_add_epi32(sum, _mm_set1_epi32(light));
+    const __m128i narrow = _mm_packs_epi32(sum, sum);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(narrow, narrow)));
+}
+#endif
+
+// ---------------------------------------------------------------- brightness
+
+void brightnessRow(uint32_t* d, const uint8_t* s, int32_t n, const std::array<int16_t, 256>& table, PixelPath path)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (packed(path)) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 2 <= n; i += 2) {
+            const int16_t a = table[s[i]], b = table[s[i + 1]];
+            const __m128i add = _mm_set_epi16(0, b, b, b, 0, a, a, a);
+            const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(_mm_adds_epi16(v, add), zero));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t v = load32(d + i);
+        const int32_t add = table[s[i]];
+        uint32_t out = v & 0xFF000000u;
+        for (int k = 0; k < 3; ++k)
+            out |= static_cast<uint32_t>(std::clamp(static_cast<int32_t>(byteOf(v, k)) + add, 0, 255)) << (8 * k);
+        d[i] = out;
+    }
+}
+
+} // namespace
+
+void tintCopy(Surface& dst, const Surface& src, int32_t srcX, int32_t srcY, uint32_t colour, int32_t weight, PixelPath path)
+{
+    if (!usable(dst, 32) || !usable(src, 32))
+        return;
+    const int32_t w = weight256(std::clamp(weight, 0, 255));
+    const uint32_t c = pixelFromRgb(colour) & 0x00FFFFFF;
+    // Destination pixels whose source pixel exists.
+    const int64_t left = std::max<int64_t>(0, -int64_t{srcX});
+    const int64_t right = std::min<int64_t>(dst.width, int64_t{src.width} - srcX);
+    const int64_t top = std::max<int64_t>(0, -int64_t{srcY});
+    const int64_t bottom = std::min<int64_t>(dst.height, int64_t{src.height} - srcY);
+    if (left >= right || top >= bottom)
+        return;
+    for (auto y = static_cast<int32_t>(top); y < bottom; ++y)
+        tintRow(row32(dst, y) + left, row32(src, static_cast<int32_t>(y + srcY)) + left + srcX,
+                static_cast<int32_t>(right - left), c, w, path);
+}
+
+void alphaBlend(Surface& dst, const Surface& src, PixelPath path)
+{
+    if (!usable(dst, 32) || !usable(src, 32) || !sameSize(dst, src))
+        return;
+    for (int32_t y = 0; y < dst.height; ++y)
+        alphaRow(row32(dst, y), row32(src, y), dst.width, path);
+}
+
+void crossFade(Surface& dst, const Surface& src, const Surface& p, const Rect& rect, int32_t a, PixelPath path)
+{
+    if (!usable(dst, 32) || !usable(src, 32) || !usable(p, 32) || !sameSize(dst, src) || !sameSize(dst, p))
+        return;
+    const Rect r = intersectRects(rect, surfaceRect(dst));
+    if (rectIsEmpty(r))
+        return;
+    const int32_t weight = std::clamp(a, 0, 255);
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        uint32_t* d = row32(dst, y) + r.left;
+        const uint32_t* s = row32(src, y) + r.left;
+        if (weight == 0) {
+            if (d != s)
+                std::memcpy(d, s, static_cast<size_t>(r.width()) * 4);
+            continue;
+        }
+        fadeRow(d, s, row32(p, y) + r.left, r.width(), weight256(weight), path);
+    }
+}
+
+void emboss(Surface& dst, const Surface& src, const Rect& rect, PixelPath path)
+{
+    if (!usable(dst, 32) || !usable(src, 32) || !sameSize(dst, src))
+        return;
+    const Rect r = intersectRects(rect, surfaceRect(dst));
+    if (rectIsEmpty(r))
+        return;
+    const int32_t width = dst.width, height = dst.height, n = r.width();
+
+    // Three rows of what the relief reads, each spanning the rectangle and
+    // one column either side: grey inside the rectangle, dst's own pixels
+    // outside it (they are never written here). Slot k ↔ column r.left − 1 + k.
+    std::array<std::vector<uint32_t>, 3> rows;
+    std::array<int32_t, 3> rowTag{-1, -1, -1};
+    for (std::vector<uint32_t>& v : rows)
+        v.assign(static_cast<size_t>(n) + 2, 0);
+    const auto rowFor = [&](int32_t y) -> const uint32_t* {
+        const auto slot = static_cast<size_t>(y % 3);
+        if (rowTag[slot] == y)
+            return rows[slot].data();
+        uint32_t* b = rows[slot].data();
+        const uint32_t* d = row32(dst, y);
+        if (y >= r.top && y < r.bottom) {
+            greyRow(b + 1, row32(src, y) + r.left, n, path);
+            if (r.left > 0)
+                b[0] = load32(d + r.left - 1);
+            if (r.right < width)
+                b[n + 1] = load32(d + r.right);
+        } else {
+            const int32_t from = std::max(r.left - 1, 0), to = std::min(r.right + 1, width);
+            std::memcpy(b + (from - (r.left - 1)), d + from, static_cast<size_t>(to - from) * 4);
+        }
+        rowTag[slot] = y;
+        return b;
+    };
+
+    std::vector<uint32_t> out(static_cast<size_t>(n));
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        // The image's top and bottom rows take their missing neighbours
+        // from their own row.
+        const uint32_t* up = rowFor(y == 0 ? y : y - 1);
+        const uint32_t* down = rowFor(y == height - 1 ? y : y + 1);
+        const uint32_t* here = rowFor(y);
+        // Column x sits at slot x − r.left + 1 of each row; its up-left
+        // neighbour one slot before in up, its down-right one a slot after in
+        // down. The image's first and last columns take the pixel itself.
+        const auto slot = [&](int32_t col) { return static_cast<size_t>(col - r.left + 1); };
+        const auto edgePixel = [&](int32_t col) {
+            const uint32_t ul = col == 0 ? here[slot(col)] : up[slot(col) - 1];
+            const uint32_t dr = col == width - 1 ? here[slot(col)] : down[slot(col) + 1];
+            out[static_cast<size_t>(col - r.left)] = reliefPixel(dr, ul);
+        };
+        const int32_t from = std::max(r.left, 1), to = std::min(r.right, width - 1);
+        if (r.left == 0)
+            edgePixel(0);
+        if (to > from)
+            reliefRun(out.data() + (from - r.left), down + slot(from) + 1, up + slot(from) - 1, to - from, path);
+        if (r.right == width && width > 1)
+            edgePixel(width - 1);
+        std::memcpy(row32(dst, y) + r.left, out.data(), static_cast<size_t>(n) * 4);
+    }
+}
+
+void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int32_t x, int32_t y, double s, PixelPath path)
+{
+    if (!usable(dst, 32) || !usable(src, 32) || !sameSize(dst, src) || !heightMap.pixels || heightMap.bitsPerPixel != 8)
+        return;
+    const int32_t w = heightMap.width, h = heightMap.height;
+    // No interior below 3 × 3; 16.16 positions need sides below 32768.
+    if (w < 3 || h < 3 || w > 32767 || h > 32767)
+        return;
+    if (!(s >= 0))
+        s = 0;
+    s = std::min(s, 1.0);
+    const std::array<int16_t, 65536>& light = lightTable();
+    const LensTables t = lensTables(s);
+
+    // Storage row of dst where the map's bottom row lies, so that its top
+    // row lies on dst's row y counted from the top.
+    const int64_t baseRow = int64_t{dst.height} - h - y;
+    // The interior rows and columns that land on dst.
+    const int64_t firstCol = std::max<int64_t>(1, -int64_t{x}), lastCol = std::min<int64_t>(w - 2, int64_t{dst.width} - 1 - x);
+    const int64_t firstRow = std::max<int64_t>(1, -baseRow), lastRow = std::min<int64_t>(h - 2, int64_t{dst.height} - 1 - baseRow);
+    if (firstCol > lastCol || firstRow > lastRow)
+        return;
+
+    ColumnRuns runs = measureColumnRuns(heightMap, t);
+    std::vector<double> pos(static_cast<size_t>(w), 0.0);
+    std::vector<double> k(static_cast<size_t>(w), 0.0);
+    std::vector<int32_t> ys(static_cast<size_t>(w), 0);
+    std::vector<int32_t> xs(static_cast<size_t>(w), 0);
+    const auto mapRow = [&](int32_t m) { return heightMap.pixels + static_cast<ptrdiff_t>(m) * heightMap.rowBytes; };
+
+    for (int32_t m = 0; m <= lastRow; ++m) {
+        // The vertical pass for this row, every column carrying its own run.
+        const uint8_t* row = mapRow(m);
+        const uint8_t* next = mapRow(m + 1);
+        const uint8_t* prev = m > 0 ? mapRow(m - 1) : nullptr;
+        for (int32_t col = 0; col < w; ++col) {
+            const auto c = static_cast<size_t>(col);
+            if (row[col] == 0) {
+                ys[c] = m << 16;
+                continue;
+            }
+            if (!prev || prev[col] == 0) {
+                const int32_t run = runs.head[c];
+                k[c] = run >= 0 ? runs.k[static_cast<size_t>(run)] : 0.5;
+                if (run >= 0)
+                    runs.head[c] = runs.next[static_cast<size_t>(run)];
+                pos[c] = m - 0.5;
+            }
+            const double step = t.stepLength[signedIndex(next[col], row[col])] * k[c];
+            pos[c] += step;
+            ys[c] = roundNearest(pos[c] * 65536);
+            pos[c] += step;
+        }
+        if (m < firstRow)
+            continue;
+
+        horizontalPass(row, w, t, xs.data());
+        const int64_t dstRow = baseRow + m;
+        uint32_t* out = reinterpret_cast<uint32_t*>(dst.pixels + static_cast<ptrdiff_t>(dstRow) * dst.rowBytes);
+        for (auto col = static_cast<int32_t>(firstCol); col <= lastCol; ++col) {
+            const auto c = static_cast<size_t>(col);
+            const Sample sample = samplePoint((int64_t{x} << 16) + xs[c], (baseRow << 16) + ys[c], src.width, src.height);
+            const uint8_t gx = t.slope[signedIndex(row[col + 1], row[col - 1])];
+            const uint8_t gy = t.slope[signedIndex(next[col], prev[col])];
+            const int32_t l = light[static_cast<size_t>(gx) * 256 + gy];
+#if defined(__SSE2__)
+            out[x + col] = packed(path) ? lensPixelPacked(src, sample, l) : lensPixelPortable(src, sample, l);
+#else
+            out[x + col] = lensPixelPortable(src, sample, l);
+#endif
+        }
+    }
+}
+
+void addBrightness(Surface& dst, const Surface& src, double strength, PixelPath path)
+{
+    if (!usable(dst, 32) || !usable(src, 8) || !sameSize(dst, src))
+        return;
+    std::array<int16_t, 256> table{};
+    for (int32_t i = 0; i < 256; ++i) {
+        const double v = std::clamp((i - 128) * strength, -32768.0, 32767.0);
+        table[static_cast<size_t>(i)] = static_cast<int16_t>(std::isnan(v) ? 0 : roundNearest(v));
+    }
+    for (int32_t y = 0; y < dst.height; ++y)
+        brightnessRow(row32(dst, y), surfaceRow(src, y), dst.width, table, path);
+}
+
+int32_t lensLight(int32_t u, int32_t v)
+{
+    if (u < -128 || u > 127 || v < -128 || v > 127)
+        return 0;
+    return lightTable()[static_cast<size_t>((u + 128) * 256 + (v + 128))];
+}

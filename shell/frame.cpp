@@ -1,0 +1,205 @@
+// frame.cpp: the main window's own frame and its shaded caption with the glowing title.
+#include "shell/shell.h"
+
+#include "raster/numeric.h"
+#include "raster/ringGradient.h"
+#include "render/effects.h"
+#include "shell/glyphText.h"
+
+#include <algorithm>
+
+namespace {
+
+uint32_t pen(SystemColour c) { return pixelFromRgb(systemColour(c)); }
+
+// A polyline the way a pen draws it: every segment leaves out its end point,
+// which the next one starts from.
+void polyline(Surface& s, uint32_t pixel, std::initializer_list<Point> points)
+{
+    const Point* prev = nullptr;
+    for (const Point& p : points) {
+        if (prev)
+            drawLine(s, prev->x, prev->y, p.x, p.y, pixel);
+        prev = &p;
+    }
+}
+
+// Shows the frame strips only: the client area belongs to the children.
+void presentFrame(WindowId window, const Surface& frame, const Rect& client)
+{
+    const Rect strips[4] = {
+        {0, 0, frame.width, client.top},
+        {0, client.bottom, frame.width, frame.height},
+        {0, client.top, client.left, client.bottom},
+        {client.right, client.top, frame.width, client.bottom},
+    };
+    for (const Rect& r : strips)
+        if (!rectIsEmpty(r))
+            presentWindowSurface(window, frame, r, {r.left, r.top});
+}
+
+Rect captionRect(int32_t w)
+{
+    const int32_t ex = systemMetric(SystemMetric::edgeWidth);
+    const int32_t ey = systemMetric(SystemMetric::edgeHeight);
+    const int32_t top = ey + 2;
+    return {ex + 2, top, w - ex - 2, top + systemMetric(SystemMetric::captionHeight)};
+}
+
+// The client area's place in window coordinates.
+Rect clientInWindow(WindowId window)
+{
+    const Rect w = windowRect(window);
+    const Point origin = clientToScreen(window, {0, 0});
+    const Rect c = clientRect(window);
+    return offsetRect(c, origin.x - w.left, origin.y - w.top);
+}
+
+void drawCaptionInto(Game& game, Shell& shell, Surface& frame)
+{
+    const int32_t w = frame.width;
+    Rect r = captionRect(w);
+    polyline(frame, pen(SystemColour::buttonShadow), {{r.left, r.bottom - 2}, {r.left, r.top}, {r.right - 1, r.top}});
+    polyline(frame, pen(SystemColour::buttonHighlight), {{r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left - 1, r.bottom - 1}});
+    polyline(frame, pen(SystemColour::darkShadow), {{r.left + 1, r.bottom - 3}, {r.left + 1, r.top + 1}, {r.right - 2, r.top + 1}});
+    polyline(frame, pen(SystemColour::light3d), {{r.right - 2, r.top + 1}, {r.right - 2, r.bottom - 2}, {r.left, r.bottom - 2}});
+    r = {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    if (rectIsEmpty(r))
+        return;
+
+    Surface caption;
+    if (!createSurface(caption, r.width(), r.height(), 32))
+        return;
+    const uint32_t background = pen(game.shell.captionActive ? SystemColour::activeCaption : SystemColour::inactiveCaption);
+    fillRect(caption, surfaceRect(caption), background);
+    RingOptions rings;
+    rings.centreX = r.width() / 2.0;
+    rings.centreY = r.height() / 2.0;
+    rings.radiusX = 30.0;
+    rings.radiusY = 8.0;
+    rings.angle = 0.0;
+    rings.ringWidth = 1.0;
+    rings.shape = RampShape::cosine;
+    rings.phase = 0.0;
+    rings.from = 0;
+    rings.to = 255;
+    rings.rect = {0, 0, r.width(), r.height()};
+    const Surface gradient = ringGradient(rings);
+    if (gradient.pixels)
+        addBrightness(caption, gradient, 0.3);
+
+    // The title, centred, blended over the shaded background.
+    const Surface& ink = shell.title.ink;
+    if (ink.pixels) {
+        const int32_t tx = (r.width() - ink.width) / 2;
+        const int32_t ty = (r.height() - ink.height) / 2;
+        Rect area;
+        rectIntersect(area, {tx, ty, tx + ink.width, ty + ink.height}, surfaceRect(caption));
+        if (!rectIsEmpty(area)) {
+            Surface under;
+            Surface part;
+            if (createSurface(under, area.width(), area.height(), 32) && createSurface(part, area.width(), area.height(), 32)) {
+                copyRect(under, 0, 0, caption, area);
+                copyRect(part, 0, 0, ink, offsetRect(area, -tx, -ty));
+                alphaBlend(under, part);
+                copyRect(caption, area.left, area.top, under, surfaceRect(under));
+            }
+        }
+    }
+    // The small icon in the caption's top-left corner.
+    if (shell.smallIcon.pixels) {
+        Surface under;
+        const Rect iconArea{0, 0, std::min(16, caption.width), std::min(16, caption.height)};
+        if (createSurface(under, iconArea.width(), iconArea.height(), 32)) {
+            copyRect(under, 0, 0, caption, iconArea);
+            Surface icon;
+            if (createSurface(icon, iconArea.width(), iconArea.height(), 32)) {
+                copyRect(icon, 0, 0, shell.smallIcon, iconArea);
+                alphaBlend(under, icon);
+                copyRect(caption, 0, 0, under, surfaceRect(under));
+            }
+        }
+    }
+    copyRect(frame, r.left, r.top, caption, surfaceRect(caption));
+}
+
+bool prepareFrame(Game& game, Shell& shell)
+{
+    const Rect wr = windowRect(game.shell.mainWindow);
+    if (wr.width() <= 0 || wr.height() <= 0)
+        return false;
+    Surface& frame = shell.frameImage;
+    if (frame.width != wr.width() || frame.height != wr.height())
+        return createSurface(frame, wr.width(), wr.height(), 32);
+    return true;
+}
+
+void captionButtons(Game& game, const Surface& frame)
+{
+    const Rect r = captionRect(frame.width);
+    drawCaptionButtons(game.shell.mainWindow, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
+}
+
+} // namespace
+
+void paintFrame(Game& game, Shell& shell)
+{
+    if (!prepareFrame(game, shell))
+        return;
+    Surface& f = shell.frameImage;
+    const int32_t w = f.width;
+    const int32_t h = f.height;
+    polyline(f, pen(SystemColour::light3d), {{0, h - 2}, {0, 0}, {w - 1, 0}});
+    polyline(f, pen(SystemColour::darkShadow), {{w - 1, 0}, {w - 1, h - 1}, {-1, h - 1}});
+    polyline(f, pen(SystemColour::buttonHighlight), {{1, h - 3}, {1, 1}, {w - 2, 1}});
+    polyline(f, pen(SystemColour::buttonShadow), {{w - 2, 1}, {w - 2, h - 2}, {0, h - 2}});
+    for (int32_t d = systemMetric(SystemMetric::edgeWidth) + 1; d >= 2; --d)
+        polyline(f, pen(SystemColour::buttonFace),
+                 {{d, h - d - 1}, {d, d}, {w - d - 1, d}, {w - d - 1, h - d - 1}, {d - 1, h - d - 1}});
+    // Whatever lies between the frame lines and the client area takes the face colour.
+    const Rect client = clientInWindow(game.shell.mainWindow);
+    const Rect inner{4, captionRect(w).bottom, w - 4, h - 4};
+    if (!rectIsEmpty(inner)) {
+        fillRect(f, {inner.left, inner.top, inner.right, client.top}, pen(SystemColour::buttonFace));
+        fillRect(f, {inner.left, client.bottom, inner.right, inner.bottom}, pen(SystemColour::buttonFace));
+        fillRect(f, {inner.left, client.top, client.left, client.bottom}, pen(SystemColour::buttonFace));
+        fillRect(f, {client.right, client.top, inner.right, client.bottom}, pen(SystemColour::buttonFace));
+    }
+    drawCaptionInto(game, shell, f);
+    presentFrame(game.shell.mainWindow, f, client);
+    captionButtons(game, f);
+}
+
+void paintCaption(Game& game, Shell& shell)
+{
+    if (!prepareFrame(game, shell))
+        return;
+    Surface& f = shell.frameImage;
+    drawCaptionInto(game, shell, f);
+    const Rect r = captionRect(f.width);
+    presentWindowSurface(game.shell.mainWindow, f, r, {r.left, r.top});
+    captionButtons(game, f);
+}
+
+void buildCaptionTitle(Shell& shell)
+{
+    const Point dpi = logicalDpi();
+    const int32_t w = roundNearest(dpi.y * 4.166666666666667);
+    const int32_t h = roundNearest(dpi.y * 0.1388888888888889 + 20);
+    CaptionTitle& t = shell.title;
+    if (!createSurface(t.ink, w, h, 32) || !createSurface(t.work, w, h, 32))
+        return;
+    fillPixels(reinterpret_cast<uint32_t*>(t.ink.pixels), 0x00FFFF00, static_cast<size_t>(w) * static_cast<size_t>(h));
+    FontSpec spec;
+    spec.height = 32;
+    spec.weight = 900;
+    spec.face = "Arial";
+    spec.codePage = languageCodePage();
+    const FontId font = createEmSquareFont(spec);
+    if (font != noFont) {
+        const double s = dpi.y * 0.00006781684027777778;
+        drawOutlineText(font, t.ink, t.work, toCodePage(shell.windowTitle, spec.codePage), 10, 1.5 * s, s);
+        destroyFont(font);
+    }
+    addGlow(t.ink, 5, 4);
+}

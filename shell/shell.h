@@ -1,0 +1,58 @@
+// shell.h: the program's entry, its main window, and the state the shell keeps for itself.
+#pragma once
+
+#include "model/game.h"
+#include "platform/platform.h"
+#include "raster/surface.h"
+#include "shell/toolbar.h"
+#include "shell/originalPicture.h"
+#include "shell/printing.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The caption's title: yellow ink with the title's coverage and halo in its
+// alpha bytes, blended over the shaded caption at each paint.
+struct CaptionTitle {
+    Surface ink;
+    Surface work;
+};
+
+struct Shell {
+    std::string windowTitle; // string 103, the display name
+    CaptionTitle title;
+    Surface smallIcon;  // icon 108, 32-bit with alpha
+    Surface largeIcon;  // icon 107
+    Surface frameImage; // the non-client area, window-sized, reused between paints
+    std::vector<Accelerator> accelerators;
+    ToolbarImages toolbar; // freed when the message loop ends
+    // The finish dialog's last saved picture name, offered again for the rest of the run.
+    std::string imageFileName;
+    OriginalPictureState original;
+    PrintSettings printSettings;
+};
+
+Shell& theShell();
+
+// The entry point: returns the exit code.
+int runProgram();
+// Everything the entry point does before its message loop: nothing when the
+// loop is to run, else the exit code to end with.
+std::optional<int> startProgram();
+// The one game and shell back to their first state (for tests that start
+// the program more than once in one process).
+void resetProgramState();
+
+intptr_t mainWindowProc(WindowId window, const Message& message);
+
+// Fills game.hooks with the shell's handlers of the board window's commands and timers.
+void installShellHooks(Game& game);
+
+// Moves the toolbar, board and status bar to the main window's client size.
+void layOutChildren(Game& game);
+// The painted frame and caption of the main window.
+void paintFrame(Game& game, Shell& shell);
+void paintCaption(Game& game, Shell& shell);
+// Builds the caption title image once, before the main window exists.
+void buildCaptionTitle(Shell& shell);

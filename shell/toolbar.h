@@ -1,0 +1,74 @@
+// toolbar.h: the floating strip of round buttons over the board: creation, painting, tooltips and button states.
+#pragma once
+
+#include "platform/platform.h"
+#include "raster/path.h"
+#include "raster/rasteriser.h"
+#include "raster/surface.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct Game;
+
+inline constexpr int32_t toolbarControlId = 100;
+inline constexpr uint32_t toolbarResourceId = 129;
+inline constexpr uint32_t buttonImagesBitmap = 129;  // 16 colours on light grey
+inline constexpr uint32_t buttonGreysBitmap = 140;   // the same in greys, for disabled buttons
+inline constexpr uint32_t buttonTextureBitmap = 141; // under a checked button
+// The strip's light grey, the transparent colour of the images (RGB).
+inline constexpr uint32_t buttonBackgroundColour = 0x00C0C0C0;
+// The backdrop: the board under the strip, mixed with light grey at this weight.
+inline constexpr int32_t backdropWeight = 45;
+
+// Images and shapes of the toolbar, made once with the toolbar and freed when
+// the message loop ends. Surfaces that failed to load stay empty, and what
+// they would draw is left out.
+struct ToolbarImages {
+    int32_t imageWidth = 16;  // of one button image in the strips
+    int32_t imageHeight = 15;
+    int32_t buttonWidth = 0;  // 25: an image's width times √2, rounded, plus 2
+    int32_t buttonHeight = 0; // 23
+    Surface toolbarImage;  // the whole strip, toolbar-sized, 32 bits
+    Surface buttonMask;    // strip-sized: 0x00FFFFFF where strip 129 is light grey, else 0
+    Surface buttonColours; // strip 129, its light grey turned black
+    Surface buttonGreys;   // strip 140, black where the mask is set
+    Surface buttonTexture; // bitmap 141, 24 bits: the source that fills a checked button
+    SpanList shapeNormal;  // the round button, lit from the upper left
+    SpanList shapePressed; // its rim with the two colours exchanged
+};
+
+// The button size for images of imageWidth × imageHeight pixels.
+int32_t buttonExtent(int32_t imageSize);
+
+// The ellipse inscribed half a pixel inside a width × height button: four
+// curves from the left-most point through the top, and the close.
+std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height);
+
+// Creates the toolbar window from toolbar resource 129 at (0, 0) of the main
+// window, one button per command (the last left out unless the original
+// picture may be shown), and its images. Sets game.shell.toolbarWindow and
+// game.view.toolbar. False when the resource is missing or malformed.
+bool createMainToolbar(Game& game, ToolbarImages& images);
+void freeToolbarImages(ToolbarImages& images);
+
+// The main window's erase-background handler for the toolbar: the board
+// seen through a light-grey veil and the buttons over it, presented into the
+// toolbar window. Returns 1, or 0 (nothing drawn) while the board view has
+// no back buffer.
+intptr_t paintToolbar(Game& game, ToolbarImages& images, WindowId toolbar);
+
+// The tooltip of a button's command in the user's language, with the
+// pause and original-picture buttons telling what a press would do now.
+std::string toolbarTipText(const Game& game, int32_t command);
+// The main window's notify handler: fills a tooltip request. False for
+// notifications it does not know.
+bool onToolbarNotify(const Game& game, const Message& message);
+
+// Enables and disables the buttons for the game's state: while playing all
+// of them, the zoom buttons within the zoom limits and pause not while the
+// original picture is shown; while paused zoom and print go grey (and the
+// rest stays as it was); while printing every button.
+void updateToolbarButtons(Game& game);

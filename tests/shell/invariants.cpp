@@ -1,0 +1,68 @@
+// invariants.cpp: the board's invariants, walked piece by piece.
+#include "tests/shell/invariants.h"
+
+#include "raster/numeric.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+void expectInvariants(Game& game)
+{
+    Puzzle& puzzle = game.puzzle;
+    const int32_t n = puzzle.pieceCount;
+    ASSERT_TRUE(puzzle.zFront && !puzzle.zFront->zPrev);
+    ASSERT_TRUE(puzzle.zBack && !puzzle.zBack->zNext);
+    int32_t seen = 0;
+    std::set<int32_t> closedGroups;
+    int32_t runGroup = -1;
+    for (Piece* p = puzzle.zFront; p; p = p->zNext) {
+        ASSERT_LT(++seen, n + 1);
+        if (p->zNext) {
+            ASSERT_EQ(p->zNext->zPrev, p);
+        }
+        if (p->group != runGroup) {
+            // A group's members form one run.
+            ASSERT_TRUE(closedGroups.insert(p->group).second) << "group " << p->group << " in two runs";
+            runGroup = p->group;
+        } else {
+            // Joined runs stand in descending home-cell order from the front.
+            ASSERT_GT(p->zPrev->candidates[0], p->candidates[0]);
+        }
+    }
+    ASSERT_EQ(seen, n);
+    constexpr int opposite[4] = {2, 3, 0, 1};
+    const int32_t delta[4] = {-puzzle.columns, 1, puzzle.columns, -1};
+    for (Piece& p : puzzle.pieces) {
+        // Rings close with one group id.
+        Piece* q = &p;
+        int32_t members = 0;
+        do {
+            ASSERT_EQ(q->group, p.group);
+            ASSERT_EQ(q->groupNext->groupPrev, q);
+            q = q->groupNext;
+            ASSERT_LE(++members, n);
+        } while (q != &p);
+        for (int s = 0; s < 4; ++s) {
+            Piece* nb = p.neighbours[static_cast<size_t>(s)];
+            if (!nb)
+                continue;
+            ASSERT_EQ(nb->neighbours[static_cast<size_t>(opposite[s])], &p);
+            ASSERT_EQ(nb->group, p.group);
+            ASSERT_EQ(nb->candidates[0], p.candidates[0] + delta[s]);
+            // Joined pieces lie one cell apart (to the precision of the
+            // single-precision positions a saved game keeps).
+            ASSERT_NEAR(nb->x - p.x, (s == 1 ? 1 : s == 3 ? -1 : 0) * puzzle.cellWidth, 1e-3);
+            ASSERT_NEAR(nb->y - p.y, (s == 2 ? 1 : s == 0 ? -1 : 0) * puzzle.cellHeight, 1e-3);
+        }
+        // Filed in the bucket its position names.
+        const int32_t column = floorInt(p.x * puzzle.bucketScaleX) + 1;
+        const int32_t row = floorInt(p.y * puzzle.bucketScaleY) + 1;
+        ASSERT_EQ(p.bucket, row * puzzle.bucketColumns + column);
+        bool filed = false;
+        for (Piece* b = puzzle.buckets[static_cast<size_t>(p.bucket)]; b; b = b->bucketNext)
+            filed = filed || b == &p;
+        ASSERT_TRUE(filed);
+    }
+}
+

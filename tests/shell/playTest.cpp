@@ -1,0 +1,351 @@
+// playTest.cpp: the carried puzzle played with the mouse on the headless backend: drags, joins, bands, saves.
+#include "tests/shell/invariants.h"
+#include "tests/shell/programHarness.h"
+
+#include "model/boardInput.h"
+#include "model/joining.h"
+#include "model/savedGame.h"
+#include "raster/numeric.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+int finishedPosts = 0;
+void countFinished(Game&) { ++finishedPosts; }
+
+void command(WindowId window, int32_t id)
+{
+    Message m;
+    m.kind = MessageKind::command;
+    m.id = id;
+    sendMessage(window, m);
+    headless::runUntilIdle();
+}
+
+Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
+
+Point centreInClient(const Game& game, const Piece& p)
+{
+    const CellMetrics& m = game.view.masks.metrics;
+    return {p.cellLeft + m.cellPixelWidth / 2 - game.view.scrollX, p.cellTop + m.cellPixelHeight / 2 - game.view.scrollY};
+}
+
+// Presses on the piece's centre, moves the mouse so the piece lands at
+// (x, y) in board pixels as closely as whole view pixels allow, releases.
+void dragTo(Game& game, int32_t index, double x, double y)
+{
+    const Piece& p = piece(game, index);
+    const Point from = centreInClient(game, p);
+    const Point to{from.x + roundNearest((x - p.x) * game.view.zoomX), from.y + roundNearest((y - p.y) * game.view.zoomY)};
+    const WindowId board = game.shell.boardWindow;
+    headless::mouseDown(board, from);
+    headless::mouseMove(board, {(from.x + to.x) / 2, (from.y + to.y) / 2}, MouseKeys::left);
+    headless::mouseMove(board, to, MouseKeys::left);
+    headless::mouseUp(board, to);
+}
+
+size_t savesWritten()
+{
+    size_t n = 0;
+    for (const headless::WriteRecord& w : headless::writeLog())
+        n += w.ok && w.path.ends_with(".sav");
+    return n;
+}
+
+// Makes the whole zoomed-out board visible without scrolling.
+void showWholeBoard(ProgramHarness& program)
+{
+    headless::setScreenSize({2560, 1600});
+    moveWindow(program.main(), {0, 0, 1100, 1300}, true);
+    headless::runUntilIdle();
+    for (int i = 0; i < 3; ++i)
+        command(program.board(), 32772);
+}
+
+} // namespace
+
+TEST(Play, TheWholePuzzleSolvedByMouse)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    game.hooks.finished = countFinished;
+    finishedPosts = 0;
+    showWholeBoard(program);
+    ASSERT_EQ(game.view.masks.metrics.cellPixelWidth, 12);
+    ASSERT_LE(game.view.scrollX, 0);
+    ASSERT_LE(game.view.scrollY, 0);
+
+    // The picture is put together in the empty strip of the extended board.
+    const double cw = game.puzzle.cellWidth;
+    const double ch = game.puzzle.cellHeight;
+    dragTo(game, 0, cw / 2 + 30, 1800 + ch / 2 + 30);
+    const int32_t columns = game.puzzle.columns;
+    size_t saves = savesWritten();
+    for (int32_t i = 1; i < game.puzzle.pieceCount; ++i) {
+        const int32_t anchor = i % columns ? i - 1 : i - columns;
+        const Piece& a = piece(game, anchor);
+        const double x = i % columns ? a.x + cw : a.x;
+        const double y = i % columns ? a.y : a.y + ch;
+        dragTo(game, i, x, y);
+        ASSERT_EQ(piece(game, i).group, piece(game, 0).group) << "piece " << i << " did not join";
+        // Every join saved the game.
+        ASSERT_GT(savesWritten(), saves) << "piece " << i;
+        saves = savesWritten();
+        if (i % 97 == 0 || i + 1 == game.puzzle.pieceCount)
+            expectInvariants(game);
+    }
+    EXPECT_TRUE(puzzleComplete(game.puzzle));
+    EXPECT_EQ(finishedPosts, 1);
+    EXPECT_EQ(game.shell.clockTimer, 0);
+    // Sounds: a join sound after every join, the completion sound last.
+    const auto& sounds = headless::soundLog();
+    ASSERT_GE(sounds.size(), 2u);
+    EXPECT_NE(sounds.back().wave, sounds[sounds.size() - 2].wave);
+
+    // A restart resumes the finished board, without starting the clock.
+    std::vector<std::pair<float, float>> places;
+    for (const Piece& p : game.puzzle.pieces)
+        places.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    ASSERT_EQ(program.closeAndWait(), 0);
+    ASSERT_TRUE(program.start());
+    Game& again = program.game();
+    EXPECT_TRUE(puzzleComplete(again.puzzle));
+    EXPECT_EQ(again.shell.clockTimer, 0);
+    for (size_t i = 0; i < places.size(); ++i) {
+        ASSERT_EQ(again.puzzle.pieces[i].x, places[i].first);
+        ASSERT_EQ(again.puzzle.pieces[i].y, places[i].second);
+    }
+    expectInvariants(again);
+}
+
+TEST(Play, SnapToleranceIsASquareOfEightPixels)
+{
+    struct Case {
+        const char* name;
+        double dx, dy;
+        bool joins;
+    };
+    constexpr Case cases[] = {
+        {"exact", 0, 0, true},
+        {"7.9 right and below", 7.9, 7.9, true},
+        {"7.9 left and above", -7.9, -7.9, true},
+        {"8.0 right", 8.0, 0, false},
+        {"8.0 above", 0, -8.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness program;
+        ASSERT_TRUE(program.start());
+        Game& game = program.game();
+        Piece& a = piece(game, 500);
+        Piece& b = piece(game, 501); // right of 500
+        b.x = 1000;
+        b.y = 1000;
+        a.x = b.x - game.puzzle.cellWidth + c.dx;
+        a.y = b.y + c.dy;
+        dropGroup(game, a);
+        EXPECT_EQ(a.group == b.group, c.joins);
+        if (c.joins) {
+            // The dropped piece moves into exact alignment.
+            EXPECT_EQ(a.x, b.x - game.puzzle.cellWidth);
+            EXPECT_EQ(a.y, b.y);
+            expectInvariants(game);
+        }
+    }
+}
+
+TEST(Play, AGroupThatWouldLeaveTheBoardPullsTheOtherOne)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    // Piece 48 (below piece 0) dropped near the top edge: aligning it below
+    // piece 0 is fine, but aligning piece 0 above it would leave the board.
+    Piece& top = piece(game, 0);
+    Piece& below = piece(game, 48);
+    below.x = 600;
+    below.y = game.puzzle.cellHeight / 2 + 2; // touching the top edge
+    top.x = below.x + 3;
+    top.y = below.y - game.puzzle.cellHeight + 3;
+    dropGroup(game, top); // the dropped piece 0 would go to y = 22 − 40 < 0
+    ASSERT_EQ(top.group, below.group);
+    // Piece 0 stayed; piece 48 was pulled below it.
+    EXPECT_EQ(top.x, 603);
+    EXPECT_EQ(below.x, 603);
+    EXPECT_EQ(below.y, top.y + game.puzzle.cellHeight);
+}
+
+TEST(Play, ADropJoinsOneNeighbourOnly)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    const double cw = game.puzzle.cellWidth;
+    const double ch = game.puzzle.cellHeight;
+    // Piece 101 fits both its left neighbour 100 and its upper neighbour 53.
+    Piece& p = piece(game, 101);
+    Piece& left = piece(game, 100);
+    Piece& up = piece(game, 53);
+    p.x = 1500;
+    p.y = 1500;
+    left.x = p.x - cw;
+    left.y = p.y;
+    up.x = p.x;
+    up.y = p.y - ch;
+    dropGroup(game, p);
+    // Sides are tried top first: the upper neighbour joins, the left one waits.
+    EXPECT_EQ(p.group, up.group);
+    EXPECT_NE(p.group, left.group);
+    dropGroup(game, p);
+    EXPECT_EQ(p.group, left.group);
+    expectInvariants(game);
+}
+
+TEST(Play, ABandSelectsWholeGroupsOnly)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    // Gather pieces 0 and 1 (one group) in an empty corner of the extension.
+    Piece& a = piece(game, 0);
+    Piece& b = piece(game, 1);
+    a.x = 200;
+    a.y = 2000;
+    b.x = a.x + game.puzzle.cellWidth + 2;
+    b.y = a.y;
+    dropGroup(game, b);
+    ASSERT_EQ(a.group, b.group);
+    scrollTo(game.view, 0, 1900);
+    setScrollPosition(program.board(), ScrollBar::vertical, game.view.scrollY, true);
+    headless::runUntilIdle();
+    const auto band = [&](Point from, Point to) {
+        headless::mouseDown(program.board(), from);
+        headless::mouseMove(program.board(), to, MouseKeys::left);
+        headless::mouseUp(program.board(), to);
+    };
+    const Point topLeft{a.bounds.left - game.view.scrollX - 5, a.bounds.top - game.view.scrollY - 5};
+    // Cutting through the group (only piece 0 inside) selects nothing.
+    band(topLeft, {a.bounds.right - game.view.scrollX + 2, a.bounds.bottom - game.view.scrollY + 5});
+    EXPECT_EQ(game.puzzle.selectionHead, nullptr);
+    // Holding the whole group selects both pieces.
+    band(topLeft, {b.bounds.right - game.view.scrollX + 5, b.bounds.bottom - game.view.scrollY + 5});
+    ASSERT_NE(game.puzzle.selectionHead, nullptr);
+    std::set<const Piece*> selected;
+    for (const Piece* p = game.puzzle.selectionHead; p; p = p->selectNext)
+        selected.insert(p);
+    EXPECT_EQ(selected, (std::set<const Piece*>{&a, &b}));
+    EXPECT_TRUE(game.view.selectionActive);
+    // A press outside the selection (away from the toolbar) drops it again.
+    const Rect client = clientRect(program.board());
+    headless::click(program.board(), {client.width() - 30, client.height() - 30});
+    EXPECT_EQ(game.puzzle.selectionHead, nullptr);
+    expectInvariants(game);
+}
+
+TEST(Play, TheWheelScrollsUnlessCtrlOrShiftIsHeld)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    setFocus(program.board());
+    ASSERT_EQ(game.view.scrollY, 0);
+    headless::mouseWheel(-120, MouseKeys::control);
+    headless::mouseWheel(-120, MouseKeys::shift);
+    EXPECT_EQ(game.view.scrollY, 0);
+    headless::mouseWheel(-120);
+    const ScrollInfo v = scrollInfo(program.board(), ScrollBar::vertical);
+    EXPECT_EQ(game.view.scrollY, static_cast<int16_t>(v.page / 10));
+}
+
+TEST(Play, AFailedSaveKeepsTheGameThePlayerHad)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    Piece& a = piece(game, 0);
+    Piece& b = piece(game, 1);
+    b.x = a.x + game.puzzle.cellWidth + 1;
+    b.y = a.y + 1;
+    dropGroup(game, b);
+    ASSERT_EQ(a.group, b.group);
+    const std::string path = game.save.savePath;
+    const std::optional<std::vector<std::byte>> before = readFile(path);
+    ASSERT_TRUE(before);
+    // The next save fails: the file on disk stays the complete old game.
+    Piece& c = piece(game, 2);
+    c.x = b.x + game.puzzle.cellWidth;
+    c.y = b.y;
+    headless::failNextWrites(1);
+    dropGroup(game, c);
+    ASSERT_EQ(c.group, a.group);
+    EXPECT_EQ(readFile(path), before);
+    LoadedGame loaded;
+    EXPECT_EQ(parseSavedGame(*before, game.puzzle.pieceCount, loaded), LoadError::none);
+}
+
+TEST(Play, ARestartResumesZoomScrollTimeAndGroups)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    command(program.board(), 32771); // zoom in
+    scrollTo(game.view, 300, 200);
+    setScrollPosition(program.board(), ScrollBar::horizontal, game.view.scrollX, true);
+    setScrollPosition(program.board(), ScrollBar::vertical, game.view.scrollY, true);
+    headless::advance(4000); // four seconds of play
+    const uint32_t elapsed = game.shell.elapsedMs;
+    EXPECT_GE(elapsed, 3500u);
+    Piece& a = piece(game, 10);
+    Piece& b = piece(game, 11);
+    b.x = a.x + game.puzzle.cellWidth + 2;
+    b.y = a.y;
+    dropGroup(game, b);
+    ASSERT_EQ(program.closeAndWait(), 0);
+
+    ASSERT_TRUE(program.start());
+    Game& again = program.game();
+    EXPECT_EQ(again.requestedZoom, 1.5);
+    EXPECT_EQ(again.view.zoomX, 1.5);
+    EXPECT_EQ(again.view.scrollX, 300);
+    EXPECT_EQ(again.view.scrollY, 200);
+    EXPECT_EQ(again.shell.elapsedMs, elapsed);
+    EXPECT_EQ(piece(again, 10).group, piece(again, 11).group);
+    EXPECT_EQ(piece(again, 11).neighbours[3], &piece(again, 10));
+    expectInvariants(again);
+}
+
+TEST(Play, AGroupDraggedAgainstTheEdgesStaysOnTheBoard)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    showWholeBoard(program);
+    // Join two pieces, then throw the group far beyond each corner.
+    Piece& a = piece(game, 0);
+    Piece& b = piece(game, 1);
+    b.x = a.x + game.puzzle.cellWidth + 1;
+    b.y = a.y + 1;
+    dropGroup(game, b);
+    ASSERT_EQ(a.group, b.group);
+    const BoardSize& board = game.puzzle.board;
+    for (const Point far : {Point{-5000, -5000}, Point{9000, 9000}, Point{-5000, 9000}, Point{9000, -5000}}) {
+        SCOPED_TRACE(testing::Message() << far.x << "," << far.y);
+        dragTo(game, 0, far.x, far.y);
+        for (const Piece* p : {&a, &b}) {
+            const PieceExtent e = pieceExtent(game.puzzle, *p);
+            // 1.9 board pixels inside, less what snapping to whole view pixels takes.
+            EXPECT_GE(e.left, 1.9 - 1 / game.view.zoomX);
+            EXPECT_GE(e.top, 1.9 - 1 / game.view.zoomY);
+            EXPECT_LE(e.right, board.boardWidth - 1.9 + 1 / game.view.zoomX);
+            EXPECT_LE(e.bottom, board.boardHeight - 1.9 + 1 / game.view.zoomY);
+        }
+        EXPECT_NEAR(b.x - a.x, game.puzzle.cellWidth, 1e-9);
+    }
+    expectInvariants(game);
+}

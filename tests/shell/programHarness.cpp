@@ -1,0 +1,85 @@
+// programHarness.cpp: a whole program run on the headless backend, with its own documents folder.
+#include "tests/shell/programHarness.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+ResourceArchive testArchive()
+{
+    std::ifstream in(TILVERN_TEST_ARCHIVE, std::ios::binary);
+    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i)
+        bytes[i] = static_cast<std::byte>(chars[i]);
+    std::optional<ResourceArchive> archive = parseArchive(bytes);
+    return archive ? std::move(*archive) : ResourceArchive{};
+}
+
+std::filesystem::path scratchFolder(const char* name)
+{
+    // Memory-backed when the system has it: every join saves with an fsync.
+    std::error_code ec;
+    for (const std::filesystem::path& base : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path(ec)}) {
+        if (!std::filesystem::is_directory(base, ec))
+            continue;
+        std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()))
+            return pattern;
+    }
+    return {};
+}
+
+} // namespace
+
+ProgramHarness::ProgramHarness(LanguageId language) : language_(language)
+{
+    headless::reset();
+    documents = scratchFolder("tilvern-documents");
+    temporary = scratchFolder("tilvern-temporary");
+}
+
+ProgramHarness::~ProgramHarness()
+{
+    if (windowExists(main()))
+        destroyWindow(main());
+    headless::reset();
+    resetProgramState();
+    std::error_code ignored;
+    std::filesystem::remove_all(documents, ignored);
+    std::filesystem::remove_all(temporary, ignored);
+}
+
+bool ProgramHarness::start()
+{
+    resetProgramState();
+    ResourceArchive archive = testArchive();
+    if (editArchive)
+        editArchive(archive);
+    installResources(std::move(archive), language_);
+    headless::setDocumentsFolder(documents.string());
+    headless::setTemporaryFolder(temporary.string());
+    if (startProgram())
+        return false;
+    headless::setAccelerators(theShell().accelerators);
+    headless::runUntilIdle();
+    return true;
+}
+
+int32_t ProgramHarness::closeAndWait()
+{
+    Message close;
+    close.kind = MessageKind::close;
+    postMessage(main(), close);
+    return runMessageLoop(theShell().accelerators);
+}
+
+bool ProgramHarness::restart()
+{
+    if (windowExists(main()))
+        closeAndWait();
+    return start();
+}

@@ -1,0 +1,36 @@
+// programHarness.h: runs the whole program on the headless backend, the way main() starts it.
+#pragma once
+
+#include "model/game.h"
+#include "platform/headless/headless.h"
+#include "resources/archive.h"
+#include "shell/shell.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// A fresh program: the test archive installed, documents in a scratch
+// folder, and everything runProgram does before its message loop.
+class ProgramHarness {
+public:
+    explicit ProgramHarness(LanguageId language = englishLanguage);
+    ~ProgramHarness();
+    // Creates the windows and runs the start-up; false when it failed.
+    bool start();
+    // Closes the main window and runs the loop to its end; the exit code.
+    int32_t closeAndWait();
+    // As if the program were started again on the same documents folder.
+    bool restart();
+
+    Game& game() { return theGame(); }
+    WindowId board() const { return theGame().shell.boardWindow; }
+    WindowId main() const { return theGame().shell.mainWindow; }
+    // Changes the archive before it is installed (a damaged picture, say).
+    std::function<void(ResourceArchive&)> editArchive;
+    std::filesystem::path documents;
+    std::filesystem::path temporary;
+
+private:
+    LanguageId language_;
+};

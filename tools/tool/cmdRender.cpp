@@ -1,0 +1,237 @@
+// cmdRender.cpp: the board as the player would see it, rendered without a window into an image file.
+#include "tools/tool/args.h"
+#include "tools/tool/commands.h"
+
+#include "model/bmpFile.h"
+#include "model/cut.h"
+#include "model/pictureConversion.h"
+#include "model/savedGame.h"
+#include "model/scatter.h"
+#include "platform/platform.h"
+#include "raster/numeric.h"
+#include "render/boardView.h"
+#include "render/pngFile.h"
+#include "resources/archive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "tilvern-tool render: %s\n", message.c_str());
+    return 1;
+}
+
+// Temporary files of one run, removed however the run ends.
+struct TemporaryFiles {
+    std::vector<std::string> paths;
+    ~TemporaryFiles()
+    {
+        for (const std::string& p : paths)
+            removeFile(p);
+    }
+};
+
+// The spec's 32 bytes stored after the folder name: a saved game of another
+// puzzle with as many pieces would otherwise load.
+bool sameSpec(std::span<const std::byte> file, const PuzzleSpec& spec)
+{
+    if (file.size() < 4)
+        return false;
+    uint64_t length = 0;
+    for (int k = 0; k < 4; ++k)
+        length |= static_cast<uint64_t>(std::to_integer<uint8_t>(file[static_cast<size_t>(k)])) << (8 * k);
+    if (length > file.size() || file.size() - length < 4 + puzzleSpecBytes)
+        return false;
+    const auto bytes = puzzleSpecToBytes(spec);
+    return std::memcmp(file.data() + 4 + length, bytes.data(), puzzleSpecBytes) == 0;
+}
+
+// Until the glyph text exists, the victory lens is a disc: a flat top with a
+// rounded rim, so that every slope stays inside a signed byte.
+Surface discHeightMap(int32_t viewWidth, int32_t viewHeight)
+{
+    const int32_t w = std::min(viewWidth, 450), h = viewHeight < 300 ? viewHeight : 250;
+    Surface map;
+    if (!createSurface(map, std::max(w, 3), std::max(h, 3), 8))
+        return map;
+    const double cx = 0.5 * map.width, cy = 0.5 * map.height;
+    const double radius = 0.5 * std::min(map.width, map.height) - 8, rim = std::max(radius * 0.35, 1.0);
+    for (int32_t y = 0; y < map.height; ++y) {
+        uint8_t* row = surfaceRow(map, y);
+        for (int32_t x = 0; x < map.width; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            const double t = std::clamp((radius - d) / rim, 0.0, 1.0);
+            row[x] = static_cast<uint8_t>(roundNearest(200 * (1 - std::cos(t * 3.141592653589793)) * 0.5));
+        }
+    }
+    return map;
+}
+
+// The selection holds whole groups, each from its back-most member to its front-most.
+void selectGroup(Puzzle& puzzle, Piece& piece)
+{
+    Piece* back = backOfGroup(piece);
+    if (back->selectNext || back == puzzle.selectionTail)
+        return;
+    for (Piece* p = back; p && p->group == piece.group; p = p->zPrev) {
+        if (puzzle.selectionTail)
+            puzzle.selectionTail->selectNext = p;
+        else
+            puzzle.selectionHead = p;
+        puzzle.selectionTail = p;
+    }
+}
+
+bool writeImage(const std::string& path, const Surface& image)
+{
+    const bool bmp = path.size() >= 4 && std::equal(path.end() - 4, path.end(), ".bmp", [](char a, char b) {
+                         return std::tolower(static_cast<unsigned char>(a)) == b;
+                     });
+    if (!bmp)
+        return writePngFile(path, image);
+    Surface rgb;
+    if (!createSurface(rgb, image.width, image.height, 24))
+        return false;
+    copyRect(rgb, 0, 0, image, surfaceRect(image));
+    return writeBmpFile(path, rgb);
+}
+
+} // namespace
+
+int runRender(int argc, char** argv)
+{
+    const Args args =
+        parseArgs(argc, argv, 0, {"--view", "--zoom", "--scroll", "--effect", "--level", "--selected", "--dragged", "--save"});
+    if (args.positional.size() != 1)
+        throw UsageError{"the output file OUT.png is required"};
+    int32_t viewW = 1280, viewH = 800;
+    if (hasOption(args, "--view")) {
+        const std::vector<long long> v = parseIntegers(args.options.at("--view"), 2);
+        if (v[0] < 1 || v[1] < 1 || v[0] > 16384 || v[1] > 16384)
+            throw UsageError{"--view sizes must lie in 1 … 16384"};
+        viewW = static_cast<int32_t>(v[0]);
+        viewH = static_cast<int32_t>(v[1]);
+    }
+    const std::optional<double> zoomOption = realOption(args, "--zoom");
+    if (zoomOption && !(*zoomOption > 0 && *zoomOption <= 8))
+        throw UsageError{"--zoom must lie in (0, 8]"};
+    std::optional<Point> scrollOption;
+    if (hasOption(args, "--scroll")) {
+        const std::vector<long long> s = parseIntegers(args.options.at("--scroll"), 2);
+        for (const long long v : s)
+            if (v < -(1LL << 24) || v > (1LL << 24))
+                throw UsageError{"--scroll positions must lie within ±2^24"};
+        scrollOption = Point{static_cast<int32_t>(s[0]), static_cast<int32_t>(s[1])};
+    }
+    int32_t effectKind = 0;
+    if (hasOption(args, "--effect")) {
+        const std::string& e = args.options.at("--effect");
+        if (e == "pause")
+            effectKind = 1;
+        else if (e == "victory")
+            effectKind = 3;
+        else
+            throw UsageError{"--effect is pause or victory"};
+        if (!hasOption(args, "--level"))
+            throw UsageError{"--effect needs --level"};
+    }
+    const int32_t level = static_cast<int32_t>(integerOption(args, "--level", 0, 255).value_or(255));
+
+    // Start-up without a window: the carried JPEG becomes the decoded picture.
+    const EmbeddedPuzzle embedded = embeddedPuzzle();
+    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
+    TemporaryFiles temporary;
+    const std::optional<std::string> jpegPath = createTemporaryFile(temporaryFolder(), "jss");
+    if (!jpegPath)
+        return fail("cannot make a temporary file");
+    temporary.paths.push_back(*jpegPath);
+    const std::optional<std::string> bmpPath = createTemporaryFile(temporaryFolder(), "jss");
+    if (!bmpPath)
+        return fail("cannot make a temporary file");
+    temporary.paths.push_back(*bmpPath);
+    if (!writeFileAtomically(*jpegPath, jpeg) || !convertPicture(*jpegPath, 0, false, *bmpPath))
+        return fail("cannot decode the carried picture");
+
+    Puzzle puzzle;
+    puzzle.spec = embedded.spec;
+    BoardView view;
+    initialiseBoardView(view, puzzle);
+    view.picture.pictureFilePath = *bmpPath;
+    if (!loadPicture(view))
+        return fail("cannot read the decoded picture");
+    if (!cutPuzzle(puzzle, embedded.spec, view.picture.pictureInfo.width, view.picture.pictureInfo.height))
+        return fail("the carried puzzle cannot be cut");
+
+    double zoom = 1.0;
+    std::optional<Point> savedScroll;
+    if (hasOption(args, "--save")) {
+        const std::string& path = args.options.at("--save");
+        const std::optional<std::vector<std::byte>> file = readFile(path);
+        if (!file)
+            return fail(path + ": valid no (cannot be read)");
+        if (!sameSpec(*file, embedded.spec))
+            return fail(path + ": valid no (another puzzle)");
+        LoadedGame game;
+        const LoadError error = parseSavedGame(*file, puzzle.pieceCount, game);
+        if (error != LoadError::none)
+            return fail(path + ": valid no (" + loadErrorName(error) + ")");
+        applySavedGame(puzzle, game);
+        if (std::isfinite(game.state.requestedZoom) && game.state.requestedZoom > 0)
+            zoom = game.state.requestedZoom;
+        savedScroll = Point{game.state.scrollX, game.state.scrollY};
+    } else {
+        scatterPieces(puzzle);
+    }
+    if (zoomOption)
+        zoom = *zoomOption;
+    setZoom(view, zoom);
+    freePicture(view);
+
+    resizeView(view, viewW, viewH);
+    if (scrollOption) {
+        scrollTo(view, scrollOption->x, scrollOption->y);
+    } else if (savedScroll) {
+        // An axis on which the board is centred keeps its centred position.
+        const int32_t x = view.zoomedBoardWidth <= view.back.width ? view.scrollX : savedScroll->x;
+        const int32_t y = view.zoomedBoardHeight <= view.back.height ? view.scrollY : savedScroll->y;
+        scrollTo(view, x, y);
+    }
+
+    if (hasOption(args, "--selected")) {
+        for (const std::string& item : [&] {
+                 std::vector<std::string> parts;
+                 std::string text = args.options.at("--selected");
+                 size_t start = 0;
+                 for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+                     parts.push_back(text.substr(start, comma - start));
+                 parts.push_back(text.substr(start));
+                 return parts;
+             }()) {
+            const long long i = parseInteger(item);
+            if (i < 0 || i >= puzzle.pieceCount)
+                throw UsageError{"--selected pieces are 0 … " + std::to_string(puzzle.pieceCount - 1)};
+            selectGroup(puzzle, puzzle.pieces[static_cast<size_t>(i)]);
+        }
+        view.selectionActive = 1;
+    }
+    if (const std::optional<long long> dragged = integerOption(args, "--dragged", 0, puzzle.pieceCount - 1))
+        view.draggedGroup = puzzle.pieces[static_cast<size_t>(*dragged)].group;
+
+    compose(view);
+    if (effectKind != 0) {
+        view.effectKind = effectKind;
+        if (effectKind == 3)
+            view.overlay = discHeightMap(view.back.width, view.back.height);
+        setEffectLevel(view, level);
+        compose(view);
+    }
+    const Surface& image = view.effectActive ? view.effect : view.back;
+    if (!writeImage(args.positional[0], image))
+        return fail("cannot write " + args.positional[0]);
+    return 0;
+}
