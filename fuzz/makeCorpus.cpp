@@ -232,6 +232,26 @@ void formats(const fs::path& folder, const ResourceArchive& all, const fs::path&
     formatSeed(folder, "wave-join", 6, readBytes(resources / "sounds/join.wav"));
 }
 
+// ---------------------------------------------------------------- glyphs
+
+void glyphs(const fs::path& folder, const fs::path& resources)
+{
+    for (const char* language : {"en", "ru", "it"})
+        writeSeed(folder, std::string("glyphs-") + language + ".bin", readBytes(resources / "glyphs" / (std::string(language) + ".bin")));
+    // Single outlines of the English records (code, length n, 20 bytes of
+    // metrics, n bytes of outline): one with curves, one with straight lines.
+    const std::vector<std::byte> en = readBytes(resources / "glyphs/en.bin");
+    size_t at = 0;
+    while (at + 25 <= en.size()) {
+        const size_t n = static_cast<size_t>(en[at + 1]) | static_cast<size_t>(en[at + 2]) << 8 |
+                         static_cast<size_t>(en[at + 3]) << 16 | static_cast<size_t>(en[at + 4]) << 24;
+        const char code = static_cast<char>(en[at]);
+        if ((code == 'O' || code == 'W') && at + 25 + n <= en.size())
+            writeSeed(folder, std::string("outline-") + code, std::span(en).subspan(at + 25, n));
+        at += 25 + n;
+    }
+}
+
 // ---------------------------------------------------------------- pictures
 
 struct JpegOptions {
@@ -402,5 +422,6 @@ int main(int argc, char** argv)
     formats(corpus / "formats", all, resources);
     jpegs(corpus / "jpeg", real);
     pictures(corpus / "picture", corpus / "jpeg", real);
+    glyphs(corpus / "glyphs", resources);
     return 0;
 }
