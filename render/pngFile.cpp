@@ -509,7 +509,8 @@ std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
     }
     // Each side is bounded before the product is formed: two 32-bit sides
     // would overflow even 64 bits.
-    if (channels == 0 || width <= 0 || height <= 0 || width > maxPixels || height > maxPixels || width * height > maxPixels)
+    if (channels == 0 || width <= 0 || height <= 0 || width > maxPixels || height > maxPixels ||
+        width * height > maxPixels)
         return std::nullopt;
     const auto rowLength = static_cast<size_t>(width) * static_cast<size_t>(channels);
     const size_t expected = (rowLength + 1) * static_cast<size_t>(height);
