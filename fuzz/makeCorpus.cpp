@@ -4,6 +4,7 @@
 #include "model/pictureConversion.h"
 #include "model/savedGame.h"
 #include "model/scatter.h"
+#include "render/pngFile.h"
 #include "resources/script.h"
 
 #include <cstdio>
@@ -399,6 +400,26 @@ void pictures(const fs::path& folder, const fs::path& jpegFolder, const SmallPic
     fs::remove_all(scratch);
 }
 
+// ---------------------------------------------------------------- PNG files
+
+void pngs(const fs::path& folder, const fs::path& resources, const SmallPicture& real)
+{
+    // The icon pictures (RGBA) and what the encoder writes (RGB).
+    for (const char* icon : {"tilvern-16.png", "tilvern-32.png", "tilvern-48.png"})
+        writeSeed(folder, icon, readBytes(resources / "icons" / icon));
+    Surface s;
+    createSurface(s, 24, 15, 24);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const uint32_t v = real.at(x * 10, y * 10);
+            uint8_t* p = surfaceRow(s, y) + 3 * x;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+        }
+    writeSeed(folder, "evening-glow-24x15.png", encodePng(s));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -423,5 +444,6 @@ int main(int argc, char** argv)
     jpegs(corpus / "jpeg", real);
     pictures(corpus / "picture", corpus / "jpeg", real);
     glyphs(corpus / "glyphs", resources);
+    pngs(corpus / "png", resources, real);
     return 0;
 }
