@@ -1,8 +1,6 @@
 // killedSaveTest.cpp: a process killed at random moments while it saves always leaves a whole old or new saved game.
-#include "tests/model/carried.h"
+#include "tests/robustness/savedGames.h"
 
-#include "model/savedGame.h"
-#include "model/scatter.h"
 #include "platform/common/common.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +12,9 @@
 #include <filesystem>
 #include <random>
 #include <signal.h>
+#include <spawn.h>
 #include <string>
 #include <thread>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,9 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kills = 500;
-// Iterations a child may write before it stops by itself; each child counts
-// from its own base, so a file tells which child wrote it.
-constexpr uint32_t iterationsPerChild = 100000;
 
 uint32_t testSeed()
 {
@@ -56,26 +51,33 @@ struct Folder {
     }
 };
 
-// The game as it stands after iteration k: the clock and one piece's place
-// count up, so every iteration's file differs from every other's.
-std::vector<std::byte> gameAt(Puzzle& puzzle, uint32_t k)
+// Starts the saving helper and waits until it is about to save; -1 when it
+// cannot be started or ends before.
+pid_t startSaver(const std::string& path, uint32_t base)
 {
-    SavedGameState state;
-    state.exeFolder = "/home/ann/games";
-    state.elapsedMs = k;
-    state.placement[0] = std::byte{44};
-    puzzle.pieces[7].x = 100 + static_cast<double>(k % 2000);
-    puzzle.pieces[7].y = 100 + static_cast<double>(k / 2000 % 3000);
-    return serialiseSavedGame(puzzle, state);
-}
-
-[[noreturn]] void saveForever(Puzzle& puzzle, const std::string& path, uint32_t base)
-{
-    // A child whose parent is gone stops too.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    for (uint32_t k = base; k < base + iterationsPerChild; ++k)
-        common::writeFileAtomically(path, gameAt(puzzle, k));
-    ::_exit(0);
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addclose(&actions, ready[1]);
+    const std::string baseText = std::to_string(base);
+    char* const argv[] = {const_cast<char*>(TILVERN_SAVE_LOOP), const_cast<char*>(path.c_str()),
+                          const_cast<char*>(baseText.c_str()), nullptr};
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, TILVERN_SAVE_LOOP, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    char c = 0;
+    const bool started = spawned == 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (spawned == 0 && !started) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return started ? child : -1;
 }
 
 } // namespace
@@ -90,12 +92,11 @@ TEST(KilledSave, AlwaysLeavesAWholeOldOrNewGame)
     ASSERT_FALSE(folder.path.empty());
     const std::string path = (folder.path / "game.sav").string();
     Puzzle puzzle;
-    cutFor(puzzle, carriedSpec());
-    scatterPieces(puzzle);
+    newCarriedGame(puzzle);
 
     // The first whole save, timed: the kills fall anywhere in a few saves'
-    // time, so that some land before a child's first write, many inside one,
-    // and some after a few completed ones.
+    // time after the helper is ready, so that some land before its first
+    // write, many inside one, and some after a few completed ones.
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(common::writeFileAtomically(path, gameAt(puzzle, 0)));
     const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
@@ -106,16 +107,14 @@ TEST(KilledSave, AlwaysLeavesAWholeOldOrNewGame)
     int advanced = 0;
     int leftovers = 0;
     for (int n = 1; n <= kills; ++n) {
-        const uint32_t base = static_cast<uint32_t>(n) * iterationsPerChild;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            saveForever(puzzle, path, base);
+        const uint32_t base = static_cast<uint32_t>(n) * iterationsPerSaver;
+        const pid_t saver = startSaver(path, base);
+        ASSERT_GT(saver, 0) << "the saving helper " << TILVERN_SAVE_LOOP << " did not start";
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        ASSERT_EQ(::kill(saver, SIGKILL), 0);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself before kill " << n;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself before kill " << n;
 
         // Only the file being written when the kill came may be left over;
         // it goes, as a program starting afresh would leave it.
@@ -131,21 +130,21 @@ TEST(KilledSave, AlwaysLeavesAWholeOldOrNewGame)
         leftovers += temporaries;
 
         // The file is whole, and it is the game of the last iteration before
-        // the kill that finished, or the one before the child started.
+        // the kill that finished, or the one before the helper started.
         const std::optional<std::vector<std::byte>> file = common::readFile(path);
         ASSERT_TRUE(file.has_value()) << "no saved game after kill " << n;
         LoadedGame game;
         ASSERT_EQ(parseSavedGame(*file, puzzle.pieceCount, game), LoadError::none) << "kill " << n;
         const uint32_t k = game.state.elapsedMs;
-        ASSERT_TRUE(k == current || (k >= base && k < base + iterationsPerChild))
-            << "kill " << n << ": a game of iteration " << k << ", neither " << current << " nor one of this child's";
+        ASSERT_TRUE(k == current || (k >= base && k < base + iterationsPerSaver))
+            << "kill " << n << ": a game of iteration " << k << ", neither " << current << " nor one of this helper's";
         ASSERT_EQ(*file, gameAt(puzzle, k)) << "kill " << n << ": the file differs from iteration " << k;
         advanced += k != current;
         current = k;
     }
     std::printf("%d kills within %lld us each: %d found a newer game, %d an older one; %d temporary files left behind\n",
                 kills, static_cast<long long>(longestDelay), advanced, kills - advanced, leftovers);
-    // The delays span several saves, so a run where no child ever finished
+    // The delays span several saves, so a run where no helper ever finished
     // one would test nothing.
     EXPECT_GT(advanced, 0);
 }
