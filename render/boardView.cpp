@@ -157,6 +157,8 @@ void setZoom(BoardView& view, double z)
     view.zoomedBoardWidth = roundNearest(puzzle->board.boardWidth * zoomX);
     view.zoomedBoardHeight = roundNearest(puzzle->board.boardHeight * zoomY);
     buildKnobMasks(view.masks, zoomX, zoomY, cellWidth, cellHeight);
+    for (size_t i = 0; i < view.maskPrograms.size(); ++i)
+        prepareMaskProgram(view.maskPrograms[i], viewOf(view.masks.masks[i]));
     computeKnobLineEnds(view);
     refreshAllPieces(view);
 

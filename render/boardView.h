@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "raster/knobMasks.h"
 #include "raster/surface.h"
+#include "render/maskProgram.h"
 #include "render/picture.h"
 
 #include <array>
@@ -65,6 +66,8 @@ struct BoardView {
     // form (side × 2 + form), relative to the cell's corner: the end of the
     // line from the side's first corner, and the start of the line to its last.
     std::array<std::array<Point, 2>, 8> knobLineEnds{};
+    // The sixteen masks again, arranged for drawing whole knobs in batches.
+    std::array<MaskProgram, 16> maskPrograms;
 
     // Set by the board input, read by compositing.
     int32_t draggedGroup = -1;   // drawn in the highlighted colour set

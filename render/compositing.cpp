@@ -87,12 +87,18 @@ Interior interiorRects(const CellMetrics& m, unsigned sockets)
 
 // Copies rect (target coordinates) of the piece's cell from the zoomed
 // picture: target (X, Y) takes picture (sourceLeft + X − x0, sourceTop + Y − y0).
+// rect lies inside target already; what lies beyond the picture is left alone.
 void copyFromPicture(Surface& target, const Surface& scaled, const Rect& rect, int32_t x0, int32_t y0, const Piece& piece)
 {
-    if (rectIsEmpty(rect) || !scaled.pixels)
+    if (rectIsEmpty(rect) || !scaled.pixels || scaled.bitsPerPixel != 24 || target.bitsPerPixel != 32)
         return;
-    const int32_t sx = piece.sourceLeft + rect.left - x0, sy = piece.sourceTop + rect.top - y0;
-    copyRect(target, rect.left, rect.top, scaled, {sx, sy, sx + rect.width(), sy + rect.height()});
+    const int32_t dx = piece.sourceLeft - x0, dy = piece.sourceTop - y0;
+    const Rect r = intersectRects(rect, offsetRect(surfaceRect(scaled), -dx, -dy));
+    if (rectIsEmpty(r))
+        return;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        picturePixelsToWords(pixelAt(target, r.left, y), surfaceRow(scaled, y + dy) + 3 * static_cast<ptrdiff_t>(r.left + dx),
+                             r.width(), scaled.width - (r.left + dx));
 }
 
 // Replaces the pixels of dest at (dx, dy) + (i, j) by those of src at
@@ -110,12 +116,12 @@ void maskCopyPixels(Surface& dest, int32_t dx, int32_t dy, int32_t width, int32_
     const int64_t bottom = std::min<int64_t>({rows, int64_t{dest.height} - dy, int64_t{src.height} - sy, int64_t{maskRows} - sy});
     for (int64_t j = top; j < bottom; ++j) {
         const uint32_t* bits = mask + (sy + j) * (maskStride / 4);
-        uint32_t* out = pixelAt(dest, 0, static_cast<int32_t>(dy + j)) + dx;
-        const uint32_t* in = pixelAt(src, 0, static_cast<int32_t>(sy + j)) + sx;
+        uint32_t* out = pixelAt(dest, 0, static_cast<int32_t>(dy + j));
+        const uint32_t* in = pixelAt(src, 0, static_cast<int32_t>(sy + j));
         for (int64_t i = from; i < to; ++i) {
             const int64_t column = sx + i;
             if ((bits[column >> 5] >> (column & 31)) & 1)
-                out[i] = in[i];
+                out[dx + i] = in[column];
         }
     }
 }
@@ -244,8 +250,12 @@ void drawPiece(BoardView& view, Piece& piece)
             if (piece.neighbours[static_cast<size_t>(s)])
                 continue;
             const int form = sideHasTab(piece.edges, s) ? 0 : 1;
-            const SpanList& mask = view.masks.masks[static_cast<size_t>(knobMaskIndex(set, s, static_cast<KnobForm>(form)))];
-            drawSpanList(*target, picture, x0, y0, piece.sourceLeft, piece.sourceTop, viewOf(mask), clip);
+            const auto index = static_cast<size_t>(knobMaskIndex(set, s, static_cast<KnobForm>(form)));
+            const MaskProgram& program = view.maskPrograms[index];
+            if (maskProgramFits(program, *target, x0, y0, picture, piece.sourceLeft, piece.sourceTop, clip))
+                drawMaskProgram(program, *target, x0, y0, *picture, piece.sourceLeft, piece.sourceTop);
+            else
+                drawSpanList(*target, picture, x0, y0, piece.sourceLeft, piece.sourceTop, viewOf(view.masks.masks[index]), clip);
             const std::array<Point, 2>& ends = view.knobLineEnds[static_cast<size_t>(s * 2 + form)];
             drawAxisLine(*target, from.x, from.y, x0 + ends[0].x, y0 + ends[0].y, shade, clip);
             drawAxisLine(*target, x0 + ends[1].x, y0 + ends[1].y, to.x, to.y, shade, clip);
@@ -268,9 +278,18 @@ void drawPiece(BoardView& view, Piece& piece)
 
 void flushSpans(BoardView& view)
 {
-    if (view.spanCount > 0 && view.puzzle)
-        copyPixelRuns(view.spanDestRow, view.spanSourceRow, view.back.rowBytes, view.scaled.rowBytes,
-                      view.masks.metrics.cellPixelHeight, view.spanCount / 2, view.puzzle->spanList.data());
+    // The same runs in every row of the cells, one copy per run and row.
+    if (view.spanCount > 0 && view.puzzle) {
+        const int32_t* pairs = view.puzzle->spanList.data();
+        for (int32_t row = 0; row < view.masks.metrics.cellPixelHeight; ++row) {
+            // Row by row down the image: back by a stride in both bottom-up images.
+            uint8_t* dest = view.spanDestRow - static_cast<ptrdiff_t>(row) * view.back.rowBytes;
+            const uint8_t* source = view.spanSourceRow - static_cast<ptrdiff_t>(row) * view.scaled.rowBytes;
+            for (int32_t k = 0; k < view.spanCount; k += 2)
+                picturePixelsToWords(reinterpret_cast<uint32_t*>(dest) + pairs[k], source + 3 * static_cast<ptrdiff_t>(pairs[k]),
+                                     pairs[k + 1]);
+        }
+    }
     view.spanCount = 0;
     view.spanRow = -1;
 }

@@ -4,9 +4,23 @@
 #include "render/effects.h"
 
 #include <algorithm>
+#include <array>
+#include <cwchar>
 #include <new>
 
 namespace {
+
+// A fill of the back buffer: the library's wide-character fill is the
+// processor's fastest store loop, and wchar_t is a 32-bit pixel here.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+void fillBuffer(Surface& s, const Rect& r, uint32_t pixel)
+{
+    const Rect c = intersectRects(r, surfaceRect(s));
+    if (rectIsEmpty(c) || !s.pixels || s.bitsPerPixel != 32)
+        return;
+    for (int32_t y = c.top; y < c.bottom; ++y)
+        std::wmemset(reinterpret_cast<wchar_t*>(pixelAt(s, c.left, y)), static_cast<wchar_t>(pixel), static_cast<size_t>(c.width()));
+}
 
 // The effect list never grows past its capacity: when full, it becomes one
 // rectangle covering everything recorded, redrawn if any part was.
@@ -96,7 +110,10 @@ void damageAround(BoardView& view, const Piece& centre, std::initializer_list<in
     }
 }
 
-void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& v)
+// previous is the rectangle the run before this one filled: runs of
+// neighbouring rows overlap by their tabs' room, and nothing draws between
+// the runs of one repaint, so what it already filled needs no second fill.
+void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& v, Rect& previous)
 {
     const CellMetrics& m = view.masks.metrics;
     const Rect r = intersectRects({f.cellLeft - m.tabPixelWidth, f.cellTop - m.tabPixelHeight,
@@ -104,7 +121,18 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
                                   v);
     if (rectIsEmpty(r))
         return;
-    fillBackgroundDeferred(view, r);
+    std::array<Rect, 2> parts{};
+    Rect filled = previous;
+    const int count = rectSubtractBounded(r, &filled, rectIsEmpty(previous) ? 0 : 1, parts.data(), 2);
+    if (count < 0) {
+        fillBackgroundDeferred(view, r);
+    } else {
+        for (int i = 0; i < count; ++i)
+            fillBackgroundDeferred(view, parts[static_cast<size_t>(i)]);
+        // The part skipped still belongs to what this repaint shows.
+        rectUnion(view.pendingRect, view.pendingRect, offsetRect(r, -view.scrollX, -view.scrollY));
+    }
+    previous = r;
     if (length == 1) {
         damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, r);
         return;
@@ -164,7 +192,7 @@ void paintBackground(BoardView& view, const Rect& rect)
     const Rect c = intersectRects(rect, v);
     if (c != rect) {
         const Rect outside = offsetRect(rect, -view.scrollX, -view.scrollY);
-        fillRect(view.back, outside, view.facePixel);
+        fillBuffer(view.back, outside, view.facePixel);
         invalidateWindowRect(view, outside);
         if (!rectIsEmpty(v))
             drawBoardFrame(view, offsetRect(v, -view.scrollX, -view.scrollY));
@@ -177,7 +205,7 @@ void fillBackground(BoardView& view, const Rect& rect)
     if (rectIsEmpty(rect))
         return;
     const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
-    fillRect(view.back, b, view.boardPixel);
+    fillBuffer(view.back, b, view.boardPixel);
     invalidateWindowRect(view, b);
 }
 
@@ -186,7 +214,7 @@ void fillBackgroundDeferred(BoardView& view, const Rect& rect)
     if (rectIsEmpty(rect))
         return;
     const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
-    fillRect(view.back, b, view.boardPixel);
+    fillBuffer(view.back, b, view.boardPixel);
     rectUnion(view.pendingRect, view.pendingRect, b);
 }
 
@@ -299,6 +327,7 @@ void repaintGroup(BoardView& view, Piece& piece)
     Piece* first = nullptr;
     Piece* last = nullptr;
     int32_t length = 0;
+    Rect filled;
     size_t steps = 0;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
         if (last && rowOf(*p) == rowOf(*last) && p->neighbours[3]) {
@@ -306,13 +335,13 @@ void repaintGroup(BoardView& view, Piece& piece)
             ++length;
         } else {
             if (first)
-                repaintRun(view, *first, *last, length, group, v);
+                repaintRun(view, *first, *last, length, group, v, filled);
             first = last = p;
             length = 1;
         }
     }
     if (first)
-        repaintRun(view, *first, *last, length, group, v);
+        repaintRun(view, *first, *last, length, group, v, filled);
 
     steps = 0;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {

@@ -338,6 +338,16 @@ struct Sample {
 Sample samplePoint(int64_t sx, int64_t sy, int32_t width, int32_t height)
 {
     Sample s{};
+    const int64_t ix = sx >> 16, iy = sy >> 16;
+    if (ix >= 0 && iy >= 0 && ix < width - 1 && iy < height - 1) {
+        s.x0 = static_cast<int32_t>(ix);
+        s.y0 = static_cast<int32_t>(iy);
+        s.x1 = s.x0 + 1;
+        s.y1 = s.y0 + 1;
+        s.fx = static_cast<int32_t>(sx & 0xFFFF) >> 1;
+        s.fy = static_cast<int32_t>(sy & 0xFFFF) >> 1;
+        return s;
+    }
     const int64_t maxX = static_cast<int64_t>(width - 1) << 16;
     const int64_t maxY = static_cast<int64_t>(height - 1) << 16;
     sx = std::clamp<int64_t>(sx, 0, maxX);
@@ -397,6 +407,173 @@ uint32_t lensPixelPacked(const Surface& src, const Sample& s, int32_t light)
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(narrow, narrow)));
 }
 #endif
+
+#if defined(__SSE2__)
+// Four neighbouring output pixels of the lens at once, all sampling inside
+// src: the same sums as lensPixelPacked. sx, sy are their 16.16 points
+// (fitting 32 bits), light their four light values.
+void lensQuadPacked(uint32_t* out, const uint8_t* srcPixels, int32_t srcStride, __m128i sx, __m128i sy, __m128i light)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i fx = _mm_srli_epi32(_mm_and_si128(sx, low), 1), fy = _mm_srli_epi32(_mm_and_si128(sy, low), 1);
+    const __m128i ix = _mm_srai_epi32(sx, 16), iy = _mm_srai_epi32(sy, 16);
+    // Weights in 15-bit fixed point, (a × b) >> 16 by the unsigned high
+    // multiply: [w00 ×4 | w10 ×4] and [w01 ×4 | w11 ×4].
+    const __m128i most = _mm_set1_epi32(32767);
+    const __m128i across = _mm_packs_epi32(_mm_sub_epi32(most, fx), fx);
+    const __m128i notFy = _mm_packs_epi32(_mm_sub_epi32(most, fy), _mm_sub_epi32(most, fy));
+    const __m128i isFy = _mm_packs_epi32(fy, fy);
+    const __m128i top = _mm_mulhi_epu16(across, notFy), bottom = _mm_mulhi_epu16(across, isFy);
+    // Per pixel one 32-bit lane holding its pair of weights.
+    const __m128i topPairs = _mm_unpacklo_epi16(top, _mm_srli_si128(top, 8));
+    const __m128i bottomPairs = _mm_unpacklo_epi16(bottom, _mm_srli_si128(bottom, 8));
+    alignas(16) int32_t col[4], rowIndex[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(col), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rowIndex), iy);
+    const __m128i round = _mm_set1_epi32(8192);
+    const auto pixel = [&](int j, __m128i wTop, __m128i wBottom) {
+        const uint8_t* p = srcPixels + static_cast<ptrdiff_t>(rowIndex[j]) * srcStride + 4 * static_cast<ptrdiff_t>(col[j]);
+        const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + srcStride)), zero);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t, _mm_srli_si128(t, 8)), wTop),
+                                          _mm_madd_epi16(_mm_unpacklo_epi16(b, _mm_srli_si128(b, 8)), wBottom));
+        return _mm_srai_epi32(_mm_add_epi32(sum, round), 14);
+    };
+    const __m128i p0 = _mm_add_epi32(pixel(0, _mm_shuffle_epi32(topPairs, 0x00), _mm_shuffle_epi32(bottomPairs, 0x00)), _mm_shuffle_epi32(light, 0x00));
+    const __m128i p1 = _mm_add_epi32(pixel(1, _mm_shuffle_epi32(topPairs, 0x55), _mm_shuffle_epi32(bottomPairs, 0x55)), _mm_shuffle_epi32(light, 0x55));
+    const __m128i p2 = _mm_add_epi32(pixel(2, _mm_shuffle_epi32(topPairs, 0xAA), _mm_shuffle_epi32(bottomPairs, 0xAA)), _mm_shuffle_epi32(light, 0xAA));
+    const __m128i p3 = _mm_add_epi32(pixel(3, _mm_shuffle_epi32(topPairs, 0xFF), _mm_shuffle_epi32(bottomPairs, 0xFF)), _mm_shuffle_epi32(light, 0xFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+}
+#endif
+
+// Short stretches by hand: a library copy costs more than the pixels.
+void copyPixels(uint32_t* to, const uint32_t* from, int32_t n)
+{
+    if (n >= 32) {
+        std::memcpy(to, from, static_cast<size_t>(n) * 4);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+// One output row of the lens: dst's storage row dstRow from src, columns
+// first … last of the map, whose bottom row lies on storage row baseRow and
+// its first column on column x. Pixels where the surface
+// is flat and level around them map to themselves without light: copied.
+void lensRow(const Surface& src, Surface& dst, const uint8_t* row, const uint8_t* prev, const uint8_t* next, const int32_t* xs,
+             const int32_t* ys, int32_t x, int64_t baseRow, int64_t dstRow, int32_t first, int32_t last, const std::array<int16_t, 65536>& light,
+             const LensTables& t, PixelPath path)
+{
+    // Indexed from the rows' starts: x may be negative.
+    uint32_t* out = reinterpret_cast<uint32_t*>(dst.pixels + static_cast<ptrdiff_t>(dstRow) * dst.rowBytes);
+    const uint8_t* srcPixels = src.pixels;
+    const ptrdiff_t srcStride = src.rowBytes;
+    const int32_t srcW = src.width, srcH = src.height;
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(srcPixels + static_cast<ptrdiff_t>(dstRow) * srcStride);
+    const int64_t originX = int64_t{x} << 16, originY = baseRow << 16;
+    const bool packedPath = packed(path);
+    (void)packedPath;
+#if defined(__SSE2__)
+    // Four at a time where every point, refracted or not, fits 32 bits.
+    const bool fitsIn32 = std::abs(originX) < (int64_t{1} << 29) && std::abs(originY) < (int64_t{1} << 29) && srcW < (1 << 13) * 2 &&
+                          srcH < (1 << 13) * 2;
+    const __m128i originX32 = _mm_set1_epi32(static_cast<int32_t>(fitsIn32 ? originX : 0));
+    const __m128i originY32 = _mm_set1_epi32(static_cast<int32_t>(fitsIn32 ? originY : 0));
+#endif
+    // The slopes of sixteen columns at a time: du across, dv along the
+    // stored rows, each a byte difference; flat where the height is 0 and
+    // both slopes are level.
+    std::array<uint8_t, 16> du{}, dv{};
+    // Flat pixels are copied in stretches: one copy per stretch, however
+    // many groups of sixteen it spans.
+    int32_t copyFrom = first;
+    for (int32_t c0 = first; c0 <= last; c0 += 16) {
+        const int32_t n = std::min(16, last + 1 - c0);
+        uint32_t flat = 0;
+#if defined(__SSE2__)
+        if (packedPath && n == 16) {
+            const auto at = [&](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c0)); };
+            const __m128i across = _mm_sub_epi8(at(row + 1), at(row - 1));
+            const __m128i along = _mm_sub_epi8(at(next), at(prev));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(du.data()), across);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dv.data()), along);
+            const __m128i zero = _mm_setzero_si128();
+            flat = static_cast<uint32_t>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(at(row), zero), _mm_cmpeq_epi8(_mm_or_si128(across, along), zero))));
+        } else
+#endif
+        {
+            for (int32_t j = 0; j < n; ++j) {
+                const int32_t col = c0 + j;
+                du[static_cast<size_t>(j)] = static_cast<uint8_t>(row[col + 1] - row[col - 1]);
+                dv[static_cast<size_t>(j)] = static_cast<uint8_t>(next[col] - prev[col]);
+                if (row[col] == 0 && du[static_cast<size_t>(j)] == 0 && dv[static_cast<size_t>(j)] == 0)
+                    flat |= 1u << j;
+            }
+        }
+        if (flat == (1u << n) - 1)
+            continue;
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t col = c0 + j;
+            // Flat and level: the lens maps the pixel to itself without light.
+            if (flat & (1u << j))
+                continue;
+#if defined(__SSE2__)
+            // Four pixels that all take the lens, their samples well inside src.
+            if (packedPath && fitsIn32 && j + 4 <= n && !(flat & (0xFu << j))) {
+                const auto c = static_cast<size_t>(col);
+                const __m128i sx = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + c)), originX32);
+                const __m128i sy = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + c)), originY32);
+                const __m128i ix = _mm_srai_epi32(sx, 16), iy = _mm_srai_epi32(sy, 16);
+                const __m128i inside = _mm_and_si128(
+                    _mm_and_si128(_mm_cmpgt_epi32(ix, _mm_set1_epi32(-1)), _mm_cmplt_epi32(ix, _mm_set1_epi32(srcW - 1))),
+                    _mm_and_si128(_mm_cmpgt_epi32(iy, _mm_set1_epi32(-1)), _mm_cmplt_epi32(iy, _mm_set1_epi32(srcH - 1))));
+                if (_mm_movemask_epi8(inside) == 0xFFFF) {
+                    alignas(16) int32_t l[4];
+                    for (size_t q = 0; q < 4; ++q)
+                        l[q] = light[static_cast<size_t>(t.slope[du[static_cast<size_t>(j) + q] ^ 0x80u]) * 256 +
+                                     t.slope[dv[static_cast<size_t>(j) + q] ^ 0x80u]];
+                    if (col > copyFrom)
+                        copyPixels(out + (x + copyFrom), in + (x + copyFrom), col - copyFrom);
+                    lensQuadPacked(out + (x + col), srcPixels, static_cast<int32_t>(srcStride), sx, sy,
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(l)));
+                    copyFrom = col + 4;
+                    j += 3;
+                    continue;
+                }
+            }
+#endif
+            if (col > copyFrom)
+                copyPixels(out + (x + copyFrom), in + (x + copyFrom), col - copyFrom);
+            copyFrom = col + 1;
+            const auto c = static_cast<size_t>(col);
+            const int32_t l = light[static_cast<size_t>(t.slope[du[static_cast<size_t>(j)] ^ 0x80u]) * 256 + t.slope[dv[static_cast<size_t>(j)] ^ 0x80u]];
+            const int64_t sx = originX + xs[c], sy = originY + ys[c];
+            const int64_t ix = sx >> 16, iy = sy >> 16;
+            Sample sample;
+            if (ix >= 0 && iy >= 0 && ix < srcW - 1 && iy < srcH - 1) {
+                sample.x0 = static_cast<int32_t>(ix);
+                sample.y0 = static_cast<int32_t>(iy);
+                sample.x1 = sample.x0 + 1;
+                sample.y1 = sample.y0 + 1;
+                sample.fx = static_cast<int32_t>(sx & 0xFFFF) >> 1;
+                sample.fy = static_cast<int32_t>(sy & 0xFFFF) >> 1;
+            } else {
+                sample = samplePoint(sx, sy, srcW, srcH);
+            }
+#if defined(__SSE2__)
+            out[x + col] = packedPath ? lensPixelPacked(src, sample, l) : lensPixelPortable(src, sample, l);
+#else
+            out[x + col] = lensPixelPortable(src, sample, l);
+#endif
+        }
+    }
+    if (last + 1 > copyFrom)
+        copyPixels(out + (x + copyFrom), in + (x + copyFrom), last + 1 - copyFrom);
+}
 
 // ---------------------------------------------------------------- brightness
 
@@ -561,50 +738,45 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
     ColumnRuns runs = measureColumnRuns(heightMap, t);
     std::vector<double> pos(static_cast<size_t>(w), 0.0);
     std::vector<double> k(static_cast<size_t>(w), 0.0);
-    std::vector<int32_t> ys(static_cast<size_t>(w), 0);
-    std::vector<int32_t> xs(static_cast<size_t>(w), 0);
+    const size_t stride = static_cast<size_t>(w);
+    constexpr int32_t blockRows = 16;
+    std::vector<int32_t> ys(blockRows * stride, 0);
+    std::vector<int32_t> xs(stride, 0);
     const auto mapRow = [&](int32_t m) { return heightMap.pixels + static_cast<ptrdiff_t>(m) * heightMap.rowBytes; };
+    const auto first = static_cast<int32_t>(firstCol), last = static_cast<int32_t>(lastCol);
 
-    for (int32_t m = 0; m <= lastRow; ++m) {
-        // The vertical pass for this row, every column carrying its own run.
-        const uint8_t* row = mapRow(m);
-        const uint8_t* next = mapRow(m + 1);
-        const uint8_t* prev = m > 0 ? mapRow(m - 1) : nullptr;
-        for (int32_t col = 0; col < w; ++col) {
-            const auto c = static_cast<size_t>(col);
-            if (row[col] == 0) {
-                ys[c] = m << 16;
-                continue;
+    for (int32_t m0 = 0; m0 <= lastRow; m0 += blockRows) {
+        const int32_t m1 = std::min<int32_t>(m0 + blockRows, static_cast<int32_t>(lastRow) + 1);
+        // The vertical pass, every column carrying its own run from row to row.
+        for (int32_t m = m0; m < m1; ++m) {
+            const uint8_t* row = mapRow(m);
+            const uint8_t* next = mapRow(m + 1);
+            const uint8_t* prev = m > 0 ? mapRow(m - 1) : nullptr;
+            int32_t* y16 = ys.data() + static_cast<size_t>(m - m0) * stride;
+            for (int32_t col = first; col <= last; ++col) {
+                const auto c = static_cast<size_t>(col);
+                if (row[col] == 0) {
+                    y16[col] = m << 16;
+                    continue;
+                }
+                if (!prev || prev[col] == 0) {
+                    const int32_t run = runs.head[c];
+                    k[c] = run >= 0 ? runs.k[static_cast<size_t>(run)] : 0.5;
+                    if (run >= 0)
+                        runs.head[c] = runs.next[static_cast<size_t>(run)];
+                    pos[c] = m - 0.5;
+                }
+                const double step = t.stepLength[signedIndex(next[col], row[col])] * k[c];
+                pos[c] += step;
+                y16[col] = roundNearest(pos[c] * 65536);
+                pos[c] += step;
             }
-            if (!prev || prev[col] == 0) {
-                const int32_t run = runs.head[c];
-                k[c] = run >= 0 ? runs.k[static_cast<size_t>(run)] : 0.5;
-                if (run >= 0)
-                    runs.head[c] = runs.next[static_cast<size_t>(run)];
-                pos[c] = m - 0.5;
-            }
-            const double step = t.stepLength[signedIndex(next[col], row[col])] * k[c];
-            pos[c] += step;
-            ys[c] = roundNearest(pos[c] * 65536);
-            pos[c] += step;
         }
-        if (m < firstRow)
-            continue;
-
-        horizontalPass(row, w, t, xs.data());
-        const int64_t dstRow = baseRow + m;
-        uint32_t* out = reinterpret_cast<uint32_t*>(dst.pixels + static_cast<ptrdiff_t>(dstRow) * dst.rowBytes);
-        for (auto col = static_cast<int32_t>(firstCol); col <= lastCol; ++col) {
-            const auto c = static_cast<size_t>(col);
-            const Sample sample = samplePoint((int64_t{x} << 16) + xs[c], (baseRow << 16) + ys[c], src.width, src.height);
-            const uint8_t gx = t.slope[signedIndex(row[col + 1], row[col - 1])];
-            const uint8_t gy = t.slope[signedIndex(next[col], prev[col])];
-            const int32_t l = light[static_cast<size_t>(gx) * 256 + gy];
-#if defined(__SSE2__)
-            out[x + col] = packed(path) ? lensPixelPacked(src, sample, l) : lensPixelPortable(src, sample, l);
-#else
-            out[x + col] = lensPixelPortable(src, sample, l);
-#endif
+        for (int32_t m = std::max<int32_t>(m0, static_cast<int32_t>(firstRow)); m < m1; ++m) {
+            const uint8_t* row = mapRow(m);
+            horizontalPass(row, w, t, xs.data());
+            lensRow(src, dst, row, mapRow(m - 1), mapRow(m + 1), xs.data(), ys.data() + static_cast<size_t>(m - m0) * stride, x,
+                    baseRow, baseRow + m, first, last, light, t, path);
         }
     }
 }

@@ -7,36 +7,25 @@
 #include "shell/glyphText.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 uint32_t pen(SystemColour c) { return pixelFromRgb(systemColour(c)); }
 
 // A polyline the way a pen draws it: every segment leaves out its end point,
-// which the next one starts from.
-void polyline(Surface& s, uint32_t pixel, std::initializer_list<Point> points)
+// which the next one starts from. Points are window coordinates; the surface
+// holds the part of the window from origin on.
+void polyline(Surface& s, Point origin, uint32_t pixel, std::initializer_list<Point> points)
 {
     const Point* prev = nullptr;
     for (const Point& p : points) {
         if (prev)
-            drawLine(s, prev->x, prev->y, p.x, p.y, pixel);
+            drawLine(s, prev->x - origin.x, prev->y - origin.y, p.x - origin.x, p.y - origin.y, pixel);
         prev = &p;
     }
 }
-
-// Shows the frame strips only: the client area belongs to the children.
-void presentFrame(WindowId window, const Surface& frame, const Rect& client)
-{
-    const Rect strips[4] = {
-        {0, 0, frame.width, client.top},
-        {0, client.bottom, frame.width, frame.height},
-        {0, client.top, client.left, client.bottom},
-        {client.right, client.top, frame.width, client.bottom},
-    };
-    for (const Rect& r : strips)
-        if (!rectIsEmpty(r))
-            presentWindowSurface(window, frame, r, {r.left, r.top});
-}
+void polyline(Surface& s, uint32_t pixel, std::initializer_list<Point> points) { polyline(s, {0, 0}, pixel, points); }
 
 Rect captionRect(int32_t w)
 {
@@ -123,20 +112,32 @@ void drawCaptionInto(Game& game, Shell& shell, Surface& frame)
     copyRect(frame, r.left, r.top, caption, surfaceRect(caption));
 }
 
-bool prepareFrame(Game& game, Shell& shell)
+// The four strips of the frame around the client area, which belongs to the
+// children: top (caption included), bottom, left, right, in window coordinates.
+std::array<Rect, 4> frameStrips(WindowId window)
 {
-    const Rect wr = windowRect(game.shell.mainWindow);
-    if (wr.width() <= 0 || wr.height() <= 0)
-        return false;
-    Surface& frame = shell.frameImage;
-    if (frame.width != wr.width() || frame.height != wr.height())
-        return createSurface(frame, wr.width(), wr.height(), 32);
-    return true;
+    const Rect wr = windowRect(window);
+    const Rect client = clientInWindow(window);
+    const int32_t w = wr.width();
+    const int32_t h = wr.height();
+    return {{{0, 0, w, client.top}, {0, client.bottom, w, h}, {0, client.top, client.left, client.bottom},
+             {client.right, client.top, w, client.bottom}}};
 }
 
-void captionButtons(Game& game, const Surface& frame)
+// The strip's image, made again only when its size changed.
+Surface* stripImage(Shell& shell, size_t i, const Rect& area)
 {
-    const Rect r = captionRect(frame.width);
+    Surface& s = shell.frameStrips[i];
+    if (rectIsEmpty(area))
+        return nullptr;
+    if ((s.width != area.width() || s.height != area.height()) && !createSurface(s, area.width(), area.height(), 32))
+        return nullptr;
+    return &s;
+}
+
+void captionButtons(Game& game, int32_t windowWidth)
+{
+    const Rect r = captionRect(windowWidth);
     drawCaptionButtons(game.shell.mainWindow, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
 }
 
@@ -144,41 +145,45 @@ void captionButtons(Game& game, const Surface& frame)
 
 void paintFrame(Game& game, Shell& shell)
 {
-    if (!prepareFrame(game, shell))
+    const WindowId window = game.shell.mainWindow;
+    const Rect wr = windowRect(window);
+    const int32_t w = wr.width();
+    const int32_t h = wr.height();
+    if (w <= 0 || h <= 0)
         return;
-    Surface& f = shell.frameImage;
-    const int32_t w = f.width;
-    const int32_t h = f.height;
-    polyline(f, pen(SystemColour::light3d), {{0, h - 2}, {0, 0}, {w - 1, 0}});
-    polyline(f, pen(SystemColour::darkShadow), {{w - 1, 0}, {w - 1, h - 1}, {-1, h - 1}});
-    polyline(f, pen(SystemColour::buttonHighlight), {{1, h - 3}, {1, 1}, {w - 2, 1}});
-    polyline(f, pen(SystemColour::buttonShadow), {{w - 2, 1}, {w - 2, h - 2}, {0, h - 2}});
-    for (int32_t d = systemMetric(SystemMetric::edgeWidth) + 1; d >= 2; --d)
-        polyline(f, pen(SystemColour::buttonFace),
-                 {{d, h - d - 1}, {d, d}, {w - d - 1, d}, {w - d - 1, h - d - 1}, {d - 1, h - d - 1}});
-    // Whatever lies between the frame lines and the client area takes the face colour.
-    const Rect client = clientInWindow(game.shell.mainWindow);
-    const Rect inner{4, captionRect(w).bottom, w - 4, h - 4};
-    if (!rectIsEmpty(inner)) {
-        fillRect(f, {inner.left, inner.top, inner.right, client.top}, pen(SystemColour::buttonFace));
-        fillRect(f, {inner.left, client.bottom, inner.right, inner.bottom}, pen(SystemColour::buttonFace));
-        fillRect(f, {inner.left, client.top, client.left, client.bottom}, pen(SystemColour::buttonFace));
-        fillRect(f, {client.right, client.top, inner.right, client.bottom}, pen(SystemColour::buttonFace));
+    const std::array<Rect, 4> strips = frameStrips(window);
+    for (size_t i = 0; i < strips.size(); ++i) {
+        Surface* f = stripImage(shell, i, strips[i]);
+        if (!f)
+            continue;
+        const Point o{strips[i].left, strips[i].top};
+        // Whatever lies between the frame lines and the client area takes the face colour.
+        fillRect(*f, surfaceRect(*f), pen(SystemColour::buttonFace));
+        polyline(*f, o, pen(SystemColour::light3d), {{0, h - 2}, {0, 0}, {w - 1, 0}});
+        polyline(*f, o, pen(SystemColour::darkShadow), {{w - 1, 0}, {w - 1, h - 1}, {-1, h - 1}});
+        polyline(*f, o, pen(SystemColour::buttonHighlight), {{1, h - 3}, {1, 1}, {w - 2, 1}});
+        polyline(*f, o, pen(SystemColour::buttonShadow), {{w - 2, 1}, {w - 2, h - 2}, {0, h - 2}});
+        for (int32_t d = systemMetric(SystemMetric::edgeWidth) + 1; d >= 2; --d)
+            polyline(*f, o, pen(SystemColour::buttonFace),
+                     {{d, h - d - 1}, {d, d}, {w - d - 1, d}, {w - d - 1, h - d - 1}, {d - 1, h - d - 1}});
+        if (i == 0)
+            drawCaptionInto(game, shell, *f);
+        presentWindowSurface(window, *f, surfaceRect(*f), o);
     }
-    drawCaptionInto(game, shell, f);
-    presentFrame(game.shell.mainWindow, f, client);
-    captionButtons(game, f);
+    captionButtons(game, w);
 }
 
 void paintCaption(Game& game, Shell& shell)
 {
-    if (!prepareFrame(game, shell))
+    const WindowId window = game.shell.mainWindow;
+    const std::array<Rect, 4> strips = frameStrips(window);
+    Surface* top = stripImage(shell, 0, strips[0]);
+    if (!top)
         return;
-    Surface& f = shell.frameImage;
-    drawCaptionInto(game, shell, f);
-    const Rect r = captionRect(f.width);
-    presentWindowSurface(game.shell.mainWindow, f, r, {r.left, r.top});
-    captionButtons(game, f);
+    drawCaptionInto(game, shell, *top);
+    const Rect r = captionRect(top->width);
+    presentWindowSurface(window, *top, r, {r.left, r.top});
+    captionButtons(game, top->width);
 }
 
 void buildCaptionTitle(Shell& shell)

@@ -8,6 +8,7 @@
 #include "shell/originalPicture.h"
 #include "shell/printing.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ struct Shell {
     CaptionTitle title;
     Surface smallIcon;  // icon 108, 32-bit with alpha
     Surface largeIcon;  // icon 107
-    Surface frameImage; // the non-client area, window-sized, reused between paints
+    // The frame around the client area in four strips (top with the caption,
+    // bottom, left, right), reused between paints while their sizes stay.
+    std::array<Surface, 4> frameStrips;
     std::vector<Accelerator> accelerators;
     ToolbarImages toolbar; // freed when the message loop ends
     // The finish dialog's last saved picture name, offered again for the rest of the run.

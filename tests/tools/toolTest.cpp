@@ -1,4 +1,8 @@
 // toolTest.cpp: the developer tool's output formats and usage errors, run as a reviewer would.
+#include "model/puzzleSpec.h"
+#include "render/pngFile.h"
+#include "tests/tools/savedGameFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -344,7 +348,8 @@ TEST(Tool, SaveNameAndSaveInfo)
                 f.push_back(static_cast<uint8_t>(v >> (8 * i)));
         };
         put(exeFolder.size(), 4);
-        f.insert(f.end(), exeFolder.begin(), exeFolder.end());
+        for (char c : exeFolder)
+            f.push_back(static_cast<uint8_t>(c));
         for (uint32_t w : {32u, 0x001E0030u, 0u, 1800u, 0u, 1u, 1u, 0x4FCF3D22u})
             put(w, 4);
         put(65000, 4);
@@ -387,4 +392,136 @@ TEST(Tool, SaveNameAndSaveInfo)
     EXPECT_EQ(cut.out.find("groups"), std::string::npos);
     EXPECT_NE(cut.out.find("valid no truncated\n"), std::string::npos);
     EXPECT_EQ(tool("save-info " + folder.file("missing.sav")).status, 1);
+}
+
+namespace {
+
+PuzzleSpec carriedSpec()
+{
+    PuzzleSpec s;
+    s.columns = 48;
+    s.rows = 30;
+    s.timeLimitSeconds = 1800;
+    s.extendBoard = 1;
+    s.allowOriginalPicture = 1;
+    s.seed = 0x4FCF3D22;
+    return s;
+}
+
+void writeFileBytes(const std::string& path, const std::vector<std::byte>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t rgbAt(const Surface& s, int32_t x, int32_t y) { return *pixelAt(s, x, y) & 0xFFFFFF; }
+
+} // namespace
+
+TEST(Tool, RenderWritesTheBoardAsAPersonSeesIt)
+{
+    ScratchFolder folder;
+    // The board's corner in view: the face colour beyond it, the sunken
+    // frame, the board colour inside.
+    ASSERT_EQ(tool("render " + folder.file("corner.png") + " --view 160,120 --scroll -30,-20").status, 0);
+    const std::optional<Surface> corner = readPngFile(folder.file("corner.png"));
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->width, 160);
+    EXPECT_EQ(corner->height, 120);
+    EXPECT_EQ(rgbAt(*corner, 5, 5), 0xD4D0C8u);      // button face
+    EXPECT_EQ(rgbAt(*corner, 28, 60), 0x808080u);    // outer frame, left
+    EXPECT_EQ(rgbAt(*corner, 29, 60), 0x404040u);    // inner frame, left
+    EXPECT_EQ(rgbAt(*corner, 60, 18), 0x808080u);    // outer frame, top
+    EXPECT_EQ(rgbAt(*corner, 31, 21), 0x008080u);    // the board
+    // Top row first: the frame's top runs along row 18 as seen.
+    for (int32_t x = 30; x < 160; ++x)
+        ASSERT_EQ(rgbAt(*corner, x, 18), 0x808080u) << x;
+
+    ASSERT_EQ(tool("render " + folder.file("small.bmp") + " --view 64,48 --zoom 0.5").status, 0);
+    const std::vector<uint8_t> bmp = readBytes(folder.file("small.bmp"));
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(le32(bmp, 18), 64u);
+    EXPECT_EQ(le32(bmp, 22), 48u);
+    EXPECT_EQ(bmp[28], 24);
+}
+
+TEST(Tool, RenderEffectsAndHighlights)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(tool("render " + folder.file("plain.png") + " --view 120,90").status, 0);
+    ASSERT_EQ(tool("render " + folder.file("pause.png") + " --view 120,90 --effect pause --level 255").status, 0);
+    ASSERT_EQ(tool("render " + folder.file("lens.png") + " --view 120,90 --effect victory --level 255").status, 0);
+    ASSERT_EQ(tool("render " + folder.file("picked.png") + " --view 120,90 --selected 0,1 --dragged 2").status, 0);
+    const std::optional<Surface> plain = readPngFile(folder.file("plain.png"));
+    const std::optional<Surface> pause = readPngFile(folder.file("pause.png"));
+    const std::optional<Surface> lens = readPngFile(folder.file("lens.png"));
+    ASSERT_TRUE(plain && pause && lens);
+    // The full relief is grey: blue, green and red alike everywhere.
+    for (int32_t y = 0; y < 90; ++y)
+        for (int32_t x = 0; x < 120; ++x) {
+            const uint32_t p = rgbAt(*pause, x, y);
+            ASSERT_EQ(p & 0xFF, (p >> 8) & 0xFF);
+            ASSERT_EQ(p & 0xFF, p >> 16);
+        }
+    // Where the board shows plainly, the relief is flat: mid grey.
+    int32_t flat = 0;
+    for (int32_t y = 1; y < 89; ++y)
+        for (int32_t x = 1; x < 119; ++x) {
+            bool board = true;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    board = board && rgbAt(*plain, x + dx, y + dy) == 0x008080u;
+            if (board) {
+                ++flat;
+                ASSERT_EQ(rgbAt(*pause, x, y), 0x808080u) << x << ", " << y;
+            }
+        }
+    EXPECT_GT(flat, 100);
+    // The lens changes the middle of the view, not its corners.
+    EXPECT_EQ(rgbAt(*lens, 0, 0), rgbAt(*plain, 0, 0));
+    bool changed = false;
+    for (int32_t y = 30; y < 60; ++y)
+        for (int32_t x = 40; x < 80; ++x)
+            changed = changed || rgbAt(*lens, x, y) != rgbAt(*plain, x, y);
+    EXPECT_TRUE(changed);
+}
+
+TEST(Tool, RenderLoadsASavedGameOrRefusesIt)
+{
+    ScratchFolder folder;
+    // The group lies on the empty lower half of the extended board.
+    writeFileBytes(folder.file("game.sav"), savedGameWithGroups(carriedSpec(), 1920, 1200, {{0, 0, 3, 2, 20, 2000}}));
+    ASSERT_EQ(tool("render " + folder.file("game.png") + " --view 200,140 --scroll 0,1980 --save " + folder.file("game.sav")).status, 0);
+    const std::optional<Surface> game = readPngFile(folder.file("game.png"));
+    ASSERT_TRUE(game);
+    // The joined corner of the picture lies at (20, 20): a rim along its outer
+    // left side, none along the joints between its cells.
+    const auto rim = [](uint32_t p) { return p == 0xBFBF00u || p == 0x313100u; };
+    for (int32_t y = 30; y < 90; ++y) {
+        EXPECT_EQ(rgbAt(*game, 20, y), 0xBFBF00u) << y;
+        for (const int32_t x : {59, 60, 99, 100})
+            EXPECT_FALSE(rim(rgbAt(*game, x, y))) << x << ", " << y;
+    }
+    for (int32_t x = 30; x < 130; ++x)
+        EXPECT_FALSE(rim(rgbAt(*game, x, 59)) || rim(rgbAt(*game, x, 60))) << x;
+
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    writeFileBytes(folder.file("short.sav"), std::vector<std::byte>(40));
+    std::vector<std::byte> other = savedGameWithGroups(carriedSpec(), 1920, 1200, {});
+    other[4 + 7 * 4] = std::byte{0x11}; // another seed: another puzzle
+    writeFileBytes(folder.file("other.sav"), other);
+    const Case cases[] = {{"missing", folder.file("none.sav")}, {"truncated", folder.file("short.sav")}, {"another puzzle", folder.file("other.sav")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = tool("render " + folder.file("x.png") + " --save " + c.file, true);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("valid no"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(tool("render " + folder.file("x.png") + " --effect pause").status, 2);
+    EXPECT_EQ(tool("render " + folder.file("x.png") + " --view 0,10").status, 2);
+    EXPECT_EQ(tool("render " + folder.file("x.png") + " --selected 99999").status, 2);
+    EXPECT_EQ(tool("render").status, 2);
 }

@@ -36,7 +36,7 @@ struct TemporaryFiles {
     }
 };
 
-// The spec's 32 bytes stored after the folder name: a saved game of another
+// The puzzle description's 32 bytes stored after the folder name: a saved game of another
 // puzzle with as many pieces would otherwise load.
 bool sameSpec(std::span<const std::byte> file, const PuzzleSpec& spec)
 {

@@ -1,0 +1,231 @@
+// scaleBench.cpp: start-up, a drag step and a join at 1440, 10 000 and 32 761 pieces.
+#include "bench/benchRatio.h"
+
+#include "model/cut.h"
+#include "model/game.h"
+#include "model/joining.h"
+#include "model/pictureConversion.h"
+#include "model/scatter.h"
+#include "platform/headless/headless.h"
+#include "resources/archive.h"
+#include "shell/shell.h"
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+struct Grid {
+    uint16_t columns;
+    uint16_t rows;
+};
+constexpr Grid grids[] = {{48, 30}, {125, 80}, {181, 181}};
+
+const ResourceArchive& archive()
+{
+    static const ResourceArchive a = [] {
+        std::ifstream in(TILVERN_BENCH_ARCHIVE, std::ios::binary);
+        const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::byte> bytes(chars.size());
+        std::memcpy(bytes.data(), chars.data(), chars.size());
+        return *parseArchive(bytes);
+    }();
+    return a;
+}
+
+// The carried archive with another grid in its puzzle description.
+ResourceArchive withGrid(const Grid& grid)
+{
+    ResourceArchive a = archive();
+    for (ResourceEntry& e : a.entries)
+        if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec)) {
+            const uint32_t word = grid.columns | (static_cast<uint32_t>(grid.rows) << 16);
+            for (size_t b = 0; b < 4; ++b)
+                e.data[4 + b] = static_cast<std::byte>((word >> (8 * b)) & 0xFF);
+        }
+    return a;
+}
+
+std::string scratch(const char* name)
+{
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) ? pattern : "/tmp";
+}
+
+// The program started on the headless backend with a 1920 × 1080 board window.
+Game& startProgramWithGrid(const Grid& grid, const std::string& documents, const std::string& temporary)
+{
+    headless::reset();
+    resetProgramState();
+    installResources(withGrid(grid), englishLanguage);
+    headless::setDocumentsFolder(documents.empty() ? std::nullopt : std::optional<std::string>(documents));
+    headless::setTemporaryFolder(temporary);
+    headless::setScreenSize({2560, 1600});
+    startProgram();
+    Game& game = theGame();
+    const Rect outer = windowRect(game.shell.mainWindow);
+    const Rect client = clientRect(game.shell.boardWindow);
+    moveWindow(game.shell.mainWindow, {0, 0, outer.width() + 1920 - client.width(), outer.height() + 1080 - client.height()},
+               true);
+    headless::runUntilIdle();
+    return game;
+}
+
+// Start-up to the first frame of the 1920 × 1080 board: the steps themselves,
+// from the embedded picture to one compose, as the start-up benchmark does.
+void startUp(benchmark::State& state)
+{
+    const Grid grid = grids[state.range(0)];
+    const std::string temporary = scratch("tilvern-scale-temporary");
+    headless::reset();
+    installResources(withGrid(grid), englishLanguage);
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetProgramState();
+        Game& game = theGame();
+        game.puzzle.spec = *parsePuzzleSpec(loadResource(ResourceType::puzzleSpec, 1));
+        initialiseBoardView(game.view, game.puzzle);
+        state.ResumeTiming();
+        const std::string jpegPath = temporary + "/picture.jpg";
+        const std::string bmpPath = temporary + "/picture.bmp";
+        writeFileAtomically(jpegPath, loadResource(ResourceType::picture, 1));
+        convertPicture(jpegPath, 0, false, bmpPath);
+        removeFile(jpegPath);
+        game.view.picture.pictureFilePath = bmpPath;
+        loadPicture(game.view);
+        const PictureInfo& info = game.view.picture.pictureInfo;
+        cutPuzzle(game.puzzle, game.puzzle.spec, info.width, info.height);
+        scatterPieces(game.puzzle);
+        setZoom(game.view, 1.0);
+        resizeView(game.view, 1920, 1080);
+        compose(game.view);
+        benchmark::DoNotOptimize(game.view.back.pixels);
+        state.PauseTiming();
+        removeFile(bmpPath);
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(temporary, ec);
+}
+BENCHMARK(startUp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One mouse move of a single piece dragged across the view.
+void dragStep(benchmark::State& state)
+{
+    const Grid grid = grids[state.range(0)];
+    const std::string temporary = scratch("tilvern-scale-temporary");
+    Game& game = startProgramWithGrid(grid, {}, temporary);
+    // A piece in the middle of the view, clear of the toolbar.
+    const CellMetrics& m = game.view.masks.metrics;
+    Piece* chosen = game.puzzle.zFront;
+    for (Piece* q = game.puzzle.zFront; q; q = q->zNext) {
+        const int32_t cx = q->cellLeft + m.cellPixelWidth / 2 - game.view.scrollX;
+        const int32_t cy = q->cellTop + m.cellPixelHeight / 2 - game.view.scrollY;
+        if (cx > 400 && cx < 800 && cy > 300 && cy < 600) {
+            chosen = q;
+            break;
+        }
+    }
+    Piece& p = *chosen;
+    const Point from{p.cellLeft + m.cellPixelWidth / 2 - game.view.scrollX, p.cellTop + m.cellPixelHeight / 2 - game.view.scrollY};
+    headless::mouseDown(game.shell.boardWindow, from);
+    int32_t step = 0;
+    for (auto _ : state) {
+        const int32_t k = step++ % 400;
+        const int32_t d = k < 200 ? k : 400 - k;
+        headless::mouseMove(game.shell.boardWindow, {from.x + 2 * d, from.y + d}, MouseKeys::left);
+    }
+    headless::mouseMove(game.shell.boardWindow, {from.x + 7, from.y + 5}, MouseKeys::left);
+    const bool moved = p.x != p.dragX;
+    headless::mouseUp(game.shell.boardWindow, from);
+    if (!moved)
+        state.SkipWithError("the piece did not move");
+    destroyWindow(game.shell.mainWindow);
+}
+BENCHMARK(dragStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One join of two loose pieces with its save and repaint.
+void join(benchmark::State& state)
+{
+    const Grid grid = grids[state.range(0)];
+    const std::string documents = scratch("tilvern-scale-documents");
+    const std::string temporary = scratch("tilvern-scale-temporary");
+    Game& game = startProgramWithGrid(grid, documents, temporary);
+    int32_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A fresh pair each time: piece 2k and its right neighbour 2k + 1, in view.
+        while ((2 * next + 1) % grid.columns == 0)
+            ++next;
+        Piece& a = game.puzzle.pieces[static_cast<size_t>(2 * next)];
+        Piece& b = game.puzzle.pieces[static_cast<size_t>(2 * next + 1)];
+        ++next;
+        a.x = 300 + game.puzzle.cellWidth;
+        a.y = 300;
+        b.x = a.x + game.puzzle.cellWidth + 1;
+        b.y = a.y;
+        refreshPiece(game.puzzle, a, true, pieceScale(game.view));
+        refreshPiece(game.puzzle, b, true, pieceScale(game.view));
+        state.ResumeTiming();
+        dropGroup(game, b);
+        headless::runUntilIdle();
+        if (a.group != b.group) {
+            state.SkipWithError("the pieces did not join");
+            break;
+        }
+    }
+    if (headless::writeLog().size() < static_cast<size_t>(state.iterations()))
+        state.SkipWithError("not every drop joined and saved");
+    destroyWindow(game.shell.mainWindow);
+}
+// Each run joins fresh pairs, of which the smallest puzzle has 720.
+BENCHMARK(join)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The decode time that the start-up goal allows on top.
+void decodePicture(benchmark::State& state)
+{
+    const std::span<const std::byte> jpeg = findResource(archive(), ResourceType::picture, 1, englishLanguage)->data;
+    std::vector<unsigned char> row;
+    for (auto _ : state) {
+        jpeg_decompress_struct info{};
+        jpeg_error_mgr errors{};
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        row.resize(static_cast<size_t>(info.output_width) * info.output_components);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_read_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(row.data());
+    }
+}
+BENCHMARK(decodePicture)->Unit(benchmark::kMillisecond);
+
+constexpr Ratio ratios[] = {
+    {"drag_step_32761_vs_1440", "dragStep/2", "dragStep/0", "<=", 2},
+    {"drag_step_10000_vs_1440", "dragStep/1", "dragStep/0", "<=", 2},
+    {"join_32761_vs_1440", "join/2/iterations:300", "join/0/iterations:300", "<=", 40},
+    {"startup_10000_vs_1440", "startUp/1", "startUp/0", "<=", 1.5},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int code = runWithRatios(argc, argv, ratios);
+    return code;
+}

@@ -1,0 +1,119 @@
+// maskProgramTest.cpp: the batched knob masks against the span lists they are made from, on every path.
+#include "render/maskProgram.h"
+
+#include "raster/blend.h"
+#include "raster/knobMasks.h"
+#include "tests/render/renderSupport.h"
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+void fillRandom(Surface& s, std::mt19937& random)
+{
+    for (int32_t y = 0; y < s.height; ++y)
+        for (int32_t i = 0; i < s.rowBytes; ++i)
+            surfaceRow(s, y)[i] = static_cast<uint8_t>(random());
+}
+
+bool sameRows(const Surface& a, const Surface& b)
+{
+    for (int32_t y = 0; y < a.height; ++y)
+        if (std::memcmp(surfaceRow(a, y), surfaceRow(b, y), static_cast<size_t>(a.width) * 4) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(MaskProgram, DrawsWhatTheSpanListDraws)
+{
+    const unsigned seed = std::random_device{}();
+    std::printf("seed %u\n", seed);
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    struct Case {
+        const char* name;
+        double cell;
+    };
+    const Case cases[] = {{"40-pixel cells", 40}, {"27", 27}, {"60", 60}, {"8", 8}, {"13", 13}, {"250", 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KnobMasks masks;
+        buildKnobMasks(masks, 1, 1, c.cell, c.cell);
+        const int32_t size = static_cast<int32_t>(c.cell) * 2 + 20;
+        Surface picture;
+        ASSERT_TRUE(createSurface(picture, size + 8, size, 24, 1));
+        fillRandom(picture, random);
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            MaskProgram program;
+            prepareMaskProgram(program, viewOf(masks.masks[static_cast<size_t>(i)]));
+            ASSERT_TRUE(program.usable);
+            const int32_t origin = size / 4;
+            for (const int variant : {0, 1, 2}) {
+                SCOPED_TRACE(variant == 0 ? "fastest" : variant == 1 ? "SSE2" : "portable");
+                const PixelPath path = variant == 2 ? PixelPath::portable : PixelPath::fastest;
+                limitPixelLoopsToSse2(variant == 1);
+                Surface expected, drawn;
+                ASSERT_TRUE(createSurface(expected, size, size, 32));
+                fillRandom(expected, random);
+                drawn = copySurface(expected);
+                drawSpanList(expected, &picture, origin, origin, origin + 3, origin, viewOf(masks.masks[static_cast<size_t>(i)]),
+                             surfaceRect(expected));
+                ASSERT_TRUE(maskProgramFits(program, drawn, origin, origin, &picture, origin + 3, origin, surfaceRect(drawn)));
+                drawMaskProgram(program, drawn, origin, origin, picture, origin + 3, origin, path);
+                limitPixelLoopsToSse2(false);
+                EXPECT_TRUE(sameRows(expected, drawn));
+            }
+        }
+    }
+}
+
+TEST(MaskProgram, RefusesPlacesItWouldReachBeyond)
+{
+    KnobMasks masks;
+    buildKnobMasks(masks, 1, 1, 40, 40);
+    MaskProgram program;
+    prepareMaskProgram(program, viewOf(masks.masks[0])); // the top tab: rows −10 … 0
+    Surface dest, picture;
+    ASSERT_TRUE(createSurface(dest, 100, 100, 32));
+    ASSERT_TRUE(createSurface(picture, 100, 100, 24));
+    EXPECT_TRUE(maskProgramFits(program, dest, 30, 30, &picture, 30, 30, surfaceRect(dest)));
+    // The knob above the image, or outside the clip, or its picture beyond the source.
+    EXPECT_FALSE(maskProgramFits(program, dest, 30, 5, &picture, 30, 30, surfaceRect(dest)));
+    EXPECT_FALSE(maskProgramFits(program, dest, 30, 30, &picture, 30, 30, {0, 25, 100, 100}));
+    EXPECT_FALSE(maskProgramFits(program, dest, 30, 30, &picture, 30, 5, surfaceRect(dest)));
+    EXPECT_FALSE(maskProgramFits(program, dest, 30, 30, nullptr, 30, 30, surfaceRect(dest)));
+    // An empty list is nothing to draw anywhere.
+    MaskProgram empty;
+    prepareMaskProgram(empty, {});
+    EXPECT_TRUE(empty.usable);
+    EXPECT_TRUE(empty.quads.empty());
+}
+
+TEST(MaskProgram, PicturePixelsBecomeWordsOnEveryPath)
+{
+    std::mt19937 random(3);
+    std::vector<uint8_t> source(3 * 64 + 16);
+    for (uint8_t& b : source)
+        b = static_cast<uint8_t>(random());
+    for (int32_t n = 0; n <= 40; ++n)
+        for (const int32_t room : {0, n, n + 2, 64}) {
+            SCOPED_TRACE(testing::Message() << n << " pixels, room " << room);
+            for (const int variant : {0, 1, 2}) {
+                const PixelPath path = variant == 2 ? PixelPath::portable : PixelPath::fastest;
+                limitPixelLoopsToSse2(variant == 1);
+                std::vector<uint32_t> out(static_cast<size_t>(n) + 4, 0xDEADBEEF);
+                picturePixelsToWords(out.data(), source.data() + 5, n, room, path);
+                limitPixelLoopsToSse2(false);
+                for (int32_t i = 0; i < n; ++i) {
+                    const uint8_t* p = source.data() + 5 + 3 * i;
+                    ASSERT_EQ(out[static_cast<size_t>(i)], static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16) << i;
+                }
+                for (size_t i = static_cast<size_t>(n); i < out.size(); ++i)
+                    ASSERT_EQ(out[i], 0xDEADBEEFu) << "written past the end at " << i;
+            }
+        }
+}
