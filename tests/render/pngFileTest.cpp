@@ -67,7 +67,8 @@ TEST(PngFile, RoundTripsEveryPixel)
             // Noise, flat runs and a ramp: literals, long matches and every filter.
             for (int32_t y = 0; y < size.y; ++y)
                 for (int32_t i = 0; i < s.rowBytes; ++i)
-                    surfaceRow(s, y)[i] = static_cast<uint8_t>(y % 3 == 0 ? random() : y % 3 == 1 ? 200 : i + y);
+                    surfaceRow(s, y)[i] =
+                        static_cast<uint8_t>(y % 3 == 0 ? random() : y % 3 == 1 ? 200u : static_cast<uint32_t>(i + y));
             const std::optional<Surface> back = decodePng(encodePng(s));
             ASSERT_TRUE(back);
             ASSERT_EQ(back->width, size.x);
