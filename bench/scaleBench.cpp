@@ -203,7 +203,7 @@ void decodePicture(benchmark::State& state)
         jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
         jpeg_read_header(&info, TRUE);
         jpeg_start_decompress(&info);
-        row.resize(static_cast<size_t>(info.output_width) * info.output_components);
+        row.resize(static_cast<size_t>(info.output_width) * static_cast<size_t>(info.output_components));
         while (info.output_scanline < info.output_height) {
             JSAMPROW rows[1] = {row.data()};
             jpeg_read_scanlines(&info, rows, 1);

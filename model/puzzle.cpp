@@ -16,14 +16,16 @@ void resetCandidatePool(CandidatePool& pool)
 
 int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n)
 {
-    assert(n >= 0 && n <= CandidatePool::blockEntries);
+    assert(n >= 0);
     if (pool.blocks.empty())
         resetCandidatePool(pool);
     // A list that would end beyond the block's 32768 bytes starts a new block;
-    // one ending exactly there still fits.
-    if (pool.blocks.back().used * 4 + 4 * n > CandidatePool::blockEntries * 4) {
-        pool.blocks.push_back({std::make_unique<int32_t[]>(CandidatePool::blockEntries),
-                               std::make_unique<int32_t[]>(CandidatePool::blockEntries), 0});
+    // one ending exactly there still fits. A list longer than a whole block,
+    // which only a saved game can bring, gets a block of its own as long as
+    // the list; nothing follows it there, since it ends beyond 32768 bytes.
+    if (int64_t{pool.blocks.back().used} * 4 + int64_t{n} * 4 > int64_t{CandidatePool::blockEntries} * 4) {
+        const size_t entries = static_cast<size_t>(std::max(n, CandidatePool::blockEntries));
+        pool.blocks.push_back({std::make_unique<int32_t[]>(entries), std::make_unique<int32_t[]>(entries), 0});
     }
     CandidatePool::Block& block = pool.blocks.back();
     int32_t* at = block.entries.get() + block.used;

@@ -13,8 +13,9 @@
 
 struct Piece;
 
-// Storage for every candidate list: blocks of 32768 bytes filled back to back,
-// each with a shadow block for the undo of a failed join. Blocks never move,
+// Storage for every candidate list: blocks of 32768 bytes filled back to back
+// (a longer list has a block of its own, as long as it is), each with a
+// shadow block for the undo of a failed join. Blocks never move,
 // so the piece pointers into them stay valid until the pool is rebuilt.
 struct CandidatePool {
     static constexpr int32_t blockEntries = 8192; // 32768 bytes of int32
@@ -33,7 +34,8 @@ struct CandidatePool {
 // Starts the pool afresh with one empty block.
 void resetCandidatePool(CandidatePool& pool);
 // Copies n cells into the current block (a new block when they would end
-// beyond its 32768 bytes) and returns where they now live.
+// beyond its 32768 bytes, as long as the list when that is longer) and
+// returns where they now live.
 int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n);
 void snapshotCandidatePool(CandidatePool& pool);
 void restoreCandidatePool(CandidatePool& pool);

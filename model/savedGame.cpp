@@ -63,6 +63,23 @@ private:
 
 int16_t indexOf(const Puzzle& puzzle, const Piece* p) { return p ? static_cast<int16_t>(pieceIndex(puzzle, *p)) : -1; }
 
+// The cell beside cell on side, or -1 past the edge of the grid.
+int32_t cellBeside(const Puzzle& puzzle, int32_t cell, int side)
+{
+    const int32_t column = cell % puzzle.columns;
+    const int32_t row = cell / puzzle.columns;
+    switch (side) {
+    case 0:
+        return row > 0 ? cell - puzzle.columns : -1;
+    case 1:
+        return column + 1 < puzzle.columns ? cell + 1 : -1;
+    case 2:
+        return row + 1 < puzzle.rows ? cell + puzzle.columns : -1;
+    default:
+        return column > 0 ? cell - 1 : -1;
+    }
+}
+
 // Saved positions always lie on the board; anything far beyond it, or not a
 // number at all, can only come from a damaged file and would overflow the
 // view arithmetic later.
@@ -229,6 +246,23 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
         ++visited;
     if (visited != pieceCount)
         return LoadError::badZOrder;
+
+    // A group's members lie next to each other in the z-order. Raising or
+    // lowering a group moves the run between its front and back members, and
+    // with a group in pieces those could lie in the wrong order and tie the
+    // list into a loop.
+    std::vector<uint8_t> groupPassed(65536, 0);
+    int32_t runGroup = -1;
+    for (int32_t i = front; i != -1; i = out.pieces[static_cast<size_t>(i)].zNext) {
+        const int32_t slot = static_cast<uint16_t>(out.pieces[static_cast<size_t>(i)].group);
+        if (slot == runGroup)
+            continue;
+        if (groupPassed[static_cast<size_t>(slot)])
+            return LoadError::badZOrder;
+        if (runGroup != -1)
+            groupPassed[static_cast<size_t>(runGroup)] = 1;
+        runGroup = slot;
+    }
     return LoadError::none;
 }
 
@@ -275,14 +309,16 @@ void applySavedGame(Puzzle& puzzle, const LoadedGame& game)
         for (int32_t k = 0; k < p.candidateCount; ++k)
             pieces[p.candidates[k]].occupancy += 1.0 / p.candidateCount;
     }
-    // Neighbour links: the piece of the same group on the adjacent cell.
-    const int32_t delta[4] = {-puzzle.columns, 1, puzzle.columns, -1};
+    // Neighbour links: the piece of the same group on the adjacent cell. A
+    // cell beside is found by row and column, so that a piece a damaged file
+    // puts on a cell of another shape is never linked across the board's edge
+    // into the next row.
     for (Piece& p : puzzle.pieces) {
         for (int side = 0; side < 4; ++side) {
             if (!sideIsInner(p.edges, side))
                 continue;
-            const int32_t cell = p.candidates[0] + delta[side];
-            if (cell < 0 || cell >= puzzle.pieceCount)
+            const int32_t cell = cellBeside(puzzle, p.candidates[0], side);
+            if (cell < 0)
                 continue;
             Piece* q = &pieces[cell];
             const Piece* start = q;
@@ -295,6 +331,20 @@ void applySavedGame(Puzzle& puzzle, const LoadedGame& game)
             } while (q != start);
         }
     }
+    // A sound file links every pair both ways. A damaged one can put two
+    // members of a group on one cell, or a piece beside one whose side there
+    // is outer; a link that is not returned is dropped, so that whatever
+    // walks neighbours finds them in pairs.
+    std::vector<uint8_t> oneWay(puzzle.pieces.size() * 4, 0);
+    for (size_t i = 0; i < puzzle.pieces.size(); ++i)
+        for (size_t side = 0; side < 4; ++side) {
+            const Piece* q = pieces[i].neighbours[side];
+            oneWay[4 * i + side] = q && q->neighbours[(side + 2) % 4] != &pieces[i];
+        }
+    for (size_t i = 0; i < puzzle.pieces.size(); ++i)
+        for (size_t side = 0; side < 4; ++side)
+            if (oneWay[4 * i + side])
+                pieces[i].neighbours[side] = nullptr;
 }
 
 const char* loadErrorName(LoadError error)

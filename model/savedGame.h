@@ -43,7 +43,7 @@ enum class LoadError {
     badCount,       // a candidate count below 1
     badPosition,    // a position that is not a finite number near the board
     badRings,       // group rings not closed or not of one group each; shape rings not closed
-    badZOrder,      // zNext links that are not one chain through all pieces
+    badZOrder,      // zNext links that are not one chain through all pieces, or a group not in one run of it
     count
 };
 // A short name of an error, for reports: "truncated", "badRings", …

@@ -144,7 +144,8 @@ std::vector<uint8_t> deflateFixed(const std::vector<uint8_t>& data)
     std::vector<int32_t> prev(window, -1);
     const auto n = static_cast<int64_t>(data.size());
     const auto hashAt = [&](int64_t i) {
-        const uint32_t v = data[static_cast<size_t>(i)] | data[static_cast<size_t>(i + 1)] << 8 | data[static_cast<size_t>(i + 2)] << 16;
+        const uint32_t v = uint32_t{data[static_cast<size_t>(i)]} | uint32_t{data[static_cast<size_t>(i + 1)]} << 8 |
+                           uint32_t{data[static_cast<size_t>(i + 2)]} << 16;
         return (v * 2654435761u) >> (32 - hashBits);
     };
     const auto insert = [&](int64_t i) {
@@ -309,8 +310,8 @@ std::optional<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, siz
             r.count = 0;
             if (r.position + 4 > r.in.size())
                 return std::nullopt;
-            const uint32_t len = r.in[r.position] | r.in[r.position + 1] << 8;
-            const uint32_t nlen = r.in[r.position + 2] | r.in[r.position + 3] << 8;
+            const uint32_t len = uint32_t{r.in[r.position]} | uint32_t{r.in[r.position + 1]} << 8;
+            const uint32_t nlen = uint32_t{r.in[r.position + 2]} | uint32_t{r.in[r.position + 3]} << 8;
             r.position += 4;
             if ((len ^ 0xFFFF) != nlen || r.position + len > r.in.size() || out.size() + len > limit)
                 return std::nullopt;
@@ -506,7 +507,10 @@ std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
         }
         at += 12 + length;
     }
-    if (channels == 0 || width <= 0 || height <= 0 || width * height > maxPixels)
+    // Each side is bounded before the product is formed: two 32-bit sides
+    // would overflow even 64 bits.
+    if (channels == 0 || width <= 0 || height <= 0 || width > maxPixels || height > maxPixels ||
+        width * height > maxPixels)
         return std::nullopt;
     const auto rowLength = static_cast<size_t>(width) * static_cast<size_t>(channels);
     const size_t expected = (rowLength + 1) * static_cast<size_t>(height);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(Puzzle, BoardSize)
 {
     EXPECT_EQ(boardSizeForPicture(1920, 1200, false), (BoardSize{2880, 1800, 2880, 1800}));
@@ -34,6 +36,32 @@ TEST(Puzzle, CandidatePoolBlockRule)
     at[0] = 9;
     restoreCandidatePool(pool);
     EXPECT_EQ(at[0], 3);
+}
+
+TEST(Puzzle, CandidateListLongerThanABlockGetsABlockOfItsOwn)
+{
+    // A saved game may carry such a list; it must land whole, and the lists
+    // around it stay where the block rule puts them.
+    CandidatePool pool;
+    resetCandidatePool(pool);
+    std::vector<int32_t> cells(9000);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = static_cast<int32_t>(i);
+    const int32_t five[5] = {1, 2, 3, 4, 5};
+    placeCandidates(pool, five, 5);
+    int32_t* const longList = placeCandidates(pool, cells.data(), 9000);
+    int32_t* const after = placeCandidates(pool, five, 5);
+    ASSERT_EQ(pool.blocks.size(), 3u);
+    EXPECT_EQ(longList, pool.blocks[1].entries.get());
+    EXPECT_EQ(after, pool.blocks[2].entries.get());
+    EXPECT_TRUE(std::equal(cells.begin(), cells.end(), longList));
+
+    // Its shadow holds it whole too.
+    snapshotCandidatePool(pool);
+    std::fill_n(longList, 9000, -1);
+    restoreCandidatePool(pool);
+    EXPECT_TRUE(std::equal(cells.begin(), cells.end(), longList));
+    EXPECT_EQ(after[4], 5);
 }
 
 TEST(Puzzle, CarriedScatterUsesOneBlockOf5760Bytes)

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -61,6 +62,24 @@ void put16(std::vector<std::byte>& f, size_t at, int16_t v)
 {
     f[at] = static_cast<std::byte>(static_cast<uint16_t>(v) & 0xFF);
     f[at + 1] = static_cast<std::byte>(static_cast<uint16_t>(v) >> 8);
+}
+
+int16_t get16(const std::vector<std::byte>& f, size_t at)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(f[at]) | static_cast<uint16_t>(f[at + 1]) << 8);
+}
+
+// Moves piece b to right behind piece a in a file's z-order chain.
+void moveBehindInFile(std::vector<std::byte>& f, const Game& g, int32_t a, int32_t b)
+{
+    const auto zNextAt = [&](int32_t i) { return pieceRecord(g, i) + 12; };
+    for (int32_t i = 0; i < 1440; ++i)
+        if (get16(f, zNextAt(i)) == b) {
+            put16(f, zNextAt(i), get16(f, zNextAt(b)));
+            break;
+        }
+    put16(f, zNextAt(b), get16(f, zNextAt(a)));
+    put16(f, zNextAt(a), static_cast<int16_t>(b));
 }
 
 } // namespace
@@ -158,6 +177,11 @@ TEST(SavedGame, DamagedFilesAreRefused)
         {"z-order cut in two", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t zFront, int32_t) {
              put16(f, pieceRecord(game, zFront) + 12, -1);
          }},
+        {"a group split in the z-order", LoadError::badZOrder, [](std::vector<std::byte>& f, const Game& game, int32_t, int32_t) {
+             // Piece 101 of the pair leaves the run of 100 for a place behind
+             // piece 7, elsewhere in the chain.
+             moveBehindInFile(f, game, 7, 101);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,4 +206,105 @@ TEST(SavedGame, RecordsAreLaidOutByTheirCount)
     ASSERT_EQ(parseSavedGame(file, 1440, loaded), LoadError::none);
     EXPECT_EQ(loaded.pieces[0].candidates, (std::vector<int16_t>{0, 5, 6}));
     EXPECT_EQ(loaded.pieces[1].candidates, (std::vector<int16_t>{1}));
+}
+
+TEST(SavedGame, ARecordWithMoreCandidatesThanABlockHolds)
+{
+    // 9000 cells in one record, more than a block of the pool takes.
+    Game g;
+    newGame(g);
+    std::vector<std::byte> file = serialiseSavedGame(g.puzzle, g.state);
+    const size_t at = pieceRecord(g, 0) + 16;
+    put16(file, at, 9000);
+    std::vector<std::byte> extra(2 * 8999);
+    for (size_t k = 0; k < 8999; ++k) {
+        extra[2 * k] = static_cast<std::byte>((k % 1440) & 0xFF);
+        extra[2 * k + 1] = static_cast<std::byte>((k % 1440) >> 8);
+    }
+    file.insert(file.begin() + static_cast<ptrdiff_t>(at + 4), extra.begin(), extra.end());
+    LoadedGame loaded;
+    ASSERT_EQ(parseSavedGame(file, 1440, loaded), LoadError::none);
+    Puzzle back;
+    cutFor(back, carriedSpec());
+    applySavedGame(back, loaded);
+    const Piece& first = back.pieces[0];
+    ASSERT_EQ(first.candidateCount, 9000);
+    EXPECT_EQ(first.candidates[0], 0);
+    for (int32_t k = 1; k < 9000; ++k)
+        ASSERT_EQ(first.candidates[k], (k - 1) % 1440) << k;
+    for (size_t i = 1; i < 1440; ++i)
+        ASSERT_EQ(back.pieces[i].candidates[0], static_cast<int32_t>(i));
+}
+
+TEST(SavedGame, NeighbourLinksComeInPairsOfAdjacentCells)
+{
+    // Files a damaged disk or a hand could make: they load, and the links
+    // installed from them never point one way or across the board's edge.
+    Game g;
+    newGame(g);
+    joinByHand(g.puzzle, 100, 101);
+    const std::vector<std::byte> good = serialiseSavedGame(g.puzzle, g.state);
+    enum Field : size_t { group = 8, groupNext = 10, shapeNext = 14, candidate = 18 };
+    const auto set = [&g](std::vector<std::byte>& f, int32_t piece, Field field, int32_t value) {
+        put16(f, pieceRecord(g, piece) + field, static_cast<int16_t>(value));
+    };
+    struct Link {
+        int32_t piece;
+        int side;
+        int32_t neighbour; // -1: none
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::byte>&)> damage;
+        std::vector<Link> links;
+    };
+    const Case cases[] = {
+        {"two members of a group on one cell",
+         [&](std::vector<std::byte>& f) {
+             // Piece 102 joins the ring of 100 and 101 and sits on 101's cell.
+             set(f, 102, group, 100);
+             set(f, 101, groupNext, 102);
+             set(f, 102, groupNext, 100);
+             set(f, 102, candidate, 101);
+             moveBehindInFile(f, g, 101, 102);
+         },
+         {{100, 1, 101}, {101, 3, 100}, {102, 3, -1}}},
+        {"pieces on the cells at both ends of a row",
+         [&](std::vector<std::byte>& f) {
+             // Interior pieces 49 and 50, joined, on cells 48 (first column)
+             // and 47 (last column, one row up), each in the shape ring of
+             // the piece whose cell it takes: cell 48 - 1 would be 47.
+             set(f, 49, group, 49);
+             set(f, 50, group, 49);
+             set(f, 49, groupNext, 50);
+             set(f, 50, groupNext, 49);
+             set(f, 49, candidate, 48);
+             set(f, 50, candidate, 47);
+             set(f, 47, shapeNext, 50);
+             set(f, 50, shapeNext, 47);
+             set(f, 48, shapeNext, 49);
+             set(f, 49, shapeNext, 48);
+             moveBehindInFile(f, g, 49, 50);
+         },
+         {{49, 3, -1}, {50, 1, -1}, {100, 1, 101}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::byte> file = good;
+        c.damage(file);
+        LoadedGame loaded;
+        ASSERT_EQ(parseSavedGame(file, 1440, loaded), LoadError::none);
+        Puzzle back;
+        cutFor(back, carriedSpec());
+        applySavedGame(back, loaded);
+        for (const Link& l : c.links) {
+            const Piece* n = back.pieces[static_cast<size_t>(l.piece)].neighbours[static_cast<size_t>(l.side)];
+            EXPECT_EQ(n ? pieceIndex(back, *n) : -1, l.neighbour) << "piece " << l.piece << " side " << l.side;
+        }
+        int32_t oneWay = 0;
+        for (const Piece& p : back.pieces)
+            for (size_t side = 0; side < 4; ++side)
+                oneWay += p.neighbours[side] && p.neighbours[side]->neighbours[(side + 2) % 4] != &p;
+        EXPECT_EQ(oneWay, 0);
+    }
 }

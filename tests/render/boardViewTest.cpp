@@ -168,7 +168,8 @@ TEST_F(BoardViewTest, ScrollBarsFollowTheBoard)
         EXPECT_EQ((windowStyle(view.window) & WindowStyle::hScroll) != 0, c.horizontal);
         EXPECT_EQ((windowStyle(view.window) & WindowStyle::vScroll) != 0, c.vertical);
         // The back buffer is always the client area.
-        EXPECT_EQ(Point(view.back.width, view.back.height), Point(clientRect(view.window).width(), clientRect(view.window).height()));
+        EXPECT_EQ((Point{view.back.width, view.back.height}),
+                  (Point{clientRect(view.window).width(), clientRect(view.window).height()}));
         if (c.horizontal) {
             const ScrollInfo h = scrollInfo(view.window, ScrollBar::horizontal);
             EXPECT_EQ(h.maximum, 239);
@@ -290,7 +291,7 @@ TEST_F(BoardViewTest, ZoomingInAndOutComesBackToTheSameView)
     requested *= 2.0 / 3.0;
     setZoom(view, requested);
     EXPECT_DOUBLE_EQ(view.zoomX, 1.0);
-    EXPECT_EQ(Point(view.scrollX, view.scrollY), scroll);
+    EXPECT_EQ((Point{view.scrollX, view.scrollY}), scroll);
     EXPECT_DOUBLE_EQ(view.centreX, centreX);
     EXPECT_DOUBLE_EQ(view.centreY, centreY);
 }

@@ -110,7 +110,7 @@ TEST(MaskProgram, PicturePixelsBecomeWordsOnEveryPath)
                 limitPixelLoopsToSse2(false);
                 for (int32_t i = 0; i < n; ++i) {
                     const uint8_t* p = source.data() + 5 + 3 * i;
-                    ASSERT_EQ(out[static_cast<size_t>(i)], static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16) << i;
+                    ASSERT_EQ(out[static_cast<size_t>(i)], static_cast<uint32_t>(p[0]) | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16) << i;
                 }
                 for (size_t i = static_cast<size_t>(n); i < out.size(); ++i)
                     ASSERT_EQ(out[i], 0xDEADBEEFu) << "written past the end at " << i;

@@ -3,7 +3,9 @@
 
 #include "tests/render/renderSupport.h"
 
+#include <iterator>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,32 @@ constexpr uint32_t dynamicPixels[] = {
     0x88fffd, 0x89007d, 0x02fd02, 0xfdf782, 0x00fe04, 0x0500fe, 0x0901fc, 0x8a7ff7, 0x89fa78, 0x037e03, 0x00bc45, 0x02de27,
     0xfe7092, 0x8333c9, 0x8959da, 0x8cabac, 0x837e06, 0x7ebd3f, 0x7e5e28, 0x01608c, 0xfb3549, 0xfb5344, 0x7badc4};
 
+uint32_t crc32(const uint8_t* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+// The header chunk follows the signature: "IHDR" at 12, the width at 16,
+// the height at 20 and the chunk's check value at 29.
+std::vector<uint8_t> withSize(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png(std::begin(dynamicPng), std::end(dynamicPng));
+    const auto put32be = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            png[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (24 - 8 * k));
+    };
+    put32be(16, width);
+    put32be(20, height);
+    put32be(29, crc32(png.data() + 12, 17));
+    return png;
+}
+
 } // namespace
 
 TEST(PngFile, RoundTripsEveryPixel)
@@ -39,7 +67,8 @@ TEST(PngFile, RoundTripsEveryPixel)
             // Noise, flat runs and a ramp: literals, long matches and every filter.
             for (int32_t y = 0; y < size.y; ++y)
                 for (int32_t i = 0; i < s.rowBytes; ++i)
-                    surfaceRow(s, y)[i] = static_cast<uint8_t>(y % 3 == 0 ? random() : y % 3 == 1 ? 200 : i + y);
+                    surfaceRow(s, y)[i] =
+                        static_cast<uint8_t>(y % 3 == 0 ? random() : y % 3 == 1 ? 200u : static_cast<uint32_t>(i + y));
             const std::optional<Surface> back = decodePng(encodePng(s));
             ASSERT_TRUE(back);
             ASSERT_EQ(back->width, size.x);
@@ -92,4 +121,27 @@ TEST(PngFile, RefusesDamagedFiles)
     }
     Surface none;
     EXPECT_TRUE(encodePng(none).empty());
+}
+
+TEST(PngFile, RefusesSizesBeyondTheLimitWithoutOverflow)
+{
+    // Headers whose check values are right; the sizes alone must refuse them.
+    struct Case {
+        const char* name;
+        uint32_t width;
+        uint32_t height;
+    };
+    const Case cases[] = {
+        {"no width", 0, 5},
+        {"more pixels than 2^26", 8193, 8193},
+        // Their product does not fit in 64 bits: the reader must not form it.
+        {"sides of nearly 2^32", 0xF6FFFFEF, 0xFFFFFFEF},
+        {"a width beyond 2^31", 0x80000001, 1},
+        {"more rows than the data holds", 7, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(decodePng(withSize(c.width, c.height)));
+    }
+    EXPECT_TRUE(decodePng(withSize(7, 5)));
 }
