@@ -961,7 +961,61 @@ private:
         prevY_ = y;
     }
 
+    // The crossings of each sub-scanline go straight into a short sorted
+    // list of their own; a pixel with more than fit takes the general way.
     double multiEdgeCoverage(RowState& st, int32_t x, int32_t r)
+    {
+        constexpr uint32_t perLine = 8;
+        const double left = static_cast<double>(x), rightEdge = left + 1;
+        const double row = static_cast<double>(r);
+        double lines[16][perLine];
+        uint32_t counts[16] = {};
+        for (const Segment& g : s_.segments) {
+            if (g.y0 == g.y1)
+                continue;
+            const int from = std::max(0, static_cast<int>(std::floor((g.y0 - row) * 16 - 0.5)) - 1);
+            const int to = std::min(15, static_cast<int>(std::floor((g.y1 - row) * 16 - 0.5)) + 1);
+            for (int i = from; i <= to; ++i) {
+                const double ys = row + 1.0 / 32 + i / 16.0;
+                if (!(g.y0 <= ys && ys <= g.y1))
+                    continue;
+                const double xc = g.x0 + g.slope * (ys - g.y0);
+                const bool along = g.minX <= xc && xc < g.maxX;
+                const bool vertical = g.vertical && xc >= g.x0;
+                if (!(along || vertical) || !(left <= xc && xc < rightEdge))
+                    continue;
+                uint32_t k = counts[i]++;
+                if (k >= perLine) [[unlikely]]
+                    return multiEdgeCoverageAnyCount(st, x, r);
+                double* c = lines[i];
+                while (k > 0 && c[k - 1] > xc) {
+                    c[k] = c[k - 1];
+                    --k;
+                }
+                c[k] = xc;
+            }
+        }
+        // Every crossing lies at or right of the pixel's left edge, so no
+        // difference below is negative and adding a zero leaves the sum as
+        // it was: the sum is that of the crossings inside, in their order.
+        double sum = 0;
+        uint32_t mask = st.mask;
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t bit = 1u << i;
+            double prev = left;
+            const double* c = lines[i];
+            for (uint32_t k = 0; k < counts[i]; ++k) {
+                sum += (mask & bit) ? c[k] - prev : 0.0;
+                mask ^= bit;
+                prev = c[k];
+            }
+            sum += (mask & bit) ? rightEdge - prev : 0.0;
+        }
+        st.mask = mask;
+        return sum / 16;
+    }
+
+    [[gnu::noinline]] double multiEdgeCoverageAnyCount(RowState& st, int32_t x, int32_t r)
     {
         const double left = static_cast<double>(x), rightEdge = left + 1;
         const double row = static_cast<double>(r);
@@ -1033,6 +1087,54 @@ void putHeader(uint8_t* at, int32_t count, SpanKind kind, uint32_t colours)
     std::memcpy(at + 8, &colours, 4);
 }
 
+// One bilinear splat of a dot centred on (x, y): its four entries, written
+// straight out as three 8-byte words so that no entry is built in memory
+// and read back.
+inline void putDot(uint8_t* at, double x, double y)
+{
+    uint64_t c, d, w00, w10, w01, w11;
+#if defined(__SSE2__)
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d p = _mm_sub_pd(_mm_set_pd(y, x), _mm_set1_pd(0.5));
+    // floorInt of both, and the same integers back as doubles.
+    const __m128d rounded = _mm_add_pd(_mm_sub_pd(p, _mm_set1_pd(floorBias)), magic);
+    const __m128d f = _mm_sub_pd(p, _mm_sub_pd(rounded, magic));
+    const __m128d g = _mm_sub_pd(_mm_set1_pd(1), f);
+    // (1 − fx, fx) times 1 − fy and times fy: the four weights, each then
+    // rounded as roundNearest(w × 255).
+    const __m128d across = _mm_unpacklo_pd(g, f);
+    const __m128d top = _mm_mul_pd(across, _mm_unpackhi_pd(g, g));
+    const __m128d bottom = _mm_mul_pd(across, _mm_unpackhi_pd(f, f));
+    const __m128d scale = _mm_set1_pd(255);
+    const __m128i wTop = _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(top, scale), magic));
+    const __m128i wBottom = _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(bottom, scale), magic));
+    const __m128i cells = _mm_castpd_si128(rounded);
+    c = static_cast<uint32_t>(_mm_cvtsi128_si32(cells));
+    d = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cells, 2)));
+    w00 = static_cast<uint32_t>(_mm_cvtsi128_si32(wTop));
+    w10 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(wTop, 2)));
+    w01 = static_cast<uint32_t>(_mm_cvtsi128_si32(wBottom));
+    w11 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(wBottom, 2)));
+#else
+    const double px = x - 0.5, py = y - 0.5;
+    const int32_t ci = floorInt(px), di = floorInt(py);
+    const double fx = px - ci, fy = py - di;
+    c = static_cast<uint32_t>(ci);
+    d = static_cast<uint32_t>(di);
+    w00 = static_cast<uint32_t>(roundNearest((1 - fx) * (1 - fy) * 255));
+    w10 = static_cast<uint32_t>(roundNearest(fx * (1 - fy) * 255));
+    w01 = static_cast<uint32_t>(roundNearest((1 - fx) * fy * 255));
+    w11 = static_cast<uint32_t>(roundNearest(fx * fy * 255));
+#endif
+    // The weights lie in 0 … 255; the cells keep their low 16 bits.
+    c &= 0xFFFF;
+    d &= 0xFFFF;
+    const uint64_t c1 = (c + 1) & 0xFFFF, d1 = (d + 1) & 0xFFFF;
+    const uint64_t words[3] = {c | d << 16 | w00 << 32 | c1 << 48, d | w10 << 16 | c << 32 | d1 << 48,
+                               w01 | c1 << 16 | d1 << 32 | w11 << 48};
+    std::memcpy(at, words, sizeof words);
+}
+
 // F. The list: fill block, outline block (one bilinear splat per dot),
 // end header, the dots' colours. Returns its size, 0 when it would not fit
 // the 32-bit size.
@@ -1061,24 +1163,12 @@ uint32_t assemble(Storage& s, int32_t outlineEnd, bool withOutline, uint32_t col
     if (dots) {
         putHeader(at, static_cast<int32_t>(4 * dots), SpanKind::outline, static_cast<uint32_t>(tableOffset));
         at += spanHeaderBytes;
-        size_t dot = 0;
-        for (int32_t i = 1; dot < dots; ++i) {
+        for (int32_t i = 1, dot = 0; static_cast<size_t>(dot) < dots; ++i) {
             const Vertex& v = s.vertices[static_cast<size_t>(i)];
             if (v.flags & vertexSkip)
                 continue;
-            const double x = v.x - 0.5, y = v.y - 0.5;
-            const int32_t c = floorInt(x), d = floorInt(y);
-            const double fx = x - c, fy = y - d;
-            // The four weights lie in 0 … 1, so their rounded values are bytes.
-            const auto weight = [](double w) { return static_cast<uint16_t>(roundNearest(w * 255)); };
-            const auto cx = static_cast<int16_t>(c), cx1 = static_cast<int16_t>(c + 1);
-            const auto dy = static_cast<int16_t>(d), dy1 = static_cast<int16_t>(d + 1);
-            const SpanEntry quad[4] = {{cx, dy, weight((1 - fx) * (1 - fy))},
-                                       {cx1, dy, weight(fx * (1 - fy))},
-                                       {cx, dy1, weight((1 - fx) * fy)},
-                                       {cx1, dy1, weight(fx * fy)}};
-            std::memcpy(at, quad, sizeof quad);
-            at += sizeof quad;
+            putDot(at, v.x, v.y);
+            at += 4 * spanEntryBytes;
             ++dot;
         }
     }
