@@ -1130,9 +1130,13 @@ inline void putDot(uint8_t* at, double x, double y)
     c &= 0xFFFF;
     d &= 0xFFFF;
     const uint64_t c1 = (c + 1) & 0xFFFF, d1 = (d + 1) & 0xFFFF;
-    const uint64_t words[3] = {c | d << 16 | w00 << 32 | c1 << 48, d | w10 << 16 | c << 32 | d1 << 48,
-                               w01 | c1 << 16 | d1 << 32 | w11 << 48};
-    std::memcpy(at, words, sizeof words);
+    // Three separate stores: gathered into one array, the compiler builds
+    // it on the stack and reads it back in one piece, which stalls.
+    const uint64_t first = c | d << 16 | w00 << 32 | c1 << 48, second = d | w10 << 16 | c << 32 | d1 << 48,
+                   third = w01 | c1 << 16 | d1 << 32 | w11 << 48;
+    std::memcpy(at, &first, 8);
+    std::memcpy(at + 8, &second, 8);
+    std::memcpy(at + 16, &third, 8);
 }
 
 // F. The list: fill block, outline block (one bilinear splat per dot),
