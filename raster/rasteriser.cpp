@@ -37,23 +37,18 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 24);
 
-// A maximal stretch of vertices in one pixel row whose x moves one way.
-struct Run {
-    int32_t first;
-    int32_t last;
-};
-struct RowRun {
-    int32_t row;
-    Run run;
-};
-// A run ready for its row's scan: first is the vertex with the smaller x,
-// whose x and cell it carries.
+// A maximal stretch of vertices in one pixel row whose x moves one way,
+// ready for its row's scan: first is the vertex with the smaller x, whose x
+// and cell it carries. It is oriented as it is closed, while its vertices
+// are still at hand.
 struct SortedRun {
     double x;
     int32_t first;
     int32_t last;
     int32_t cellX;
+    int32_t row;
 };
+static_assert(sizeof(SortedRun) == 24);
 
 struct ActiveRun {
     int32_t cursor;
@@ -153,7 +148,7 @@ struct Storage {
     Buffer<Vertex> vertices{8192};
     std::vector<Tangent> tangents;
     std::vector<uint32_t> dotColours;
-    std::vector<RowRun> rowRuns;
+    std::vector<SortedRun> rowRuns;
     std::vector<int32_t> rowStart;
     std::vector<SortedRun> runs;
     std::vector<ActiveRun> active;
@@ -402,7 +397,7 @@ public:
             appendEdge(first.x, first.y, true);
         if (failed_)
             return;
-        s_.rowRuns.push_back({runRow_, {runStart_, count() - 1}});
+        closeRun(count() - 1);
         Vertex last = s_.vertices.back();
         last.flags = vertexSkip | vertexCopy;
         push(last);
@@ -454,11 +449,21 @@ private:
             const int step = sign3(v.x - lastX_);
             counter_ += std::abs(step - s0_);
             if (cy != runRow_ || counter_ >= 2) {
-                s_.rowRuns.push_back({runRow_, {runStart_, index - 1}});
+                closeRun(index - 1);
                 startRun(index, cy, step);
             }
         }
         lastX_ = v.x;
+    }
+
+    void closeRun(int32_t last)
+    {
+        const Vertex* v = s_.vertices.data();
+        const int32_t first = runStart_;
+        // The vertex with the smaller x comes first.
+        const bool reversed = v[last].x < v[first].x;
+        const int32_t low = reversed ? last : first, high = reversed ? first : last;
+        s_.rowRuns.push_back({v[low].x, low, high, v[low].cellX, runRow_});
     }
 
     void startRun(int32_t index, int32_t row, int step)
@@ -602,7 +607,6 @@ struct RowTable {
 
 RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
 {
-    const Vertex* v = s.vertices.data();
     RowTable table;
     if (s.rowRuns.empty() || maxY < minY)
         return table;
@@ -613,19 +617,14 @@ RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
     const size_t rows = static_cast<size_t>(maxY - minY) + 1;
     s.rowStart.assign(rows + 1, 0);
     int32_t* start = s.rowStart.data();
-    for (const RowRun& rr : s.rowRuns)
+    for (const SortedRun& rr : s.rowRuns)
         ++start[rr.row - minY + 1];
     for (size_t r = 0; r < rows; ++r)
         start[r + 1] += start[r];
     s.runs.resize(s.rowRuns.size());
     SortedRun* runs = s.runs.data();
-    for (const RowRun& rr : s.rowRuns) {
-        Run run = rr.run;
-        // The vertex with the smaller x comes first.
-        if (v[run.last].x < v[run.first].x)
-            std::swap(run.first, run.last);
-        runs[start[rr.row - minY]++] = {v[run.first].x, run.first, run.last, v[run.first].cellX};
-    }
+    for (const SortedRun& rr : s.rowRuns)
+        runs[start[rr.row - minY]++] = rr;
     // The cursors now hold each row's end, which is the next row's start.
     for (size_t r = rows; r > 0; --r)
         start[r] = start[r - 1];
