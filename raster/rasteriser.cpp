@@ -36,6 +36,7 @@ struct Vertex {
     uint16_t flags;
 };
 static_assert(sizeof(Vertex) == 24);
+static_assert(offsetof(Vertex, y) == 8 && offsetof(Vertex, cellX) == 16 && offsetof(Vertex, cellY) == 20 && offsetof(Vertex, flags) == 22);
 
 // A maximal stretch of vertices in one pixel row whose x moves one way,
 // ready for its row's scan: first is the vertex with the smaller x, whose x
@@ -114,6 +115,14 @@ public:
             store_.resize(std::max(size + n, 2 * store_.size()));
         end_ = store_.data() + size;
         limit_ = store_.data() + store_.size();
+    }
+    // Room for one more at the end, or null when the array would grow
+    // beyond maxSize.
+    T* pushSlot(size_t maxSize)
+    {
+        if (end_ == limit_ && !grow(maxSize)) [[unlikely]]
+            return nullptr;
+        return end_++;
     }
     // False, and nothing stored, when the array would grow beyond maxSize.
     bool push(const T& v, size_t maxSize = std::numeric_limits<size_t>::max())
@@ -228,6 +237,22 @@ void computeDotColours(Storage& s, uint32_t colourA, uint32_t colourB)
         const double dx = t[i].dx, dy = t[i].dy;
         out[i] = mixDotColour((1 - (dy - dx) / std::sqrt(2 * (dx * dx + dy * dy))) * 0.5, colourA, colourB);
     }
+}
+
+// Writes a vertex as one 16-byte and one 8-byte store, the widths its
+// readers load it with, so that a read soon after is served straight from
+// the stores.
+inline void storeVertex(Vertex* v, double x, double y, int32_t cellX, int32_t cellY, uint16_t flags)
+{
+#if defined(__SSE2__)
+    _mm_storeu_pd(&v->x, _mm_set_pd(y, x));
+#else
+    v->x = x;
+    v->y = y;
+#endif
+    const uint64_t rest = uint64_t{static_cast<uint32_t>(cellX)} | uint64_t{static_cast<uint16_t>(cellY)} << 32 |
+                          uint64_t{flags} << 48;
+    std::memcpy(reinterpret_cast<uint8_t*>(v) + offsetof(Vertex, cellX), &rest, 8);
 }
 
 struct Cubic {
@@ -437,23 +462,28 @@ private:
     // tolerated, a reversal is not. A subpath's first vertex always opens a
     // run (the copy before it stands in its place, so its first step is 0),
     // and a Close ends the run at the subpath's last vertex.
-    void pushRegular(const Vertex& v)
+    [[gnu::always_inline]] void pushRegular(double x, double y, int32_t cellX, int32_t cellY, uint16_t flags)
     {
         const int32_t index = count();
-        push(v);
-        const int32_t cy = v.cellY;
+        Vertex* slot = s_.vertices.pushSlot(static_cast<size_t>(rasterVertexLimit));
+        if (!slot) [[unlikely]] {
+            failed_ = true;
+            return;
+        }
+        storeVertex(slot, x, y, cellX, cellY, flags);
+        const int32_t cy = static_cast<int16_t>(cellY);
         if (openRun_) {
             openRun_ = false;
             startRun(index, cy, 0);
         } else {
-            const int step = sign3(v.x - lastX_);
+            const int step = sign3(x - lastX_);
             counter_ += std::abs(step - s0_);
             if (cy != runRow_ || counter_ >= 2) {
                 closeRun(index - 1);
                 startRun(index, cy, step);
             }
         }
-        lastX_ = v.x;
+        lastX_ = x;
     }
 
     void closeRun(int32_t last)
@@ -478,7 +508,7 @@ private:
 
     void append(double x, double y, uint16_t flags)
     {
-        pushRegular({x, y, floorInt(x), static_cast<int16_t>(floorInt(y)), flags});
+        pushRegular(x, y, floorInt(x), floorInt(y), flags);
     }
 
     // Appends the end b of the segment from the chain's last vertex a to b,
@@ -524,7 +554,7 @@ private:
             const double xb = a.x + (ym - a.y) / m; // meets the horizontal line y = ym
             append((xb + xm) / 2, (ya + ym) / 2, vertexSkip);
         }
-        pushRegular({bx, by, cbx, static_cast<int16_t>(cby), static_cast<uint16_t>(skipEnd ? vertexSkip : 0)});
+        pushRegular(bx, by, cbx, cby, static_cast<uint16_t>(skipEnd ? vertexSkip : 0));
     }
 
     // Only a path whose elements do not join up (or a degenerate curve)
