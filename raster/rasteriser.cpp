@@ -39,17 +39,17 @@ static_assert(sizeof(Vertex) == 24);
 static_assert(offsetof(Vertex, y) == 8 && offsetof(Vertex, cellX) == 16 && offsetof(Vertex, cellY) == 20 && offsetof(Vertex, flags) == 22);
 
 // A maximal stretch of vertices in one pixel row whose x moves one way,
-// ready for its row's scan: first is the vertex with the smaller x, whose x
-// and cell it carries. It is oriented as it is closed, while its vertices
-// are still at hand.
+// ready for its row's scan: first is the vertex with the smaller x, which
+// the row's runs are sorted by. It is oriented as it is closed, while its
+// vertices are at hand. Sixteen bytes, so that the sort moves each in one
+// load and one store: a move read back in other widths than it was
+// written stalls.
 struct SortedRun {
     double x;
     int32_t first;
     int32_t last;
-    int32_t cellX;
-    int32_t row;
 };
-static_assert(sizeof(SortedRun) == 24);
+static_assert(sizeof(SortedRun) == 16);
 
 struct ActiveRun {
     int32_t cursor;
@@ -158,6 +158,7 @@ struct Storage {
     std::vector<Tangent> tangents;
     std::vector<uint32_t> dotColours;
     std::vector<SortedRun> rowRuns;
+    std::vector<int32_t> runRows; // the pixel row of each of rowRuns
     std::vector<int32_t> rowStart;
     std::vector<SortedRun> runs;
     std::vector<ActiveRun> active;
@@ -174,6 +175,7 @@ struct Storage {
         tangents.reserve(5000);
         dotColours.reserve(5000);
         rowRuns.reserve(8192);
+        runRows.reserve(8192);
         rowStart.reserve(513);
         runs.reserve(8192);
         active.reserve(16);
@@ -271,6 +273,7 @@ public:
     {
         s_.vertices.clear();
         s_.rowRuns.clear();
+        s_.runRows.clear();
         s_.tangents.clear();
         // Slot 0 is reserved: the first Close copies the first vertex into it.
         placeholder();
@@ -493,7 +496,8 @@ private:
         // The vertex with the smaller x comes first.
         const bool reversed = v[last].x < v[first].x;
         const int32_t low = reversed ? last : first, high = reversed ? first : last;
-        s_.rowRuns.push_back({v[low].x, low, high, v[low].cellX, runRow_});
+        s_.rowRuns.push_back({v[low].x, low, high});
+        s_.runRows.push_back(runRow_);
     }
 
     void startRun(int32_t index, int32_t row, int step)
@@ -647,14 +651,16 @@ RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
     const size_t rows = static_cast<size_t>(maxY - minY) + 1;
     s.rowStart.assign(rows + 1, 0);
     int32_t* start = s.rowStart.data();
-    for (const SortedRun& rr : s.rowRuns)
-        ++start[rr.row - minY + 1];
+    const int32_t* rowOf = s.runRows.data();
+    const size_t count = s.rowRuns.size();
+    for (size_t i = 0; i < count; ++i)
+        ++start[rowOf[i] - minY + 1];
     for (size_t r = 0; r < rows; ++r)
         start[r + 1] += start[r];
     s.runs.resize(s.rowRuns.size());
     SortedRun* runs = s.runs.data();
-    for (const SortedRun& rr : s.rowRuns)
-        runs[start[rr.row - minY]++] = rr;
+    for (size_t i = 0; i < count; ++i)
+        runs[start[rowOf[i] - minY]++] = s.rowRuns[i];
     // The cursors now hold each row's end, which is the next row's start.
     for (size_t r = rows; r > 0; --r)
         start[r] = start[r - 1];
@@ -664,6 +670,18 @@ RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
         SortedRun* rowRuns = runs + start[r];
         const int32_t n = start[r + 1] - start[r];
         for (int32_t i = 1; i < n; ++i) {
+#if defined(__SSE2__)
+            // Every move one 16-byte load and store, the key's too.
+            const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowRuns + i));
+            const double kx = _mm_cvtsd_f64(_mm_castsi128_pd(key));
+            int32_t j = i - 1;
+            while (j >= 0 && rowRuns[j].x > kx) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rowRuns + j + 1),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowRuns + j)));
+                --j;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowRuns + j + 1), key);
+#else
             const SortedRun key = rowRuns[i];
             const double kx = key.x;
             int32_t j = i - 1;
@@ -672,6 +690,7 @@ RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
                 --j;
             }
             rowRuns[j + 1] = key;
+#endif
         }
     }
     return table;
@@ -807,9 +826,10 @@ private:
         ActiveRun* active = s_.active.data();
         size_t live = 0;
         int32_t j = 0;
-        int32_t x = runs[0].cellX;
+        const Vertex* v = v_;
+        int32_t x = v[runs[0].first].cellX;
         for (;;) {
-            while (j < count && runs[j].cellX <= x) {
+            while (j < count && v[runs[j].first].cellX <= x) {
                 const SortedRun& run = runs[j++];
                 const int32_t dir = run.last >= run.first ? 1 : -1;
                 active[live++] = {run.first, dir, run.last + dir};
@@ -817,7 +837,7 @@ private:
             if (live == 0) {
                 if (j >= count)
                     break;
-                const int32_t next = runs[j].cellX;
+                const int32_t next = v[runs[j].first].cellX;
                 if (st.insideTop)
                     emitRun(st, x, r, next - x);
                 setMask(st, st.insideTop ? 0xFFFF : 0);
