@@ -225,14 +225,38 @@ void computeDotColours(Storage& s, uint32_t colourA, uint32_t colourB)
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128d one = _mm_set1_pd(1), half = _mm_set1_pd(0.5), two = _mm_set1_pd(2);
+    // The colours' bytes as doubles, and the rounding constants.
+    __m128d a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = _mm_set1_pd(static_cast<double>((colourA >> (8 * k)) & 0xFF));
+        b[k] = _mm_set1_pd(static_cast<double>((colourB >> (8 * k)) & 0xFF));
+    }
+    const __m128d bias = _mm_set1_pd(floorBias), magic = _mm_set1_pd(6755399441055744.0);
+    const __m128i byteMask = _mm_set1_epi64x(0xFF);
     for (; i + 2 <= n; i += 2) {
         const __m128d dx = _mm_set_pd(t[i + 1].dx, t[i].dx), dy = _mm_set_pd(t[i + 1].dy, t[i].dy);
         const __m128d length = _mm_sqrt_pd(_mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))));
-        const __m128d w = _mm_mul_pd(_mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(dy, dx), length)), half);
-        double ws[2];
-        _mm_storeu_pd(ws, w);
-        out[i] = mixDotColour(ws[0], colourA, colourB);
-        out[i + 1] = mixDotColour(ws[1], colourA, colourB);
+        __m128d w = _mm_mul_pd(_mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(dy, dx), length)), half);
+        // As mixDotColour: no direction gives a half weight, and the weight
+        // stays within 0 … 1.
+        const __m128d undefined = _mm_cmpunord_pd(w, w);
+        w = _mm_or_pd(_mm_and_pd(undefined, half), _mm_andnot_pd(undefined, w));
+        w = _mm_andnot_pd(_mm_cmplt_pd(w, _mm_setzero_pd()), w);
+        const __m128d above = _mm_cmpgt_pd(w, one);
+        w = _mm_or_pd(_mm_and_pd(above, one), _mm_andnot_pd(above, w));
+        const __m128d rest = _mm_sub_pd(one, w);
+        // With w in 0 … 1 each mix lies within its two bytes, up to a few
+        // units in the last place, so floorInt gives a byte and the clamp
+        // of mixDotColour never acts: the low byte of each rounded lane is
+        // the result.
+        const auto channel = [&](int k) {
+            const __m128d mixed = _mm_add_pd(_mm_mul_pd(w, a[k]), _mm_mul_pd(rest, b[k]));
+            return _mm_and_si128(_mm_castpd_si128(_mm_add_pd(_mm_sub_pd(mixed, bias), magic)), byteMask);
+        };
+        // COLORREF byte k (red first) goes to pixel byte 2 − k (red highest).
+        const __m128i pixels =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi64(channel(0), 16), _mm_slli_epi64(channel(1), 8)), channel(2));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi32(pixels, 0x08));
     }
 #endif
     for (; i < n; ++i) {
