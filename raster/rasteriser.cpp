@@ -36,24 +36,20 @@ struct Vertex {
     uint16_t flags;
 };
 static_assert(sizeof(Vertex) == 24);
+static_assert(offsetof(Vertex, y) == 8 && offsetof(Vertex, cellX) == 16 && offsetof(Vertex, cellY) == 20 && offsetof(Vertex, flags) == 22);
 
-// A maximal stretch of vertices in one pixel row whose x moves one way.
-struct Run {
-    int32_t first;
-    int32_t last;
-};
-struct RowRun {
-    int32_t row;
-    Run run;
-};
-// A run ready for its row's scan: first is the vertex with the smaller x,
-// whose x and cell it carries.
+// A maximal stretch of vertices in one pixel row whose x moves one way,
+// ready for its row's scan: first is the vertex with the smaller x, which
+// the row's runs are sorted by. It is oriented as it is closed, while its
+// vertices are at hand. Sixteen bytes, so that the sort moves each in one
+// load and one store: a move read back in other widths than it was
+// written stalls.
 struct SortedRun {
     double x;
     int32_t first;
     int32_t last;
-    int32_t cellX;
 };
+static_assert(sizeof(SortedRun) == 16);
 
 struct ActiveRun {
     int32_t cursor;
@@ -120,6 +116,14 @@ public:
         end_ = store_.data() + size;
         limit_ = store_.data() + store_.size();
     }
+    // Room for one more at the end, or null when the array would grow
+    // beyond maxSize.
+    T* pushSlot(size_t maxSize)
+    {
+        if (end_ == limit_ && !grow(maxSize)) [[unlikely]]
+            return nullptr;
+        return end_++;
+    }
     // False, and nothing stored, when the array would grow beyond maxSize.
     bool push(const T& v, size_t maxSize = std::numeric_limits<size_t>::max())
     {
@@ -153,7 +157,8 @@ struct Storage {
     Buffer<Vertex> vertices{8192};
     std::vector<Tangent> tangents;
     std::vector<uint32_t> dotColours;
-    std::vector<RowRun> rowRuns;
+    std::vector<SortedRun> rowRuns;
+    std::vector<int32_t> runRows; // the pixel row of each of rowRuns
     std::vector<int32_t> rowStart;
     std::vector<SortedRun> runs;
     std::vector<ActiveRun> active;
@@ -170,6 +175,7 @@ struct Storage {
         tangents.reserve(5000);
         dotColours.reserve(5000);
         rowRuns.reserve(8192);
+        runRows.reserve(8192);
         rowStart.reserve(513);
         runs.reserve(8192);
         active.reserve(16);
@@ -219,20 +225,60 @@ void computeDotColours(Storage& s, uint32_t colourA, uint32_t colourB)
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128d one = _mm_set1_pd(1), half = _mm_set1_pd(0.5), two = _mm_set1_pd(2);
+    // The colours' bytes as doubles, and the rounding constants.
+    __m128d a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = _mm_set1_pd(static_cast<double>((colourA >> (8 * k)) & 0xFF));
+        b[k] = _mm_set1_pd(static_cast<double>((colourB >> (8 * k)) & 0xFF));
+    }
+    const __m128d bias = _mm_set1_pd(floorBias), magic = _mm_set1_pd(6755399441055744.0);
+    const __m128i byteMask = _mm_set1_epi64x(0xFF);
     for (; i + 2 <= n; i += 2) {
         const __m128d dx = _mm_set_pd(t[i + 1].dx, t[i].dx), dy = _mm_set_pd(t[i + 1].dy, t[i].dy);
         const __m128d length = _mm_sqrt_pd(_mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))));
-        const __m128d w = _mm_mul_pd(_mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(dy, dx), length)), half);
-        double ws[2];
-        _mm_storeu_pd(ws, w);
-        out[i] = mixDotColour(ws[0], colourA, colourB);
-        out[i + 1] = mixDotColour(ws[1], colourA, colourB);
+        __m128d w = _mm_mul_pd(_mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(dy, dx), length)), half);
+        // As mixDotColour: no direction gives a half weight, and the weight
+        // stays within 0 … 1.
+        const __m128d undefined = _mm_cmpunord_pd(w, w);
+        w = _mm_or_pd(_mm_and_pd(undefined, half), _mm_andnot_pd(undefined, w));
+        w = _mm_andnot_pd(_mm_cmplt_pd(w, _mm_setzero_pd()), w);
+        const __m128d above = _mm_cmpgt_pd(w, one);
+        w = _mm_or_pd(_mm_and_pd(above, one), _mm_andnot_pd(above, w));
+        const __m128d rest = _mm_sub_pd(one, w);
+        // With w in 0 … 1 each mix lies within its two bytes, up to a few
+        // units in the last place, so floorInt gives a byte and the clamp
+        // of mixDotColour never acts: the low byte of each rounded lane is
+        // the result.
+        const auto channel = [&](int k) {
+            const __m128d mixed = _mm_add_pd(_mm_mul_pd(w, a[k]), _mm_mul_pd(rest, b[k]));
+            return _mm_and_si128(_mm_castpd_si128(_mm_add_pd(_mm_sub_pd(mixed, bias), magic)), byteMask);
+        };
+        // COLORREF byte k (red first) goes to pixel byte 2 − k (red highest).
+        const __m128i pixels =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi64(channel(0), 16), _mm_slli_epi64(channel(1), 8)), channel(2));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi32(pixels, 0x08));
     }
 #endif
     for (; i < n; ++i) {
         const double dx = t[i].dx, dy = t[i].dy;
         out[i] = mixDotColour((1 - (dy - dx) / std::sqrt(2 * (dx * dx + dy * dy))) * 0.5, colourA, colourB);
     }
+}
+
+// Writes a vertex as one 16-byte and one 8-byte store, the widths its
+// readers load it with, so that a read soon after is served straight from
+// the stores.
+inline void storeVertex(Vertex* v, double x, double y, int32_t cellX, int32_t cellY, uint16_t flags)
+{
+#if defined(__SSE2__)
+    _mm_storeu_pd(&v->x, _mm_set_pd(y, x));
+#else
+    v->x = x;
+    v->y = y;
+#endif
+    const uint64_t rest = uint64_t{static_cast<uint32_t>(cellX)} | uint64_t{static_cast<uint16_t>(cellY)} << 32 |
+                          uint64_t{flags} << 48;
+    std::memcpy(reinterpret_cast<uint8_t*>(v) + offsetof(Vertex, cellX), &rest, 8);
 }
 
 struct Cubic {
@@ -251,6 +297,7 @@ public:
     {
         s_.vertices.clear();
         s_.rowRuns.clear();
+        s_.runRows.clear();
         s_.tangents.clear();
         // Slot 0 is reserved: the first Close copies the first vertex into it.
         placeholder();
@@ -402,7 +449,7 @@ public:
             appendEdge(first.x, first.y, true);
         if (failed_)
             return;
-        s_.rowRuns.push_back({runRow_, {runStart_, count() - 1}});
+        closeRun(count() - 1);
         Vertex last = s_.vertices.back();
         last.flags = vertexSkip | vertexCopy;
         push(last);
@@ -442,23 +489,39 @@ private:
     // tolerated, a reversal is not. A subpath's first vertex always opens a
     // run (the copy before it stands in its place, so its first step is 0),
     // and a Close ends the run at the subpath's last vertex.
-    void pushRegular(const Vertex& v)
+    [[gnu::always_inline]] void pushRegular(double x, double y, int32_t cellX, int32_t cellY, uint16_t flags)
     {
         const int32_t index = count();
-        push(v);
-        const int32_t cy = v.cellY;
+        Vertex* slot = s_.vertices.pushSlot(static_cast<size_t>(rasterVertexLimit));
+        if (!slot) [[unlikely]] {
+            failed_ = true;
+            return;
+        }
+        storeVertex(slot, x, y, cellX, cellY, flags);
+        const int32_t cy = static_cast<int16_t>(cellY);
         if (openRun_) {
             openRun_ = false;
             startRun(index, cy, 0);
         } else {
-            const int step = sign3(v.x - lastX_);
+            const int step = sign3(x - lastX_);
             counter_ += std::abs(step - s0_);
             if (cy != runRow_ || counter_ >= 2) {
-                s_.rowRuns.push_back({runRow_, {runStart_, index - 1}});
+                closeRun(index - 1);
                 startRun(index, cy, step);
             }
         }
-        lastX_ = v.x;
+        lastX_ = x;
+    }
+
+    void closeRun(int32_t last)
+    {
+        const Vertex* v = s_.vertices.data();
+        const int32_t first = runStart_;
+        // The vertex with the smaller x comes first.
+        const bool reversed = v[last].x < v[first].x;
+        const int32_t low = reversed ? last : first, high = reversed ? first : last;
+        s_.rowRuns.push_back({v[low].x, low, high});
+        s_.runRows.push_back(runRow_);
     }
 
     void startRun(int32_t index, int32_t row, int step)
@@ -473,7 +536,7 @@ private:
 
     void append(double x, double y, uint16_t flags)
     {
-        pushRegular({x, y, floorInt(x), static_cast<int16_t>(floorInt(y)), flags});
+        pushRegular(x, y, floorInt(x), floorInt(y), flags);
     }
 
     // Appends the end b of the segment from the chain's last vertex a to b,
@@ -519,7 +582,7 @@ private:
             const double xb = a.x + (ym - a.y) / m; // meets the horizontal line y = ym
             append((xb + xm) / 2, (ya + ym) / 2, vertexSkip);
         }
-        pushRegular({bx, by, cbx, static_cast<int16_t>(cby), static_cast<uint16_t>(skipEnd ? vertexSkip : 0)});
+        pushRegular(bx, by, cbx, cby, static_cast<uint16_t>(skipEnd ? vertexSkip : 0));
     }
 
     // Only a path whose elements do not join up (or a degenerate curve)
@@ -602,7 +665,6 @@ struct RowTable {
 
 RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
 {
-    const Vertex* v = s.vertices.data();
     RowTable table;
     if (s.rowRuns.empty() || maxY < minY)
         return table;
@@ -613,19 +675,16 @@ RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
     const size_t rows = static_cast<size_t>(maxY - minY) + 1;
     s.rowStart.assign(rows + 1, 0);
     int32_t* start = s.rowStart.data();
-    for (const RowRun& rr : s.rowRuns)
-        ++start[rr.row - minY + 1];
+    const int32_t* rowOf = s.runRows.data();
+    const size_t count = s.rowRuns.size();
+    for (size_t i = 0; i < count; ++i)
+        ++start[rowOf[i] - minY + 1];
     for (size_t r = 0; r < rows; ++r)
         start[r + 1] += start[r];
     s.runs.resize(s.rowRuns.size());
     SortedRun* runs = s.runs.data();
-    for (const RowRun& rr : s.rowRuns) {
-        Run run = rr.run;
-        // The vertex with the smaller x comes first.
-        if (v[run.last].x < v[run.first].x)
-            std::swap(run.first, run.last);
-        runs[start[rr.row - minY]++] = {v[run.first].x, run.first, run.last, v[run.first].cellX};
-    }
+    for (size_t i = 0; i < count; ++i)
+        runs[start[rowOf[i] - minY]++] = s.rowRuns[i];
     // The cursors now hold each row's end, which is the next row's start.
     for (size_t r = rows; r > 0; --r)
         start[r] = start[r - 1];
@@ -635,6 +694,18 @@ RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
         SortedRun* rowRuns = runs + start[r];
         const int32_t n = start[r + 1] - start[r];
         for (int32_t i = 1; i < n; ++i) {
+#if defined(__SSE2__)
+            // Every move one 16-byte load and store, the key's too.
+            const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowRuns + i));
+            const double kx = _mm_cvtsd_f64(_mm_castsi128_pd(key));
+            int32_t j = i - 1;
+            while (j >= 0 && rowRuns[j].x > kx) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rowRuns + j + 1),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowRuns + j)));
+                --j;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowRuns + j + 1), key);
+#else
             const SortedRun key = rowRuns[i];
             const double kx = key.x;
             int32_t j = i - 1;
@@ -643,6 +714,7 @@ RowTable buildRuns(Storage& s, int32_t minY, int32_t maxY)
                 --j;
             }
             rowRuns[j + 1] = key;
+#endif
         }
     }
     return table;
@@ -778,9 +850,10 @@ private:
         ActiveRun* active = s_.active.data();
         size_t live = 0;
         int32_t j = 0;
-        int32_t x = runs[0].cellX;
+        const Vertex* v = v_;
+        int32_t x = v[runs[0].first].cellX;
         for (;;) {
-            while (j < count && runs[j].cellX <= x) {
+            while (j < count && v[runs[j].first].cellX <= x) {
                 const SortedRun& run = runs[j++];
                 const int32_t dir = run.last >= run.first ? 1 : -1;
                 active[live++] = {run.first, dir, run.last + dir};
@@ -788,7 +861,7 @@ private:
             if (live == 0) {
                 if (j >= count)
                     break;
-                const int32_t next = runs[j].cellX;
+                const int32_t next = v[runs[j].first].cellX;
                 if (st.insideTop)
                     emitRun(st, x, r, next - x);
                 setMask(st, st.insideTop ? 0xFFFF : 0);
@@ -961,7 +1034,61 @@ private:
         prevY_ = y;
     }
 
+    // The crossings of each sub-scanline go straight into a short sorted
+    // list of their own; a pixel with more than fit takes the general way.
     double multiEdgeCoverage(RowState& st, int32_t x, int32_t r)
+    {
+        constexpr uint32_t perLine = 8;
+        const double left = static_cast<double>(x), rightEdge = left + 1;
+        const double row = static_cast<double>(r);
+        double lines[16][perLine];
+        uint32_t counts[16] = {};
+        for (const Segment& g : s_.segments) {
+            if (g.y0 == g.y1)
+                continue;
+            const int from = std::max(0, static_cast<int>(std::floor((g.y0 - row) * 16 - 0.5)) - 1);
+            const int to = std::min(15, static_cast<int>(std::floor((g.y1 - row) * 16 - 0.5)) + 1);
+            for (int i = from; i <= to; ++i) {
+                const double ys = row + 1.0 / 32 + i / 16.0;
+                if (!(g.y0 <= ys && ys <= g.y1))
+                    continue;
+                const double xc = g.x0 + g.slope * (ys - g.y0);
+                const bool along = g.minX <= xc && xc < g.maxX;
+                const bool vertical = g.vertical && xc >= g.x0;
+                if (!(along || vertical) || !(left <= xc && xc < rightEdge))
+                    continue;
+                uint32_t k = counts[i]++;
+                if (k >= perLine) [[unlikely]]
+                    return multiEdgeCoverageAnyCount(st, x, r);
+                double* c = lines[i];
+                while (k > 0 && c[k - 1] > xc) {
+                    c[k] = c[k - 1];
+                    --k;
+                }
+                c[k] = xc;
+            }
+        }
+        // Every crossing lies at or right of the pixel's left edge, so no
+        // difference below is negative and adding a zero leaves the sum as
+        // it was: the sum is that of the crossings inside, in their order.
+        double sum = 0;
+        uint32_t mask = st.mask;
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t bit = 1u << i;
+            double prev = left;
+            const double* c = lines[i];
+            for (uint32_t k = 0; k < counts[i]; ++k) {
+                sum += (mask & bit) ? c[k] - prev : 0.0;
+                mask ^= bit;
+                prev = c[k];
+            }
+            sum += (mask & bit) ? rightEdge - prev : 0.0;
+        }
+        st.mask = mask;
+        return sum / 16;
+    }
+
+    [[gnu::noinline]] double multiEdgeCoverageAnyCount(RowState& st, int32_t x, int32_t r)
     {
         const double left = static_cast<double>(x), rightEdge = left + 1;
         const double row = static_cast<double>(r);
@@ -1033,6 +1160,58 @@ void putHeader(uint8_t* at, int32_t count, SpanKind kind, uint32_t colours)
     std::memcpy(at + 8, &colours, 4);
 }
 
+// One bilinear splat of a dot centred on (x, y): its four entries, written
+// straight out as three 8-byte words so that no entry is built in memory
+// and read back.
+inline void putDot(uint8_t* at, double x, double y)
+{
+    uint64_t c, d, w00, w10, w01, w11;
+#if defined(__SSE2__)
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d p = _mm_sub_pd(_mm_set_pd(y, x), _mm_set1_pd(0.5));
+    // floorInt of both, and the same integers back as doubles.
+    const __m128d rounded = _mm_add_pd(_mm_sub_pd(p, _mm_set1_pd(floorBias)), magic);
+    const __m128d f = _mm_sub_pd(p, _mm_sub_pd(rounded, magic));
+    const __m128d g = _mm_sub_pd(_mm_set1_pd(1), f);
+    // (1 − fx, fx) times 1 − fy and times fy: the four weights, each then
+    // rounded as roundNearest(w × 255).
+    const __m128d across = _mm_unpacklo_pd(g, f);
+    const __m128d top = _mm_mul_pd(across, _mm_unpackhi_pd(g, g));
+    const __m128d bottom = _mm_mul_pd(across, _mm_unpackhi_pd(f, f));
+    const __m128d scale = _mm_set1_pd(255);
+    const __m128i wTop = _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(top, scale), magic));
+    const __m128i wBottom = _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(bottom, scale), magic));
+    const __m128i cells = _mm_castpd_si128(rounded);
+    c = static_cast<uint32_t>(_mm_cvtsi128_si32(cells));
+    d = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cells, 2)));
+    w00 = static_cast<uint32_t>(_mm_cvtsi128_si32(wTop));
+    w10 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(wTop, 2)));
+    w01 = static_cast<uint32_t>(_mm_cvtsi128_si32(wBottom));
+    w11 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(wBottom, 2)));
+#else
+    const double px = x - 0.5, py = y - 0.5;
+    const int32_t ci = floorInt(px), di = floorInt(py);
+    const double fx = px - ci, fy = py - di;
+    c = static_cast<uint32_t>(ci);
+    d = static_cast<uint32_t>(di);
+    w00 = static_cast<uint32_t>(roundNearest((1 - fx) * (1 - fy) * 255));
+    w10 = static_cast<uint32_t>(roundNearest(fx * (1 - fy) * 255));
+    w01 = static_cast<uint32_t>(roundNearest((1 - fx) * fy * 255));
+    w11 = static_cast<uint32_t>(roundNearest(fx * fy * 255));
+#endif
+    // The weights lie in 0 … 255; the cells keep their low 16 bits.
+    c &= 0xFFFF;
+    d &= 0xFFFF;
+    const uint64_t c1 = (c + 1) & 0xFFFF, d1 = (d + 1) & 0xFFFF;
+    // Three separate stores: gathered into one array, the compiler builds
+    // it on the stack and reads it back in one piece, which stalls.
+    const uint64_t first = c | d << 16 | w00 << 32 | c1 << 48, second = d | w10 << 16 | c << 32 | d1 << 48,
+                   third = w01 | c1 << 16 | d1 << 32 | w11 << 48;
+    std::memcpy(at, &first, 8);
+    std::memcpy(at + 8, &second, 8);
+    std::memcpy(at + 16, &third, 8);
+}
+
 // F. The list: fill block, outline block (one bilinear splat per dot),
 // end header, the dots' colours. Returns its size, 0 when it would not fit
 // the 32-bit size.
@@ -1061,24 +1240,12 @@ uint32_t assemble(Storage& s, int32_t outlineEnd, bool withOutline, uint32_t col
     if (dots) {
         putHeader(at, static_cast<int32_t>(4 * dots), SpanKind::outline, static_cast<uint32_t>(tableOffset));
         at += spanHeaderBytes;
-        size_t dot = 0;
-        for (int32_t i = 1; dot < dots; ++i) {
+        for (int32_t i = 1, dot = 0; static_cast<size_t>(dot) < dots; ++i) {
             const Vertex& v = s.vertices[static_cast<size_t>(i)];
             if (v.flags & vertexSkip)
                 continue;
-            const double x = v.x - 0.5, y = v.y - 0.5;
-            const int32_t c = floorInt(x), d = floorInt(y);
-            const double fx = x - c, fy = y - d;
-            // The four weights lie in 0 … 1, so their rounded values are bytes.
-            const auto weight = [](double w) { return static_cast<uint16_t>(roundNearest(w * 255)); };
-            const auto cx = static_cast<int16_t>(c), cx1 = static_cast<int16_t>(c + 1);
-            const auto dy = static_cast<int16_t>(d), dy1 = static_cast<int16_t>(d + 1);
-            const SpanEntry quad[4] = {{cx, dy, weight((1 - fx) * (1 - fy))},
-                                       {cx1, dy, weight(fx * (1 - fy))},
-                                       {cx, dy1, weight((1 - fx) * fy)},
-                                       {cx1, dy1, weight(fx * fy)}};
-            std::memcpy(at, quad, sizeof quad);
-            at += sizeof quad;
+            putDot(at, v.x, v.y);
+            at += 4 * spanEntryBytes;
             ++dot;
         }
     }
