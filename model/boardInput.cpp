@@ -131,6 +131,7 @@ void moveDragged(Game& game, Point p)
         view.selectionActive = 1;
         forEachSelectedGroup(puzzle, [&](Piece& first) {
             first.damageWhole = 1;
+            listDamagedPiece(puzzle, first);
             repaintGroup(view, first);
         });
         forEachSelectedGroup(puzzle, [&](Piece& first) {
@@ -140,6 +141,7 @@ void moveDragged(Game& game, Point p)
                 m->y = m->dragY + dy;
                 refreshPiece(puzzle, *m, true, scale);
                 m->damageWhole = 1;
+                listDamagedPiece(puzzle, *m);
                 m = m->groupNext;
             } while (m != &first);
         });

@@ -1,6 +1,7 @@
 // cut.cpp: the grid, the seeded seam bits and the freshly constructed pieces.
 #include "model/cut.h"
 
+#include "model/zOrder.h"
 #include "raster/numeric.h"
 
 #include <vector>
@@ -28,6 +29,10 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
 {
     puzzle.pieces.clear();
     puzzle.pieceCount = 0;
+    // The lists below hold indices of the pieces just thrown away.
+    puzzle.damagedPieces.clear();
+    puzzle.spanMarked.clear();
+    markZOrderChanged(puzzle);
     if (spec.columns == 0 || spec.rows == 0 || pictureWidth <= 0 || pictureHeight <= 0)
         return false;
 

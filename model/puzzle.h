@@ -95,6 +95,10 @@ struct Piece {
     Piece* conflictNext = nullptr;
     Piece* selectNext = nullptr;
     uint8_t spanDrawn = 0;
+    uint8_t damageListed = 0; // the piece is in the puzzle's damaged list
+    // Place in the z-order, growing towards the back; only the order of the
+    // ranks means anything, and only while the puzzle's ranks are not stale.
+    int64_t zRank = 0;
 
     Rect& damageUnion() { return damage[pieceDamageRects]; }
     const Rect& damageUnion() const { return damage[pieceDamageRects]; }
@@ -153,6 +157,16 @@ struct Puzzle {
     CandidatePool candidatePool;
     // Pairs (view x, width) batched by piece compositing, one per column at most.
     std::vector<int32_t> spanList;
+    // Indices of the pieces whose spanDrawn is set, cleared again at the end
+    // of each compose, so that no piece carries the flag into the next one.
+    std::vector<int32_t> spanMarked;
+    // Indices of the pieces that may hold pending damage, each listed once
+    // (damageListed), so that compose can redraw a few pieces without
+    // walking them all. Whoever gives a piece damage lists it.
+    std::vector<int32_t> damagedPieces;
+    // Set whenever the z-order was relinked other than by the run surgery of
+    // zOrder.h, which keeps the ranks in order itself.
+    bool zRanksStale = true;
     Random random;
 };
 
@@ -160,6 +174,9 @@ inline int32_t pieceIndex(const Puzzle& puzzle, const Piece& piece)
 {
     return static_cast<int32_t>(&piece - puzzle.pieces.data());
 }
+
+// Adds a piece that was just given pending damage to the damaged list.
+void listDamagedPiece(Puzzle& puzzle, Piece& piece);
 
 struct PieceExtent {
     double left = 0;

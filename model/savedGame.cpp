@@ -1,6 +1,8 @@
 // savedGame.cpp: the byte layout of the saved game, and the checks that keep a damaged file out.
 #include "model/savedGame.h"
 
+#include "model/zOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -255,6 +257,7 @@ void applySavedGame(Puzzle& puzzle, const LoadedGame& game)
         p.selectNext = nullptr;
     }
     puzzle.selectionHead = puzzle.selectionTail = nullptr;
+    markZOrderChanged(puzzle);
     puzzle.zBack = nullptr;
     for (Piece& p : puzzle.pieces) {
         if (p.zNext)

@@ -1,6 +1,7 @@
 // damage.cpp: what a change repaints: background into the back buffer at once, pending repaint for the pieces over it.
 #include "render/boardView.h"
 
+#include "model/zOrder.h"
 #include "render/effects.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ void drawBoardFrame(BoardView& view, const Rect& v)
 // began redraws them as well.
 bool markDamageMask(BoardView& view, Piece& piece, const Rect& r)
 {
+    if (view.puzzle)
+        listDamagedPiece(*view.puzzle, piece);
     const Rect& b = piece.bounds;
     if (!piece.damageMask) {
         piece.damageMaskStride = ((b.width() + 31) / 8) & ~3;
@@ -144,6 +147,10 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
     for (Piece* p = f.zPrev; p && p != &e; p = p->zPrev)
         damageAround(view, *p, {0, 1, 5}, group, r);
 }
+
+// Compose draws just the damaged pieces while they are at most one in this
+// many of all; beyond that one walk over the z-order costs less than sorting.
+constexpr size_t fewDamagedShare = 4;
 
 void effectStep(BoardView& view)
 {
@@ -229,20 +236,53 @@ void compose(BoardView& view)
 {
     if (!view.puzzle)
         return;
+    Puzzle& puzzle = *view.puzzle;
+    const size_t count = puzzle.pieces.size();
+    // The flags of the last compose go first: a piece this one leaves out
+    // must not pass its flag on to its right neighbour.
+    for (const int32_t index : puzzle.spanMarked)
+        if (index >= 0 && static_cast<size_t>(index) < count)
+            puzzle.pieces[static_cast<size_t>(index)].spanDrawn = 0;
+    puzzle.spanMarked.clear();
     bool first = true;
     int32_t group = 0;
     // Back to front, so that pieces in front cover those behind; spans are
     // copied before another group draws over them.
-    size_t steps = 0;
-    for (Piece* p = view.puzzle->zBack; p && steps < view.puzzle->pieces.size(); p = p->zPrev, ++steps) {
-        if (first || p->group != group) {
+    const auto draw = [&](Piece& p) {
+        if (first || p.group != group) {
             flushSpans(view);
             first = false;
-            group = p->group;
+            group = p.group;
         }
-        drawPiece(view, *p);
+        drawPiece(view, p);
+    };
+    std::vector<int32_t>& damaged = puzzle.damagedPieces;
+    if (damaged.size() * fewDamagedShare <= count) {
+        // Few pieces to draw: just those, in the order a walk would meet
+        // them. Pieces left out have nothing pending, and a skipped piece of
+        // another group draws nothing between two that are drawn.
+        rankZOrder(puzzle);
+        std::vector<BoardView::RankedPiece>& order = view.composeOrder;
+        order.clear();
+        for (const int32_t index : damaged)
+            if (index >= 0 && static_cast<size_t>(index) < count) {
+                Piece& p = puzzle.pieces[static_cast<size_t>(index)];
+                order.push_back({p.zRank, &p});
+            }
+        std::sort(order.begin(), order.end(),
+                  [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
+        for (const BoardView::RankedPiece& r : order)
+            draw(*r.piece);
+    } else {
+        size_t steps = 0;
+        for (Piece* p = puzzle.zBack; p && steps < count; p = p->zPrev, ++steps)
+            draw(*p);
     }
     flushSpans(view);
+    for (const int32_t index : damaged)
+        if (index >= 0 && static_cast<size_t>(index) < count)
+            puzzle.pieces[static_cast<size_t>(index)].damageListed = 0;
+    damaged.clear();
     if (view.effectActive) {
         effectStep(view);
         view.effectRectCount = 0;
@@ -278,8 +318,11 @@ void invalidateWindowRect(BoardView& view, std::optional<Rect> rect)
 
 bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
 {
-    if (piece.damageWhole)
+    if (piece.damageWhole) {
+        if (view.puzzle)
+            listDamagedPiece(*view.puzzle, piece);
         return true;
+    }
     const Rect r = intersectRects(rect, piece.bounds);
     if (rectIsEmpty(r))
         return false;
@@ -288,6 +331,8 @@ bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
     if (view.selectionActive || piece.damageMask)
         return markDamageMask(view, piece, r);
 
+    if (view.puzzle)
+        listDamagedPiece(*view.puzzle, piece);
     Rect a = r;
     int32_t count = std::clamp(piece.damageCount, 0, pieceDamageRects);
     if (count > 0) {
@@ -348,6 +393,7 @@ void repaintGroup(BoardView& view, Piece& piece)
         p->damage[0] = intersectRects(p->bounds, v);
         p->damageCount = 1;
         p->damageWhole = 1;
+        listDamagedPiece(puzzle, *p);
     }
 }
 
