@@ -54,7 +54,7 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     if (puzzle.cellHeight * 0.2 < puzzle.snapTolerance)
         puzzle.snapTolerance = puzzle.cellHeight * 0.2;
 
-    puzzle.pieces = std::vector<Piece>(static_cast<size_t>(puzzle.pieceCount));
+    puzzle.pieces = decltype(puzzle.pieces)(static_cast<size_t>(puzzle.pieceCount));
     Piece* pieces = puzzle.pieces.data();
     for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
         Piece& p = pieces[i];

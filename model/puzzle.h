@@ -5,13 +5,40 @@
 #include "model/random.h"
 #include "raster/knobOutline.h"
 #include "raster/rect.h"
+#include "raster/surface.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <memory>
 #include <vector>
 
 struct Piece;
+
+// Memory for the piece array: large arrays go on huge pages, like large
+// surfaces. The pieces are visited in z-order, all over the array, and with
+// small pages nearly every piece would cost a page-table walk.
+template <typename T>
+struct PieceArrayAllocator {
+    using value_type = T;
+    PieceArrayAllocator() = default;
+    template <typename U>
+    PieceArrayAllocator(const PieceArrayAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        SurfaceStorage block = allocateSurfaceMemory(n * sizeof(T), false);
+        if (!block)
+            throw std::bad_alloc();
+        return reinterpret_cast<T*>(block.release());
+    }
+    void deallocate(T* p, size_t) noexcept { SurfaceMemoryFree{}(reinterpret_cast<uint8_t*>(p)); }
+    friend bool operator==(const PieceArrayAllocator&, const PieceArrayAllocator&) { return true; }
+};
 
 // Storage for every candidate list: blocks of 32768 bytes filled back to back,
 // each with a shadow block for the undo of a failed join. Blocks never move,
@@ -137,7 +164,7 @@ struct Puzzle {
     int32_t rows = 0;
     int32_t pieceCount = 0;
     // Allocated once by the cut and never resized: pieces point at each other.
-    std::vector<Piece> pieces;
+    std::vector<Piece, PieceArrayAllocator<Piece>> pieces;
     double cellWidth = 0; // picture pixels
     double cellHeight = 0;
     double snapTolerance = 0;

@@ -148,9 +148,16 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
         damageAround(view, *p, {0, 1, 5}, group, r);
 }
 
-// Compose draws just the damaged pieces while they are at most one in this
-// many of all; beyond that one walk over the z-order costs less than sorting.
-constexpr size_t fewDamagedShare = 4;
+// The parts of a piece record that drawPiece reads, asked for ahead.
+void prefetchPiece(const Piece& p)
+{
+    __builtin_prefetch(&p.edges);
+    __builtin_prefetch(&p.group);
+    __builtin_prefetch(&p.candidates);
+    __builtin_prefetch(&p.damageUnion());
+    __builtin_prefetch(&p.bounds);
+    __builtin_prefetch(&p.selectNext);
+}
 
 void effectStep(BoardView& view)
 {
@@ -256,27 +263,27 @@ void compose(BoardView& view)
         }
         drawPiece(view, p);
     };
+    // Just the listed pieces, in the order a walk from the back would meet
+    // them: a piece left out has nothing pending, and draws nothing between
+    // two that are drawn. Sorting the list costs less than a walk, which
+    // follows one link at a time through the whole piece array.
     std::vector<int32_t>& damaged = puzzle.damagedPieces;
-    if (damaged.size() * fewDamagedShare <= count) {
-        // Few pieces to draw: just those, in the order a walk would meet
-        // them. Pieces left out have nothing pending, and a skipped piece of
-        // another group draws nothing between two that are drawn.
-        rankZOrder(puzzle);
-        std::vector<BoardView::RankedPiece>& order = view.composeOrder;
-        order.clear();
-        for (const int32_t index : damaged)
-            if (index >= 0 && static_cast<size_t>(index) < count) {
-                Piece& p = puzzle.pieces[static_cast<size_t>(index)];
-                order.push_back({p.zRank, &p});
-            }
-        std::sort(order.begin(), order.end(),
-                  [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
-        for (const BoardView::RankedPiece& r : order)
-            draw(*r.piece);
-    } else {
-        size_t steps = 0;
-        for (Piece* p = puzzle.zBack; p && steps < count; p = p->zPrev, ++steps)
-            draw(*p);
+    rankZOrder(puzzle);
+    std::vector<BoardView::RankedPiece>& order = view.composeOrder;
+    order.clear();
+    for (const int32_t index : damaged)
+        if (index >= 0 && static_cast<size_t>(index) < count) {
+            Piece& p = puzzle.pieces[static_cast<size_t>(index)];
+            order.push_back({p.zRank, &p});
+        }
+    std::sort(order.begin(), order.end(),
+              [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
+    for (size_t i = 0; i < order.size(); ++i) {
+        // The next piece's record is fetched while this one draws: the
+        // list jumps about the piece array.
+        if (i + 1 < order.size())
+            prefetchPiece(*order[i + 1].piece);
+        draw(*order[i].piece);
     }
     flushSpans(view);
     for (const int32_t index : damaged)

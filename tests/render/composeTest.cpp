@@ -82,6 +82,25 @@ void moveGroup(TestBoard& board, Piece& head, double dx, double dy)
     repaintGroup(board.view, head);
 }
 
+// The plain statement of compose: every piece from the back to the front,
+// the spans copied between groups and at the end. What it leaves listed is
+// emptied by a compose, which finds nothing left to draw.
+void walkAndDraw(BoardView& view)
+{
+    Puzzle& puzzle = *view.puzzle;
+    bool first = true;
+    int32_t group = 0;
+    for (Piece* p = puzzle.zBack; p; p = p->zPrev) {
+        if (first || p->group != group)
+            flushSpans(view);
+        first = false;
+        group = p->group;
+        drawPiece(view, *p);
+    }
+    flushSpans(view);
+    compose(view);
+}
+
 bool endsRun(const Piece& p) { return !p.zNext || p.zNext->group != p.group; }
 
 void apply(TestBoard& board, const Gesture& g)
@@ -191,16 +210,13 @@ TEST_F(ComposeTest, ListedPiecesByRankDrawWhatTheWholeWalkDraws)
         apply(*walked, g);
         if (listed->puzzle.damagedPieces.size() * 10 <= listed->puzzle.pieces.size())
             ++fewDamaged;
-        // Every piece listed: compose has to walk them all.
-        for (Piece& p : walked->puzzle.pieces)
-            listDamagedPiece(walked->puzzle, p);
         compose(listed->view);
-        compose(walked->view);
+        walkAndDraw(walked->view);
         const std::optional<Point> d = firstDifference(listed->view.back, walked->view.back, surfaceRect(listed->view.back));
         ASSERT_FALSE(d) << "step " << step << " gesture " << static_cast<int>(g.kind) << " at " << d->x << ", " << d->y;
         ASSERT_TRUE(listed->puzzle.damagedPieces.empty());
     }
-    // The gestures mostly damage a few pieces, so the short way was taken.
+    // The gestures mostly damage a few pieces, so most composes left out most pieces.
     EXPECT_GT(fewDamaged, steps / 2);
 }
 
