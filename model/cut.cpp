@@ -28,6 +28,7 @@ std::vector<uint8_t> drawSeamBytes(Random& random, int64_t count)
 bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int32_t pictureHeight)
 {
     puzzle.pieces.clear();
+    puzzle.pieceBounds.clear();
     puzzle.pieceCount = 0;
     // The lists below hold indices of the pieces just thrown away.
     puzzle.damagedPieces.clear();
@@ -55,6 +56,7 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
         puzzle.snapTolerance = puzzle.cellHeight * 0.2;
 
     puzzle.pieces = decltype(puzzle.pieces)(static_cast<size_t>(puzzle.pieceCount));
+    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
     Piece* pieces = puzzle.pieces.data();
     for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
         Piece& p = pieces[i];

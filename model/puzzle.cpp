@@ -183,6 +183,9 @@ void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scal
     b.right = std::min(b.right, scale.zoomedBoardWidth);
     b.bottom = std::min(b.bottom, scale.zoomedBoardHeight);
     piece.bounds = b;
+    const auto index = static_cast<size_t>(pieceIndex(puzzle, piece));
+    if (index < puzzle.pieceBounds.size())
+        puzzle.pieceBounds[index] = b;
 
     fileInBucket(puzzle, piece);
 

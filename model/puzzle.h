@@ -187,6 +187,10 @@ struct Puzzle {
     // Indices of the pieces whose spanDrawn is set, cleared again at the end
     // of each compose, so that no piece carries the flag into the next one.
     std::vector<int32_t> spanMarked;
+    // Every piece's bounds again, by index and packed: a changed rectangle
+    // and a mouse position find their pieces in it without reading the
+    // whole piece array. Written with the bounds by refreshPiece.
+    std::vector<Rect> pieceBounds;
     // Indices of the pieces that may hold pending damage, each listed once
     // (damageListed), so that compose can redraw a few pieces without
     // walking them all. Whoever gives a piece damage lists it.

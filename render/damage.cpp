@@ -192,9 +192,15 @@ void invalidate(BoardView& view, const Rect& rect, bool redraw)
         return;
     }
     const Rect r = intersectRects(rect, visibleBoardRect(view));
-    if (view.puzzle && !rectIsEmpty(r))
-        for (Piece& p : view.puzzle->pieces)
-            addDamage(view, p, r);
+    if (view.puzzle && !rectIsEmpty(r)) {
+        // A piece whose bounds miss r takes nothing (one with damageWhole
+        // is listed already), so the packed bounds pick the pieces to ask.
+        Puzzle& puzzle = *view.puzzle;
+        const bool packed = puzzle.pieceBounds.size() == puzzle.pieces.size();
+        for (size_t i = 0; i < puzzle.pieces.size(); ++i)
+            if (!packed || rectsOverlap(puzzle.pieceBounds[i], r))
+                addDamage(view, puzzle.pieces[i], r);
+    }
     paintBackground(view, rect);
 }
 
