@@ -4,6 +4,7 @@
 #include "model/cut.h"
 #include "model/pictureConversion.h"
 #include "model/scatter.h"
+#include "model/zOrder.h"
 #include "platform/headless/headless.h"
 #include "raster/numeric.h"
 #include "render/boardView.h"
@@ -139,6 +140,7 @@ Piece& joinBlock(Scene& scene, int32_t column0, int32_t row0, int32_t columns, i
         if (!puzzle.zBack)
             puzzle.zBack = &p;
     }
+    markZOrderChanged(puzzle);
     Piece& head = *members.front();
     const PieceScale scale = pieceScale(scene.view);
     refreshPiece(puzzle, head, true, scale);

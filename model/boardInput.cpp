@@ -131,6 +131,7 @@ void moveDragged(Game& game, Point p)
         view.selectionActive = 1;
         forEachSelectedGroup(puzzle, [&](Piece& first) {
             first.damageWhole = 1;
+            listDamagedPiece(puzzle, first);
             repaintGroup(view, first);
         });
         forEachSelectedGroup(puzzle, [&](Piece& first) {
@@ -140,6 +141,7 @@ void moveDragged(Game& game, Point p)
                 m->y = m->dragY + dy;
                 refreshPiece(puzzle, *m, true, scale);
                 m->damageWhole = 1;
+                listDamagedPiece(puzzle, *m);
                 m = m->groupNext;
             } while (m != &first);
         });
@@ -245,8 +247,24 @@ void lowerGroup(Puzzle& puzzle, Piece& piece)
 
 Piece* hitPiece(Game& game, Point p)
 {
+    Puzzle& puzzle = game.puzzle;
     const CellMetrics& cell = game.view.masks.metrics;
-    for (Piece* q = game.puzzle.zFront; q; q = q->zNext) {
+    // The pieces whose bounds hold the point, from the packed bounds, then
+    // tried from the front as a walk down the z-order would try them.
+    std::vector<std::pair<int64_t, Piece*>>& under = game.input.underPoint;
+    under.clear();
+    if (puzzle.pieceBounds.size() == puzzle.pieces.size()) {
+        rankZOrder(puzzle);
+        for (size_t i = 0; i < puzzle.pieceBounds.size(); ++i)
+            if (rectContains(puzzle.pieceBounds[i], p.x, p.y))
+                under.emplace_back(puzzle.pieces[i].zRank, &puzzle.pieces[i]);
+        std::sort(under.begin(), under.end());
+    } else {
+        int64_t k = 0;
+        for (Piece* q = puzzle.zFront; q; q = q->zNext)
+            under.emplace_back(k++, q);
+    }
+    for (const auto& [rank, q] : under) {
         if (!rectContains(q->bounds, p.x, p.y))
             continue;
         PieceShape shape;

@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct Game;
 
@@ -21,6 +23,8 @@ struct BoardInput {
     int32_t dragTimer = 0;
     CursorId panCursor = noCursor;   // resource cursor 133
     CursorId pieceCursor = noCursor; // resource cursor 134
+    // Scratch of hitPiece: the pieces under the point with their ranks.
+    std::vector<std::pair<int64_t, Piece*>> underPoint;
 };
 
 inline constexpr int32_t autoscrollTimer = 1;

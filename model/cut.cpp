@@ -1,6 +1,7 @@
 // cut.cpp: the grid, the seeded seam bits and the freshly constructed pieces.
 #include "model/cut.h"
 
+#include "model/zOrder.h"
 #include "raster/numeric.h"
 
 #include <vector>
@@ -27,7 +28,12 @@ std::vector<uint8_t> drawSeamBytes(Random& random, int64_t count)
 bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int32_t pictureHeight)
 {
     puzzle.pieces.clear();
+    puzzle.pieceBounds.clear();
     puzzle.pieceCount = 0;
+    // The lists below hold indices of the pieces just thrown away.
+    puzzle.damagedPieces.clear();
+    puzzle.spanMarked.clear();
+    markZOrderChanged(puzzle);
     if (spec.columns == 0 || spec.rows == 0 || pictureWidth <= 0 || pictureHeight <= 0)
         return false;
 
@@ -49,7 +55,8 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     if (puzzle.cellHeight * 0.2 < puzzle.snapTolerance)
         puzzle.snapTolerance = puzzle.cellHeight * 0.2;
 
-    puzzle.pieces = std::vector<Piece>(static_cast<size_t>(puzzle.pieceCount));
+    puzzle.pieces = decltype(puzzle.pieces)(static_cast<size_t>(puzzle.pieceCount));
+    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
     Piece* pieces = puzzle.pieces.data();
     for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
         Piece& p = pieces[i];

@@ -7,6 +7,7 @@
 #include "raster/numeric.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -40,11 +41,28 @@ void keepCandidates(Piece& p, const Piece& other, int32_t delta)
     p.candidateCount = kept;
 }
 
-void undoJoin(Puzzle& puzzle)
+// A join attempt changes nothing but the members of its two groups (the
+// candidate lists, positions, group ids, ring links and neighbours of those
+// members alone), so only they are copied for the undo: the same result as
+// copying every piece, without a walk over all of them per join.
+void snapshotGroups(std::vector<Piece*>& saved, Piece& a, Piece& b)
+{
+    saved.clear();
+    for (Piece* start : {&a, &b}) {
+        Piece* m = start;
+        do {
+            saveJoinSnapshot(*m);
+            saved.push_back(m);
+            m = m->groupNext;
+        } while (m != start);
+    }
+}
+
+void undoJoin(Puzzle& puzzle, const std::vector<Piece*>& saved)
 {
     restoreCandidatePool(puzzle.candidatePool);
-    for (Piece& p : puzzle.pieces)
-        restoreJoinSnapshot(p);
+    for (Piece* p : saved)
+        restoreJoinSnapshot(*p);
 }
 
 } // namespace
@@ -65,13 +83,13 @@ bool joinGroups(Game& game, Piece& a, Piece& b, int32_t delta)
 {
     Puzzle& puzzle = game.puzzle;
     snapshotCandidatePool(puzzle.candidatePool);
-    for (Piece& p : puzzle.pieces)
-        saveJoinSnapshot(p);
+    std::vector<Piece*> saved;
+    snapshotGroups(saved, a, b);
 
     keepCandidates(a, b, delta);
     keepCandidates(b, a, -delta);
     if (a.candidateCount == 0 || b.candidateCount == 0) {
-        undoJoin(puzzle);
+        undoJoin(puzzle, saved);
         return false;
     }
 
@@ -159,7 +177,7 @@ bool joinGroups(Game& game, Piece& a, Piece& b, int32_t delta)
     do {
         for (int32_t k = 0; k < e->candidateCount; ++k) {
             if (pieces[e->candidates[k]].occupancy > 1.000001) {
-                undoJoin(puzzle);
+                undoJoin(puzzle, saved);
                 return false;
             }
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <functional>
 
 void resetCandidatePool(CandidatePool& pool)
 {
@@ -44,6 +45,17 @@ void restoreCandidatePool(CandidatePool& pool)
 {
     for (CandidatePool::Block& b : pool.blocks)
         std::copy_n(b.shadow.get(), b.used, b.entries.get());
+}
+
+void listDamagedPiece(Puzzle& puzzle, Piece& piece)
+{
+    // A piece of no puzzle has no index to list; only the full walk finds it.
+    const Piece* begin = puzzle.pieces.data();
+    const std::less<const Piece*> before;
+    if (piece.damageListed || before(&piece, begin) || !before(&piece, begin + puzzle.pieces.size()))
+        return;
+    piece.damageListed = 1;
+    puzzle.damagedPieces.push_back(pieceIndex(puzzle, piece));
 }
 
 void saveJoinSnapshot(Piece& p)
@@ -173,6 +185,9 @@ void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scal
     b.right = std::min(b.right, scale.zoomedBoardWidth);
     b.bottom = std::min(b.bottom, scale.zoomedBoardHeight);
     piece.bounds = b;
+    const auto index = static_cast<size_t>(pieceIndex(puzzle, piece));
+    if (index < puzzle.pieceBounds.size())
+        puzzle.pieceBounds[index] = b;
 
     fileInBucket(puzzle, piece);
 

@@ -5,13 +5,40 @@
 #include "model/random.h"
 #include "raster/knobOutline.h"
 #include "raster/rect.h"
+#include "raster/surface.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <memory>
 #include <vector>
 
 struct Piece;
+
+// Memory for the piece array: large arrays go on huge pages, like large
+// surfaces. The pieces are visited in z-order, all over the array, and with
+// small pages nearly every piece would cost a page-table walk.
+template <typename T>
+struct PieceArrayAllocator {
+    using value_type = T;
+    PieceArrayAllocator() = default;
+    template <typename U>
+    PieceArrayAllocator(const PieceArrayAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        SurfaceStorage block = allocateSurfaceMemory(n * sizeof(T), false);
+        if (!block)
+            throw std::bad_alloc();
+        return reinterpret_cast<T*>(block.release());
+    }
+    void deallocate(T* p, size_t) noexcept { SurfaceMemoryFree{}(reinterpret_cast<uint8_t*>(p)); }
+    friend bool operator==(const PieceArrayAllocator&, const PieceArrayAllocator&) { return true; }
+};
 
 // Storage for every candidate list: blocks of 32768 bytes filled back to back
 // (a longer list has a block of its own, as long as it is), each with a
@@ -97,6 +124,10 @@ struct Piece {
     Piece* conflictNext = nullptr;
     Piece* selectNext = nullptr;
     uint8_t spanDrawn = 0;
+    uint8_t damageListed = 0; // the piece is in the puzzle's damaged list
+    // Place in the z-order, growing towards the back; only the order of the
+    // ranks means anything, and only while the puzzle's ranks are not stale.
+    int64_t zRank = 0;
 
     Rect& damageUnion() { return damage[pieceDamageRects]; }
     const Rect& damageUnion() const { return damage[pieceDamageRects]; }
@@ -135,7 +166,7 @@ struct Puzzle {
     int32_t rows = 0;
     int32_t pieceCount = 0;
     // Allocated once by the cut and never resized: pieces point at each other.
-    std::vector<Piece> pieces;
+    std::vector<Piece, PieceArrayAllocator<Piece>> pieces;
     double cellWidth = 0; // picture pixels
     double cellHeight = 0;
     double snapTolerance = 0;
@@ -155,6 +186,20 @@ struct Puzzle {
     CandidatePool candidatePool;
     // Pairs (view x, width) batched by piece compositing, one per column at most.
     std::vector<int32_t> spanList;
+    // Indices of the pieces whose spanDrawn is set, cleared again at the end
+    // of each compose, so that no piece carries the flag into the next one.
+    std::vector<int32_t> spanMarked;
+    // Every piece's bounds again, by index and packed: a changed rectangle
+    // and a mouse position find their pieces in it without reading the
+    // whole piece array. Written with the bounds by refreshPiece.
+    std::vector<Rect> pieceBounds;
+    // Indices of the pieces that may hold pending damage, each listed once
+    // (damageListed), so that compose can redraw a few pieces without
+    // walking them all. Whoever gives a piece damage lists it.
+    std::vector<int32_t> damagedPieces;
+    // Set whenever the z-order was relinked other than by the run surgery of
+    // zOrder.h, which keeps the ranks in order itself.
+    bool zRanksStale = true;
     Random random;
 };
 
@@ -162,6 +207,9 @@ inline int32_t pieceIndex(const Puzzle& puzzle, const Piece& piece)
 {
     return static_cast<int32_t>(&piece - puzzle.pieces.data());
 }
+
+// Adds a piece that was just given pending damage to the damaged list.
+void listDamagedPiece(Puzzle& puzzle, Piece& piece);
 
 struct PieceExtent {
     double left = 0;

@@ -1,6 +1,8 @@
 // savedGame.cpp: the byte layout of the saved game, and the checks that keep a damaged file out.
 #include "model/savedGame.h"
 
+#include "model/zOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -8,10 +10,18 @@
 
 namespace {
 
+// Appends little-endian numbers. Room is made a record at a time, so that
+// a large puzzle's save costs one pass over its pieces.
 class Writer {
 public:
     std::vector<std::byte> bytes;
-    void u8(uint8_t v) { bytes.push_back(static_cast<std::byte>(v)); }
+    // Makes room for n more bytes; the numbers written next fill it.
+    void room(size_t n)
+    {
+        at_ = bytes.size();
+        bytes.resize(at_ + n);
+    }
+    void u8(uint8_t v) { bytes[at_++] = static_cast<std::byte>(v); }
     void u16(uint16_t v)
     {
         u8(static_cast<uint8_t>(v & 0xFF));
@@ -27,7 +37,14 @@ public:
         u32(static_cast<uint32_t>(v & 0xFFFFFFFF));
         u32(static_cast<uint32_t>(v >> 32));
     }
-    void raw(std::span<const std::byte> b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    void raw(std::span<const std::byte> b)
+    {
+        std::copy(b.begin(), b.end(), bytes.begin() + static_cast<ptrdiff_t>(at_));
+        at_ += b.size();
+    }
+
+private:
+    size_t at_ = 0;
 };
 
 class Reader {
@@ -90,6 +107,10 @@ constexpr float positionLimit = 16777216.0f;
 std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameState& state)
 {
     Writer w;
+    // Room for the header, and for every record with one candidate.
+    const size_t header = 4 + state.exeFolder.size() + puzzleSpecBytes + 4 + 8 + state.placement.size() + 8;
+    w.bytes.reserve(header + 20 * puzzle.pieces.size() + 2);
+    w.room(header);
     w.u32(static_cast<uint32_t>(state.exeFolder.size()));
     w.raw(std::as_bytes(std::span(state.exeFolder.data(), state.exeFolder.size())));
     const std::array<std::byte, puzzleSpecBytes> spec = puzzleSpecToBytes(puzzle.spec);
@@ -100,6 +121,8 @@ std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameS
     w.u32(static_cast<uint32_t>(state.scrollX));
     w.u32(static_cast<uint32_t>(state.scrollY));
     for (const Piece& p : puzzle.pieces) {
+        const int32_t candidates = std::max(p.candidateCount, 0);
+        w.room(18 + 2 * static_cast<size_t>(candidates));
         w.u32(std::bit_cast<uint32_t>(static_cast<float>(p.x)));
         w.u32(std::bit_cast<uint32_t>(static_cast<float>(p.y)));
         w.u16(static_cast<uint16_t>(p.group));
@@ -107,9 +130,10 @@ std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameS
         w.u16(static_cast<uint16_t>(indexOf(puzzle, p.zNext)));
         w.u16(static_cast<uint16_t>(indexOf(puzzle, p.shapeNext)));
         w.u16(static_cast<uint16_t>(p.candidateCount));
-        for (int32_t k = 0; k < p.candidateCount; ++k)
+        for (int32_t k = 0; k < candidates; ++k)
             w.u16(static_cast<uint16_t>(p.candidates[k]));
     }
+    w.room(2);
     w.u16(savedGameCheckWord);
     return std::move(w.bytes);
 }
@@ -289,6 +313,7 @@ void applySavedGame(Puzzle& puzzle, const LoadedGame& game)
         p.selectNext = nullptr;
     }
     puzzle.selectionHead = puzzle.selectionTail = nullptr;
+    markZOrderChanged(puzzle);
     puzzle.zBack = nullptr;
     for (Piece& p : puzzle.pieces) {
         if (p.zNext)

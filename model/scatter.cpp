@@ -1,6 +1,7 @@
 // scatter.cpp: the shuffled z-order and the first positions of a new game.
 #include "model/scatter.h"
 
+#include "model/zOrder.h"
 #include "raster/numeric.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ void scatterPieces(Puzzle& puzzle)
         pieces[m].groupNext = pieces[m].groupPrev = &pieces[m];
     }
 
+    markZOrderChanged(puzzle);
     puzzle.zFront = puzzle.zBack = nullptr;
     for (int32_t i = 0; i < n; ++i) {
         if (!puzzle.zFront && !pieces[i].zPrev)

@@ -1,5 +1,59 @@
-// zOrder.cpp: run surgery on the doubly linked z-order list, keeping its two ends right.
+// zOrder.cpp: run surgery on the doubly linked z-order list, keeping its two ends and its ranks right.
 #include "model/zOrder.h"
+
+namespace {
+
+// Ranks are spaced this far apart when taken afresh, which leaves room for
+// about twenty runs inserted into one gap before the list is ranked again.
+constexpr int64_t rankGap = int64_t{1} << 20;
+// Far inside int64, so that no rank arithmetic below can overflow.
+constexpr int64_t rankLimit = int64_t{1} << 60;
+
+// Ranks a run just linked in between the ranks of its new neighbours, or
+// marks the ranks stale when the gap is too narrow.
+void rankInsertedRun(Puzzle& puzzle, Piece& first, Piece& last)
+{
+    if (puzzle.zRanksStale)
+        return;
+    int64_t length = 0;
+    for (Piece* p = &first;; p = p->zNext) {
+        ++length;
+        if (p == &last)
+            break;
+        if (!p->zNext || length > static_cast<int64_t>(puzzle.pieces.size())) {
+            puzzle.zRanksStale = true;
+            return;
+        }
+    }
+    const Piece* front = first.zPrev;
+    const Piece* back = last.zNext;
+    const int64_t room = (length + 1) * rankGap;
+    int64_t low = 0, high = room;
+    if (front && back) {
+        low = front->zRank;
+        high = back->zRank;
+    } else if (front) {
+        low = front->zRank;
+        high = low + room;
+    } else if (back) {
+        high = back->zRank;
+        low = high - room;
+    }
+    if (low < -rankLimit || high > rankLimit || high - low <= length) {
+        puzzle.zRanksStale = true;
+        return;
+    }
+    const int64_t step = (high - low) / (length + 1);
+    int64_t rank = low;
+    for (Piece* p = &first;; p = p->zNext) {
+        rank += step;
+        p->zRank = rank;
+        if (p == &last)
+            break;
+    }
+}
+
+} // namespace
 
 void unlinkRun(Puzzle& puzzle, Piece& first, Piece& last)
 {
@@ -25,18 +79,36 @@ void insertRunBefore(Puzzle& puzzle, Piece& first, Piece& last, Piece* before)
         else
             puzzle.zFront = &first;
         puzzle.zBack = &last;
-        return;
+    } else {
+        first.zPrev = before->zPrev;
+        last.zNext = before;
+        if (before->zPrev)
+            before->zPrev->zNext = &first;
+        else
+            puzzle.zFront = &first;
+        before->zPrev = &last;
     }
-    first.zPrev = before->zPrev;
-    last.zNext = before;
-    if (before->zPrev)
-        before->zPrev->zNext = &first;
-    else
-        puzzle.zFront = &first;
-    before->zPrev = &last;
+    rankInsertedRun(puzzle, first, last);
 }
 
 void insertRunAfter(Puzzle& puzzle, Piece& first, Piece& last, Piece& after)
 {
     insertRunBefore(puzzle, first, last, after.zNext);
+}
+
+void markZOrderChanged(Puzzle& puzzle) { puzzle.zRanksStale = true; }
+
+void rankZOrder(Puzzle& puzzle)
+{
+    if (!puzzle.zRanksStale)
+        return;
+    // The step guard keeps a broken list from looping; pieces it never
+    // reaches are never drawn by a full walk either.
+    int64_t rank = 0;
+    size_t steps = 0;
+    for (Piece* p = puzzle.zFront; p && steps < puzzle.pieces.size(); p = p->zNext, ++steps) {
+        p->zRank = rank;
+        rank += rankGap;
+    }
+    puzzle.zRanksStale = false;
 }

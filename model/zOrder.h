@@ -1,4 +1,4 @@
-// zOrder.h: moving runs of pieces within the z-order list.
+// zOrder.h: moving runs of pieces within the z-order list, and the ranks that order it.
 #pragma once
 
 #include "model/puzzle.h"
@@ -6,6 +6,14 @@
 // Cuts the run first … last (first in front) out of the list.
 void unlinkRun(Puzzle& puzzle, Piece& first, Piece& last);
 // Inserts a run directly in front of before, or at the back when before is null.
+// Both inserts give the run ranks between those of its new neighbours while
+// there is room, so a raise or a drop costs no walk over the whole list.
 void insertRunBefore(Puzzle& puzzle, Piece& first, Piece& last, Piece* before);
 // Inserts a run directly behind after.
 void insertRunAfter(Puzzle& puzzle, Piece& first, Piece& last, Piece& after);
+
+// Every other change of the z-order links (the cut, the scatter, a loaded
+// game, a test's own relinking) must call this: the ranks no longer follow it.
+void markZOrderChanged(Puzzle& puzzle);
+// Ranks every piece from the front to the back if the ranks are stale.
+void rankZOrder(Puzzle& puzzle);

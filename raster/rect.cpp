@@ -4,18 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
-void rectIntersect(Rect& out, const Rect& a, const Rect& b)
-{
-    const bool overlap = !rectIsEmpty(a) && !rectIsEmpty(b) && b.top < a.bottom && a.left < b.right &&
-                         a.top < b.bottom && b.left < a.right;
-    if (overlap) {
-        out = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-    } else {
-        out = a;
-        out.left = a.right;
-    }
-}
+void rectIntersect(Rect& out, const Rect& a, const Rect& b) { out = intersectRects(a, b); }
 
 void rectIntersectU(Rect& out, const Rect& a, const Rect& b)
 {
@@ -33,13 +22,6 @@ void rectIntersectU(Rect& out, const Rect& a, const Rect& b)
     out.top = (both.top & keep) | (a.top & ~keep);
     out.right = (both.right & keep) | (a.right & ~keep);
     out.bottom = (both.bottom & keep) | (a.bottom & ~keep);
-}
-
-Rect intersectRects(const Rect& a, const Rect& b)
-{
-    Rect r;
-    rectIntersect(r, a, b);
-    return r;
 }
 
 void rectUnion(Rect& out, const Rect& a, const Rect& b)

@@ -28,6 +28,12 @@ constexpr bool rectContains(const Rect& r, int32_t x, int32_t y)
     return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
 }
 
+// Both rectangles hold a point of each other.
+constexpr bool rectsOverlap(const Rect& a, const Rect& b)
+{
+    return !rectIsEmpty(a) && !rectIsEmpty(b) && b.top < a.bottom && a.left < b.right && a.top < b.bottom && b.left < a.right;
+}
+
 // Without overlap the result is a with left moved to a.right: empty, and
 // still telling where a ended.
 void rectIntersect(Rect& out, const Rect& a, const Rect& b);
@@ -42,7 +48,14 @@ void rectClear(Rect& r);
 void rectFromCorners(Rect& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 constexpr Rect offsetRect(Rect r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-Rect intersectRects(const Rect& a, const Rect& b);
+// rectIntersect's result as a value; inline, as piece drawing clips all the time.
+constexpr Rect intersectRects(const Rect& a, const Rect& b)
+{
+    if (rectsOverlap(a, b))
+        return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+                a.bottom < b.bottom ? a.bottom : b.bottom};
+    return {a.right, a.top, a.right, a.bottom};
+}
 
 // Writes disjoint rectangles covering a minus the n rectangles of list to out
 // and returns their count. out needs room for 2^n pieces in the worst case;

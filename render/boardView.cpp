@@ -14,14 +14,16 @@
 namespace {
 
 // The back buffer holds only the visible part of the board, so pending
-// repaint outside it has nothing left to redraw.
+// repaint outside it has nothing left to redraw. Only listed pieces hold any.
 void clipAllDamage(BoardView& view)
 {
     if (!view.puzzle)
         return;
+    Puzzle& puzzle = *view.puzzle;
     const Rect v = visibleBoardRect(view);
-    for (Piece& p : view.puzzle->pieces)
-        clipDamage(p, v);
+    for (const int32_t index : puzzle.damagedPieces)
+        if (index >= 0 && static_cast<size_t>(index) < puzzle.pieces.size())
+            clipDamage(puzzle.pieces[static_cast<size_t>(index)], v);
 }
 
 // Where the straight rim of a knobbed side meets its knob: the mask's path

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Three coordinate spaces: board space (picture pixels, doubles: piece
 // positions, the board size, the view centre); zoomed-board space (integer
@@ -87,6 +88,13 @@ struct BoardView {
     const uint8_t* spanSourceRow = nullptr;
     int32_t spanX = 0; // buffer corner of the first batched cell
     int32_t spanY = 0;
+
+    // The damaged pieces of one compose in drawing order, when there are few.
+    struct RankedPiece {
+        int64_t rank;
+        Piece* piece;
+    };
+    std::vector<RankedPiece> composeOrder;
 };
 
 // Colours from the platform's system colours; called once before use.

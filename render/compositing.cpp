@@ -168,6 +168,7 @@ bool batchSpan(BoardView& view, Piece& piece, int32_t row, int32_t x0, int32_t y
         view.spanCount += 2;
     }
     piece.spanDrawn = 1;
+    puzzle.spanMarked.push_back(pieceIndex(puzzle, piece));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // damage.cpp: what a change repaints: background into the back buffer at once, pending repaint for the pieces over it.
 #include "render/boardView.h"
 
+#include "model/zOrder.h"
 #include "render/effects.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ void drawBoardFrame(BoardView& view, const Rect& v)
 // began redraws them as well.
 bool markDamageMask(BoardView& view, Piece& piece, const Rect& r)
 {
+    if (view.puzzle)
+        listDamagedPiece(*view.puzzle, piece);
     const Rect& b = piece.bounds;
     if (!piece.damageMask) {
         piece.damageMaskStride = ((b.width() + 31) / 8) & ~3;
@@ -145,6 +148,17 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
         damageAround(view, *p, {0, 1, 5}, group, r);
 }
 
+// The parts of a piece record that drawPiece reads, asked for ahead.
+void prefetchPiece(const Piece& p)
+{
+    __builtin_prefetch(&p.edges);
+    __builtin_prefetch(&p.group);
+    __builtin_prefetch(&p.candidates);
+    __builtin_prefetch(&p.damageUnion());
+    __builtin_prefetch(&p.bounds);
+    __builtin_prefetch(&p.selectNext);
+}
+
 void effectStep(BoardView& view)
 {
     const Rect vr = viewRect(view);
@@ -178,9 +192,15 @@ void invalidate(BoardView& view, const Rect& rect, bool redraw)
         return;
     }
     const Rect r = intersectRects(rect, visibleBoardRect(view));
-    if (view.puzzle && !rectIsEmpty(r))
-        for (Piece& p : view.puzzle->pieces)
-            addDamage(view, p, r);
+    if (view.puzzle && !rectIsEmpty(r)) {
+        // A piece whose bounds miss r takes nothing (one with damageWhole
+        // is listed already), so the packed bounds pick the pieces to ask.
+        Puzzle& puzzle = *view.puzzle;
+        const bool packed = puzzle.pieceBounds.size() == puzzle.pieces.size();
+        for (size_t i = 0; i < puzzle.pieces.size(); ++i)
+            if (!packed || rectsOverlap(puzzle.pieceBounds[i], r))
+                addDamage(view, puzzle.pieces[i], r);
+    }
     paintBackground(view, rect);
 }
 
@@ -229,21 +249,54 @@ void compose(BoardView& view)
 {
     if (!view.puzzle)
         return;
+    Puzzle& puzzle = *view.puzzle;
+    const size_t count = puzzle.pieces.size();
+    // The flags of the last compose go first: a piece this one leaves out
+    // must not pass its flag on to its right neighbour.
+    for (const int32_t index : puzzle.spanMarked)
+        if (index >= 0 && static_cast<size_t>(index) < count)
+            puzzle.pieces[static_cast<size_t>(index)].spanDrawn = 0;
+    puzzle.spanMarked.clear();
     bool first = true;
     int32_t group = 0;
     // Back to front, so that pieces in front cover those behind; spans are
     // copied before another group draws over them.
-    size_t steps = 0;
-    for (Piece* p = view.puzzle->zBack; p && steps < view.puzzle->pieces.size(); p = p->zPrev, ++steps) {
-        if (first || p->group != group) {
+    const auto draw = [&](Piece& p) {
+        if (first || p.group != group) {
             flushSpans(view);
             first = false;
-            group = p->group;
+            group = p.group;
         }
-        drawPiece(view, *p);
+        drawPiece(view, p);
+    };
+    // Just the listed pieces, in the order a walk from the back would meet
+    // them: a piece left out has nothing pending, and draws nothing between
+    // two that are drawn. Sorting the list costs less than a walk, which
+    // follows one link at a time through the whole piece array.
+    std::vector<int32_t>& damaged = puzzle.damagedPieces;
+    rankZOrder(puzzle);
+    std::vector<BoardView::RankedPiece>& order = view.composeOrder;
+    order.clear();
+    for (const int32_t index : damaged)
+        if (index >= 0 && static_cast<size_t>(index) < count) {
+            Piece& p = puzzle.pieces[static_cast<size_t>(index)];
+            order.push_back({p.zRank, &p});
+        }
+    std::sort(order.begin(), order.end(),
+              [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
+    for (size_t i = 0; i < order.size(); ++i) {
+        // The next piece's record is fetched while this one draws: the
+        // list jumps about the piece array.
+        if (i + 1 < order.size())
+            prefetchPiece(*order[i + 1].piece);
+        draw(*order[i].piece);
     }
     flushSpans(view);
     view.backStale = false;
+    for (const int32_t index : damaged)
+        if (index >= 0 && static_cast<size_t>(index) < count)
+            puzzle.pieces[static_cast<size_t>(index)].damageListed = 0;
+    damaged.clear();
     if (view.effectActive) {
         effectStep(view);
         view.effectRectCount = 0;
@@ -279,8 +332,11 @@ void invalidateWindowRect(BoardView& view, std::optional<Rect> rect)
 
 bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
 {
-    if (piece.damageWhole)
+    if (piece.damageWhole) {
+        if (view.puzzle)
+            listDamagedPiece(*view.puzzle, piece);
         return true;
+    }
     const Rect r = intersectRects(rect, piece.bounds);
     if (rectIsEmpty(r))
         return false;
@@ -289,6 +345,8 @@ bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
     if (view.selectionActive || piece.damageMask)
         return markDamageMask(view, piece, r);
 
+    if (view.puzzle)
+        listDamagedPiece(*view.puzzle, piece);
     Rect a = r;
     int32_t count = std::clamp(piece.damageCount, 0, pieceDamageRects);
     if (count > 0) {
@@ -349,6 +407,7 @@ void repaintGroup(BoardView& view, Piece& piece)
         p->damage[0] = intersectRects(p->bounds, v);
         p->damageCount = 1;
         p->damageWhole = 1;
+        listDamagedPiece(puzzle, *p);
     }
 }
 

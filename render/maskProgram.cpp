@@ -30,17 +30,27 @@ void store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 // Which instructions the pixel loops use: the portable path, SSE2 (every
 // x86-64 processor), or AVX2 where the processor has it. All give the same
 // bytes.
-enum class Level { portable, sse2, avx2 };
+// The widest level also needs the byte permutes of AVX-512 (VBMI); it only
+// changes how the 3-to-4-byte copy is done.
+enum class Level { portable, sse2, avx2, avx512 };
 
-bool sse2Only = false;
+PixelLoopLimit loopLimit = PixelLoopLimit::none;
 
 Level levelFor(PixelPath path)
 {
     if (path == PixelPath::portable)
         return Level::portable;
 #if defined(TILVERN_X86) && defined(__SSE2__)
-    static const Level best = __builtin_cpu_supports("avx2") ? Level::avx2 : Level::sse2;
-    return sse2Only ? Level::sse2 : best;
+    static const Level best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
+                                  ? Level::avx512
+                              : __builtin_cpu_supports("avx2") ? Level::avx2
+                                                               : Level::sse2;
+    if (loopLimit == PixelLoopLimit::sse2)
+        return Level::sse2;
+    if (loopLimit == PixelLoopLimit::avx2 && best == Level::avx512)
+        return Level::avx2;
+    return best;
 #else
     return Level::portable;
 #endif
@@ -106,6 +116,34 @@ __attribute__((target("avx2"))) void wordsAvx2(uint32_t* dest, const uint8_t* so
         return;
     }
     wordsPortable(dest, source, i, n);
+}
+
+// Where each output byte of sixteen pixels comes from: byte 4j + k takes
+// byte 3j + k; the fourth byte of each pixel is cleared by the mask below.
+constexpr std::array<uint8_t, 64> spreadIndex = [] {
+    std::array<uint8_t, 64> a{};
+    for (size_t j = 0; j < 16; ++j)
+        for (size_t k = 0; k < 4; ++k)
+            a[4 * j + k] = static_cast<uint8_t>(k < 3 ? 3 * j + k : 0);
+    return a;
+}();
+
+// Sixteen pixels a step, and the rest in one masked step: masked loads
+// never touch the bytes they leave out, so no room beyond n is needed.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void wordsAvx512(uint32_t* dest, const uint8_t* source, int32_t n)
+{
+    const __m512i index = _mm512_loadu_si512(spreadIndex.data());
+    const __mmask64 colour = 0x7777777777777777ull;
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i v = _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, source + 3 * i);
+        _mm512_storeu_si512(dest + i, _mm512_maskz_permutexvar_epi8(colour, index, v));
+    }
+    if (i < n) {
+        const int32_t k = n - i;
+        const __m512i v = _mm512_maskz_loadu_epi8((uint64_t{1} << (3 * k)) - 1, source + 3 * i);
+        _mm512_mask_storeu_epi32(dest + i, static_cast<__mmask16>((1u << k) - 1), _mm512_maskz_permutexvar_epi8(colour, index, v));
+    }
 }
 #endif
 
@@ -237,6 +275,7 @@ void picturePixelsToWords(uint32_t* dest, const uint8_t* source, int32_t n, int3
     (void)avail;
     switch (levelFor(path)) {
 #if defined(TILVERN_X86) && defined(__SSE2__)
+    case Level::avx512: wordsAvx512(dest, source, n); return;
     case Level::avx2: wordsAvx2(dest, source, n, avail); return;
     case Level::sse2: wordsSse2(dest, source, n, avail); return;
 #endif
@@ -382,7 +421,7 @@ void drawMaskProgram(const MaskProgram& program, Surface& dest, int32_t destX, i
     }
     const Level level = levelFor(path);
 #if defined(TILVERN_X86) && defined(__SSE2__)
-    if (level == Level::avx2) {
+    if (level == Level::avx2 || level == Level::avx512) {
         quadsAvx2(program, a);
         return;
     }
@@ -398,4 +437,4 @@ void drawMaskProgram(const MaskProgram& program, Surface& dest, int32_t destX, i
     }
 }
 
-void limitPixelLoopsToSse2(bool limit) { sse2Only = limit; }
+void limitPixelLoops(PixelLoopLimit limit) { loopLimit = limit; }

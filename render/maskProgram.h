@@ -55,6 +55,7 @@ void drawMaskProgram(const MaskProgram& program, Surface& dest, int32_t destX, i
 void picturePixelsToWords(uint32_t* dest, const uint8_t* source, int32_t n, int32_t room = 0,
                           PixelPath path = PixelPath::fastest);
 
-// The fastest path uses AVX2 where the processor has it, else SSE2. Tests
-// limit it to SSE2 to hold both to the portable path's bytes.
-void limitPixelLoopsToSse2(bool limit);
+// The fastest path uses AVX-512 or AVX2 where the processor has them, else
+// SSE2. Tests limit it to hold every level to the portable path's bytes.
+enum class PixelLoopLimit { none, avx2, sse2 };
+void limitPixelLoops(PixelLoopLimit limit);

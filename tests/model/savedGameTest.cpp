@@ -2,6 +2,7 @@
 
 #include "model/savedGame.h"
 #include "model/scatter.h"
+#include "model/zOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ void joinByHand(Puzzle& puzzle, int32_t a, int32_t b)
     else
         puzzle.zBack = &pb;
     pa.zNext = &pb;
+    markZOrderChanged(puzzle);
     pb.group = pa.group;
     pa.groupNext = pa.groupPrev = &pb;
     pb.groupNext = pb.groupPrev = &pa;

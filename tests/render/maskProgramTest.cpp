@@ -25,6 +25,18 @@ bool sameRows(const Surface& a, const Surface& b)
     return true;
 }
 
+// Every level the processor has, each limited in turn; on a processor
+// without a level the limit falls back to what it has.
+struct Variant {
+    const char* name;
+    PixelPath path;
+    PixelLoopLimit limit;
+};
+constexpr Variant variants[] = {{"fastest", PixelPath::fastest, PixelLoopLimit::none},
+                                {"AVX2", PixelPath::fastest, PixelLoopLimit::avx2},
+                                {"SSE2", PixelPath::fastest, PixelLoopLimit::sse2},
+                                {"portable", PixelPath::portable, PixelLoopLimit::none}};
+
 } // namespace
 
 TEST(MaskProgram, DrawsWhatTheSpanListDraws)
@@ -52,10 +64,10 @@ TEST(MaskProgram, DrawsWhatTheSpanListDraws)
             prepareMaskProgram(program, viewOf(masks.masks[static_cast<size_t>(i)]));
             ASSERT_TRUE(program.usable);
             const int32_t origin = size / 4;
-            for (const int variant : {0, 1, 2}) {
-                SCOPED_TRACE(variant == 0 ? "fastest" : variant == 1 ? "SSE2" : "portable");
-                const PixelPath path = variant == 2 ? PixelPath::portable : PixelPath::fastest;
-                limitPixelLoopsToSse2(variant == 1);
+            for (const Variant& v : variants) {
+                SCOPED_TRACE(v.name);
+                const PixelPath path = v.path;
+                limitPixelLoops(v.limit);
                 Surface expected, drawn;
                 ASSERT_TRUE(createSurface(expected, size, size, 32));
                 fillRandom(expected, random);
@@ -64,7 +76,7 @@ TEST(MaskProgram, DrawsWhatTheSpanListDraws)
                              surfaceRect(expected));
                 ASSERT_TRUE(maskProgramFits(program, drawn, origin, origin, &picture, origin + 3, origin, surfaceRect(drawn)));
                 drawMaskProgram(program, drawn, origin, origin, picture, origin + 3, origin, path);
-                limitPixelLoopsToSse2(false);
+                limitPixelLoops(PixelLoopLimit::none);
                 EXPECT_TRUE(sameRows(expected, drawn));
             }
         }
@@ -102,12 +114,12 @@ TEST(MaskProgram, PicturePixelsBecomeWordsOnEveryPath)
     for (int32_t n = 0; n <= 40; ++n)
         for (const int32_t room : {0, n, n + 2, 64}) {
             SCOPED_TRACE(testing::Message() << n << " pixels, room " << room);
-            for (const int variant : {0, 1, 2}) {
-                const PixelPath path = variant == 2 ? PixelPath::portable : PixelPath::fastest;
-                limitPixelLoopsToSse2(variant == 1);
+            for (const Variant& v : variants) {
+                SCOPED_TRACE(v.name);
+                limitPixelLoops(v.limit);
                 std::vector<uint32_t> out(static_cast<size_t>(n) + 4, 0xDEADBEEF);
-                picturePixelsToWords(out.data(), source.data() + 5, n, room, path);
-                limitPixelLoopsToSse2(false);
+                picturePixelsToWords(out.data(), source.data() + 5, n, room, v.path);
+                limitPixelLoops(PixelLoopLimit::none);
                 for (int32_t i = 0; i < n; ++i) {
                     const uint8_t* p = source.data() + 5 + 3 * i;
                     ASSERT_EQ(out[static_cast<size_t>(i)], static_cast<uint32_t>(p[0]) | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16) << i;

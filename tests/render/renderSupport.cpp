@@ -4,6 +4,7 @@
 #include "model/bmpFile.h"
 #include "model/cut.h"
 #include "model/scatter.h"
+#include "model/zOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,6 +115,7 @@ void joinPieces(TestBoard& board, std::initializer_list<int32_t> indices, double
         if (!puzzle.zBack)
             puzzle.zBack = &p;
     }
+    markZOrderChanged(puzzle);
     Piece& head = puzzle.pieces[static_cast<size_t>(first)];
     refreshPiece(puzzle, head, true, pieceScale(board.view));
     for (Piece* q = head.groupNext; q != &head; q = q->groupNext)

@@ -1,6 +1,7 @@
 // finishedGame.cpp: solved and nearly solved puzzles made in the records, saved through the program.
 #include "tests/shell/finishedGame.h"
 
+#include "model/zOrder.h"
 #include "raster/numeric.h"
 
 #include <filesystem>
@@ -41,6 +42,7 @@ void arrangeSolved(Game& game, int32_t loose, double dx, double dy)
     }
     puzzle.zFront = order.front();
     puzzle.zBack = order.back();
+    markZOrderChanged(puzzle);
 }
 
 int32_t pieceAtViewCentre(const Game& game)

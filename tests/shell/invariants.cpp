@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 void expectInvariants(Game& game)
@@ -20,6 +21,11 @@ void expectInvariants(Game& game)
         ASSERT_LT(++seen, n + 1);
         if (p->zNext) {
             ASSERT_EQ(p->zNext->zPrev, p);
+            // Ranks that are not stale order the list, so that compose can
+            // sort a few damaged pieces by them.
+            if (!puzzle.zRanksStale) {
+                ASSERT_LT(p->zRank, p->zNext->zRank);
+            }
         }
         if (p->group != runGroup) {
             // A group's members form one run.
@@ -31,6 +37,15 @@ void expectInvariants(Game& game)
         }
     }
     ASSERT_EQ(seen, n);
+    size_t listed = 0;
+    for (const int32_t index : puzzle.damagedPieces) {
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, n);
+        ASSERT_TRUE(puzzle.pieces[static_cast<size_t>(index)].damageListed);
+        ++listed;
+    }
+    ASSERT_EQ(listed, static_cast<size_t>(std::count_if(puzzle.pieces.begin(), puzzle.pieces.end(),
+                                                        [](const Piece& p) { return p.damageListed != 0; })));
     constexpr int opposite[4] = {2, 3, 0, 1};
     const int32_t delta[4] = {-puzzle.columns, 1, puzzle.columns, -1};
     for (Piece& p : puzzle.pieces) {
@@ -54,6 +69,10 @@ void expectInvariants(Game& game)
             // single-precision positions a saved game keeps).
             ASSERT_NEAR(nb->x - p.x, (s == 1 ? 1 : s == 3 ? -1 : 0) * puzzle.cellWidth, 1e-3);
             ASSERT_NEAR(nb->y - p.y, (s == 2 ? 1 : s == 0 ? -1 : 0) * puzzle.cellHeight, 1e-3);
+        }
+        // Pending damage is listed, or compose would pass it by.
+        if (p.damageCount > 0 || p.damageWhole || p.damageMask) {
+            ASSERT_TRUE(p.damageListed) << "piece " << pieceIndex(puzzle, p);
         }
         // Filed in the bucket its position names.
         const int32_t column = floorInt(p.x * puzzle.bucketScaleX) + 1;

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -205,6 +207,52 @@ TEST(Play, ADropJoinsOneNeighbourOnly)
     dropGroup(game, p);
     EXPECT_EQ(p.group, left.group);
     expectInvariants(game);
+}
+
+TEST(Play, AJoinRefusedByAnOverOccupiedCellPutsEveryPieceBack)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    const double cw = game.puzzle.cellWidth;
+    // A group of two, 500 and 501, and piece 502 dropped a little off its right.
+    Piece& a = piece(game, 500);
+    Piece& b = piece(game, 501);
+    Piece& c = piece(game, 502);
+    b.x = 1000;
+    b.y = 1000;
+    a.x = b.x - cw + 2;
+    a.y = b.y + 1;
+    dropGroup(game, a);
+    ASSERT_EQ(a.group, b.group);
+    c.x = b.x + cw + 3;
+    c.y = b.y - 2;
+    refreshPiece(game.puzzle, c, true, pieceScale(game.view));
+    // Its cell over-occupied: the attempt runs up to the check, then undoes itself.
+    c.occupancy = 2;
+    struct Fields {
+        double x, y;
+        int32_t group;
+        Piece *groupNext, *groupPrev;
+        std::array<Piece*, 4> neighbours;
+        int32_t candidateCount, cell;
+        bool operator==(const Fields&) const = default;
+    };
+    const auto fields = [&] {
+        std::vector<Fields> out;
+        for (const Piece& p : game.puzzle.pieces)
+            out.push_back({p.x, p.y, p.group, p.groupNext, p.groupPrev, p.neighbours, p.candidateCount, p.candidates[0]});
+        return out;
+    };
+    const std::vector<Fields> before = fields();
+    dropGroup(game, c);
+    EXPECT_NE(c.group, b.group);
+    EXPECT_TRUE(fields() == before);
+    c.occupancy = 0;
+    expectInvariants(game);
+    // Without the over-occupied cell the same drop joins.
+    dropGroup(game, c);
+    EXPECT_EQ(c.group, b.group);
 }
 
 TEST(Play, ABandSelectsWholeGroupsOnly)

@@ -4,6 +4,7 @@
 #include "model/cut.h"
 #include "model/savedGame.h"
 #include "model/scatter.h"
+#include "model/zOrder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,6 +53,7 @@ inline std::vector<std::byte> savedGameWithGroups(const PuzzleSpec& spec, int32_
     }
     puzzle.zFront = order.front();
     puzzle.zBack = order.back();
+    markZOrderChanged(puzzle);
     for (Piece& p : puzzle.pieces)
         p.groupNext->groupPrev = &p;
     SavedGameState state;

@@ -1,0 +1,127 @@
+// zOrderTest.cpp: run surgery on the z-order and the ranks it keeps in order, or gives up as stale.
+#include "tests/model/carried.h"
+
+#include "model/scatter.h"
+#include "model/zOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> frontToBack(const Puzzle& puzzle)
+{
+    std::vector<int32_t> order;
+    for (const Piece* p = puzzle.zFront; p; p = p->zNext)
+        order.push_back(pieceIndex(puzzle, *p));
+    return order;
+}
+
+// Ranks grow strictly from the front to the back.
+bool ranksInOrder(const Puzzle& puzzle)
+{
+    for (const Piece* p = puzzle.zFront; p && p->zNext; p = p->zNext)
+        if (p->zRank >= p->zNext->zRank)
+            return false;
+    return true;
+}
+
+Puzzle rankedPuzzle()
+{
+    Puzzle puzzle;
+    PuzzleSpec spec = carriedSpec();
+    spec.columns = 6;
+    spec.rows = 4;
+    cutFor(puzzle, spec, 240, 160);
+    scatterPieces(puzzle);
+    rankZOrder(puzzle);
+    return puzzle;
+}
+
+} // namespace
+
+TEST(ZOrder, TheCutTheScatterAndHandRelinkingMakeTheRanksStale)
+{
+    Puzzle puzzle;
+    cutFor(puzzle, carriedSpec());
+    EXPECT_TRUE(puzzle.zRanksStale);
+    rankZOrder(puzzle);
+    EXPECT_FALSE(puzzle.zRanksStale);
+    EXPECT_TRUE(ranksInOrder(puzzle));
+    scatterPieces(puzzle);
+    EXPECT_TRUE(puzzle.zRanksStale);
+    rankZOrder(puzzle);
+    EXPECT_TRUE(ranksInOrder(puzzle));
+    markZOrderChanged(puzzle);
+    EXPECT_TRUE(puzzle.zRanksStale);
+}
+
+TEST(ZOrder, RunsMovedToTheFrontTheBackOrBetweenKeepTheRanksInOrder)
+{
+    struct Case {
+        const char* name;
+        int32_t first, last; // positions from the front of the run moved
+        int32_t before;      // position (in the list before the move) it goes in front of; −1: the back
+    };
+    const Case cases[] = {
+        {"a piece to the front", 5, 5, 0},
+        {"a run to the front", 9, 12, 0},
+        {"a piece to the back", 3, 3, -1},
+        {"the front run to the back", 0, 2, -1},
+        {"a run between two pieces", 14, 16, 4},
+        {"a run one place further back", 2, 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Puzzle puzzle = rankedPuzzle();
+        std::vector<int32_t> order = frontToBack(puzzle);
+        Piece& first = puzzle.pieces[static_cast<size_t>(order[static_cast<size_t>(c.first)])];
+        Piece& last = puzzle.pieces[static_cast<size_t>(order[static_cast<size_t>(c.last)])];
+        Piece* before = c.before < 0 ? nullptr : &puzzle.pieces[static_cast<size_t>(order[static_cast<size_t>(c.before)])];
+        unlinkRun(puzzle, first, last);
+        insertRunBefore(puzzle, first, last, before);
+
+        // The list as expected, and its ranks still valid and in its order.
+        std::vector<int32_t> run(order.begin() + c.first, order.begin() + c.last + 1);
+        order.erase(order.begin() + c.first, order.begin() + c.last + 1);
+        const auto at = before ? std::find(order.begin(), order.end(), pieceIndex(puzzle, *before)) : order.end();
+        order.insert(at, run.begin(), run.end());
+        EXPECT_EQ(frontToBack(puzzle), order);
+        EXPECT_FALSE(puzzle.zRanksStale);
+        EXPECT_TRUE(ranksInOrder(puzzle));
+    }
+}
+
+TEST(ZOrder, AGapFilledOverAndOverRunsOutAndTheRanksAreTakenAfresh)
+{
+    Puzzle puzzle = rankedPuzzle();
+    Piece& anchor = *puzzle.zFront;
+    int moves = 0;
+    // Each piece goes directly behind the anchor, into half the gap the one before left.
+    for (Piece* p = puzzle.zBack; !puzzle.zRanksStale && moves < 100; p = puzzle.zBack, ++moves) {
+        unlinkRun(puzzle, *p, *p);
+        insertRunAfter(puzzle, *p, *p, anchor);
+        if (!puzzle.zRanksStale) {
+            ASSERT_TRUE(ranksInOrder(puzzle)) << moves;
+        }
+    }
+    EXPECT_TRUE(puzzle.zRanksStale);
+    EXPECT_GT(moves, 10);
+    const std::vector<int32_t> order = frontToBack(puzzle);
+    rankZOrder(puzzle);
+    EXPECT_FALSE(puzzle.zRanksStale);
+    EXPECT_TRUE(ranksInOrder(puzzle));
+    EXPECT_EQ(frontToBack(puzzle), order);
+}
+
+TEST(ZOrder, StaleRanksStayStaleThroughRunSurgery)
+{
+    Puzzle puzzle = rankedPuzzle();
+    markZOrderChanged(puzzle);
+    Piece& p = *puzzle.zBack;
+    unlinkRun(puzzle, p, p);
+    insertRunBefore(puzzle, p, p, puzzle.zFront);
+    EXPECT_TRUE(puzzle.zRanksStale);
+}
