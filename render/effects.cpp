@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TILVERN_X86 1
+#endif
 
 namespace {
 
@@ -38,6 +42,22 @@ void store128(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128
 #else
 bool packed(PixelPath) { return false; }
 #endif
+
+PixelLoopLimit effectLoopLimit = PixelLoopLimit::none;
+
+// Whether the lens may run on 512-bit lanes (AVX-512 F, BW, VL, DQ) where
+// the processor has them; the packed SSE2 and portable paths give the same bytes.
+bool wideLens(PixelPath path)
+{
+#if defined(TILVERN_X86) && defined(__SSE2__)
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return path == PixelPath::fastest && has && effectLoopLimit == PixelLoopLimit::none;
+#else
+    (void)path;
+    return false;
+#endif
+}
 
 // ---------------------------------------------------------------- tint
 
@@ -293,7 +313,242 @@ struct ColumnRuns {
     std::vector<int32_t> tail;
 };
 
-ColumnRuns measureColumnRuns(const Surface& map, const LensTables& t)
+void addRun(ColumnRuns& runs, size_t c, double k)
+{
+    const auto index = static_cast<int32_t>(runs.k.size());
+    runs.k.push_back(k);
+    runs.next.push_back(-1);
+    if (runs.tail[c] < 0)
+        runs.head[c] = index;
+    else
+        runs.next[static_cast<size_t>(runs.tail[c])] = index;
+    runs.tail[c] = index;
+}
+
+#if defined(TILVERN_X86) && defined(__SSE2__)
+#define TILVERN_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+// Double arithmetic on eight lanes follows the scalar rules step for step
+// (no fused multiply-adds), so every lane gives the scalar bytes.
+
+TILVERN_WIDE inline __mmask8 nonzero8(__m128i v) { return static_cast<__mmask8>(_mm_test_epi8_mask(v, v)); }
+
+// The byte differences next − here as signed table indices, widened to 64 bits.
+TILVERN_WIDE inline __m512i stepIndex8(__m128i next, __m128i here)
+{
+    return _mm512_maskz_cvtepu8_epi64(0xFF, _mm_xor_si128(_mm_sub_epi8(next, here), _mm_set1_epi8(static_cast<char>(0x80))));
+}
+
+// roundNearest on eight lanes: the low 32 bits of x + 1.5 × 2^52.
+TILVERN_WIDE inline __m256i roundNearest8(__m512d x)
+{
+    return _mm512_maskz_cvtepi64_epi32(0xFF, _mm512_castpd_si512(_mm512_add_pd(x, _mm512_set1_pd(6755399441055744.0))));
+}
+
+// One row of the column runs' measure for columns 0, 8, … while eight fit
+// before w; returns the first column left for the scalar loop.
+TILVERN_WIDE int32_t measureRowWide(const uint8_t* row, const uint8_t* next, bool last, int32_t w, const double* stepLength,
+                                    double* sum, int32_t* count, ColumnRuns& runs)
+{
+    int32_t col = 0;
+    for (; col + 8 <= w; col += 8) {
+        const __m128i here = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + col));
+        const __mmask8 nz = nonzero8(here);
+        if (!nz)
+            continue;
+        const __m128i there = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + col));
+        const __m512d len = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), nz, stepIndex8(there, here), stepLength, 8);
+        const __m512d total = _mm512_loadu_pd(sum + col);
+        _mm512_storeu_pd(sum + col, _mm512_mask_add_pd(total, nz, total, len));
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(count + col));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(count + col), _mm256_mask_add_epi32(n, nz, n, _mm256_set1_epi32(1)));
+        unsigned end = last ? nz : nz & static_cast<unsigned>(~nonzero8(there));
+        for (; end; end &= end - 1) {
+            const auto c = static_cast<size_t>(col + __builtin_ctz(end));
+            addRun(runs, c, 0.5 * count[c] / sum[c]);
+            sum[c] = 0;
+            count[c] = 0;
+        }
+    }
+    return col;
+}
+
+// One row m of the vertical pass for columns first, first + 8, … while
+// eight fit up to last; returns the first column left for the scalar loop.
+TILVERN_WIDE int32_t verticalRowWide(const uint8_t* row, const uint8_t* next, const uint8_t* prev, int32_t m, int32_t first, int32_t last,
+                                     const double* stepLength, ColumnRuns& runs, double* pos, double* k, int32_t* y16)
+{
+    const __m256i flatY = _mm256_set1_epi32(m << 16);
+    const __m512d toFixed = _mm512_set1_pd(65536.0);
+    int32_t col = first;
+    for (; col + 8 <= last + 1; col += 8) {
+        const __m128i here = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + col));
+        const __mmask8 nz = nonzero8(here);
+        if (!nz) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(y16 + col), flatY);
+            continue;
+        }
+        unsigned start = nz;
+        if (prev)
+            start &= static_cast<unsigned>(~nonzero8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(prev + col))));
+        for (; start; start &= start - 1) {
+            const auto c = static_cast<size_t>(col + __builtin_ctz(start));
+            const int32_t run = runs.head[c];
+            k[c] = run >= 0 ? runs.k[static_cast<size_t>(run)] : 0.5;
+            if (run >= 0)
+                runs.head[c] = runs.next[static_cast<size_t>(run)];
+            pos[c] = m - 0.5;
+        }
+        const __m128i there = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + col));
+        const __m512d len = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), nz, stepIndex8(there, here), stepLength, 8);
+        const __m512d step = _mm512_mul_pd(len, _mm512_loadu_pd(k + col));
+        __m512d p = _mm512_add_pd(_mm512_loadu_pd(pos + col), step);
+        const __m256i y = roundNearest8(_mm512_mul_pd(p, toFixed));
+        p = _mm512_add_pd(p, step);
+        _mm512_mask_storeu_pd(pos + col, nz, p);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y16 + col), _mm256_mask_blend_epi32(nz, flatY, y));
+    }
+    return col;
+}
+
+// Sixteen rows of heights, from column c0 on, as sixteen columns of sixteen
+// bytes each: out + 16 j holds column c0 + j of rows 0 … 15.
+void transposeHeights(const uint8_t* const* rows, int32_t c0, uint8_t* out)
+{
+    __m128i v[16];
+    for (int i = 0; i < 16; ++i)
+        v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + c0));
+    // Four rounds of interleaving, each doubling the width of what is kept
+    // together; register i ends holding column bit-reversed(i).
+    const auto round = [&](auto&& low, auto&& high) {
+        __m128i t[16];
+        for (int i = 0; i < 8; ++i) {
+            t[i] = low(v[2 * i], v[2 * i + 1]);
+            t[i + 8] = high(v[2 * i], v[2 * i + 1]);
+        }
+        for (int i = 0; i < 16; ++i)
+            v[i] = t[i];
+    };
+    round([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); }, [](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); });
+    round([](__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }, [](__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); });
+    round([](__m128i a, __m128i b) { return _mm_unpacklo_epi32(a, b); }, [](__m128i a, __m128i b) { return _mm_unpackhi_epi32(a, b); });
+    round([](__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }, [](__m128i a, __m128i b) { return _mm_unpackhi_epi64(a, b); });
+    for (int j = 0; j < 16; ++j) {
+        const int i = ((j & 1) << 3) | ((j & 2) << 1) | ((j & 4) >> 1) | ((j & 8) >> 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), v[i]);
+    }
+}
+
+// The horizontal pass for up to sixteen rows at once, one per lane: the
+// rows' heights laid out column by column (see transposeHeights), each
+// lane keeping its own runs. X of row i, column c goes to xs[i × stride + c]
+// for columns 0 … w − 2 and rows below count.
+struct RowLanes {
+    std::vector<uint8_t> heights;              // 16 per column
+    std::array<std::vector<double>, 16> k;     // each lane's runs in order
+    std::array<size_t, 16> read{};
+};
+
+TILVERN_WIDE inline __m128i laneHeights(const uint8_t* t, int32_t c)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * static_cast<ptrdiff_t>(c)));
+}
+
+// The step lengths of sixteen lanes, eight in each half.
+TILVERN_WIDE inline void laneSteps(__m128i next, __m128i here, __mmask16 nz, const double* stepLength, __m512d& lo, __m512d& hi)
+{
+    lo = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), static_cast<__mmask8>(nz), stepIndex8(next, here), stepLength, 8);
+    hi = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), static_cast<__mmask8>(nz >> 8), stepIndex8(_mm_srli_si128(next, 8), _mm_srli_si128(here, 8)),
+                                  stepLength, 8);
+}
+
+TILVERN_WIDE void horizontalWide(RowLanes& lanes, int32_t w, int32_t count, const double* stepLength, int32_t* xs, int32_t stride)
+{
+    const uint8_t* t = lanes.heights.data();
+    for (int i = 0; i < 16; ++i) {
+        lanes.k[static_cast<size_t>(i)].clear();
+        lanes.read[static_cast<size_t>(i)] = 0;
+    }
+    alignas(64) double sum[16], pos[16], k[16];
+    alignas(64) int32_t n[16];
+    // Measure every lane's runs.
+    __m512d sumLo = _mm512_setzero_pd(), sumHi = _mm512_setzero_pd();
+    __m512i runLength = _mm512_setzero_si512();
+    for (int32_t c = 0; c + 1 < w; ++c) {
+        const __m128i here = laneHeights(t, c);
+        const __mmask16 nz = _mm_test_epi8_mask(here, here);
+        if (!nz)
+            continue;
+        const __m128i next = laneHeights(t, c + 1);
+        __m512d lo, hi;
+        laneSteps(next, here, nz, stepLength, lo, hi);
+        sumLo = _mm512_mask_add_pd(sumLo, static_cast<__mmask8>(nz), sumLo, lo);
+        sumHi = _mm512_mask_add_pd(sumHi, static_cast<__mmask8>(nz >> 8), sumHi, hi);
+        runLength = _mm512_mask_add_epi32(runLength, nz, runLength, _mm512_set1_epi32(1));
+        unsigned end = c + 2 == w ? nz : nz & static_cast<unsigned>(static_cast<__mmask16>(~_mm_test_epi8_mask(next, next)));
+        if (!end)
+            continue;
+        _mm512_store_pd(sum, sumLo);
+        _mm512_store_pd(sum + 8, sumHi);
+        _mm512_store_si512(n, runLength);
+        for (; end; end &= end - 1) {
+            const auto i = static_cast<size_t>(__builtin_ctz(end));
+            lanes.k[i].push_back(0.5 * n[i] / sum[i]);
+            sum[i] = 0;
+            n[i] = 0;
+        }
+        sumLo = _mm512_load_pd(sum);
+        sumHi = _mm512_load_pd(sum + 8);
+        runLength = _mm512_load_si512(n);
+    }
+    // Place every lane's columns.
+    const __m512i rowOffsets = _mm512_mullo_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi32(stride));
+    const auto rowsWritten = static_cast<__mmask16>((1u << count) - 1);
+    const __m512d toFixed = _mm512_set1_pd(65536.0);
+    __m512d posLo = _mm512_setzero_pd(), posHi = _mm512_setzero_pd(), kLo = _mm512_setzero_pd(), kHi = _mm512_setzero_pd();
+    __mmask16 before = 0;
+    for (int32_t c = 0; c + 1 < w; ++c) {
+        const __m128i here = laneHeights(t, c);
+        const __mmask16 nz = _mm_test_epi8_mask(here, here);
+        const __m512i flatX = _mm512_set1_epi32(c << 16);
+        if (!nz) {
+            _mm512_mask_i32scatter_epi32(xs + c, rowsWritten, rowOffsets, flatX, 4);
+            before = 0;
+            continue;
+        }
+        if (unsigned start = nz & static_cast<unsigned>(static_cast<__mmask16>(~before))) {
+            _mm512_store_pd(pos, posLo);
+            _mm512_store_pd(pos + 8, posHi);
+            _mm512_store_pd(k, kLo);
+            _mm512_store_pd(k + 8, kHi);
+            for (; start; start &= start - 1) {
+                const auto i = static_cast<size_t>(__builtin_ctz(start));
+                const std::vector<double>& runs = lanes.k[i];
+                k[i] = lanes.read[i] < runs.size() ? runs[lanes.read[i]++] : 0.5;
+                pos[i] = c - 0.5;
+            }
+            posLo = _mm512_load_pd(pos);
+            posHi = _mm512_load_pd(pos + 8);
+            kLo = _mm512_load_pd(k);
+            kHi = _mm512_load_pd(k + 8);
+        }
+        before = nz;
+        __m512d lo, hi;
+        laneSteps(laneHeights(t, c + 1), here, nz, stepLength, lo, hi);
+        const __m512d stepLo = _mm512_mul_pd(lo, kLo), stepHi = _mm512_mul_pd(hi, kHi);
+        posLo = _mm512_add_pd(posLo, stepLo);
+        posHi = _mm512_add_pd(posHi, stepHi);
+        const __m512i x = _mm512_maskz_inserti64x4(
+            0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), roundNearest8(_mm512_mul_pd(posLo, toFixed)), 0),
+            roundNearest8(_mm512_mul_pd(posHi, toFixed)), 1);
+        posLo = _mm512_add_pd(posLo, stepLo);
+        posHi = _mm512_add_pd(posHi, stepHi);
+        _mm512_mask_i32scatter_epi32(xs + c, rowsWritten, rowOffsets, _mm512_mask_blend_epi32(nz, flatX, x), 4);
+    }
+}
+#endif
+
+ColumnRuns measureColumnRuns(const Surface& map, const LensTables& t, bool wide)
 {
     const int32_t w = map.width, h = map.height;
     ColumnRuns runs;
@@ -305,21 +560,21 @@ ColumnRuns measureColumnRuns(const Surface& map, const LensTables& t)
         const uint8_t* row = map.pixels + static_cast<ptrdiff_t>(m) * map.rowBytes;
         const uint8_t* next = row + map.rowBytes;
         const bool last = m + 2 == h;
-        for (int32_t col = 0; col < w; ++col) {
+        int32_t col = 0;
+#if defined(TILVERN_X86) && defined(__SSE2__)
+        if (wide)
+            col = measureRowWide(row, next, last, w, t.stepLength.data(), sum.data(), count.data(), runs);
+#else
+        (void)wide;
+#endif
+        for (; col < w; ++col) {
             if (row[col] == 0)
                 continue;
             const auto c = static_cast<size_t>(col);
             sum[c] += t.stepLength[signedIndex(next[col], row[col])];
             ++count[c];
             if (last || next[col] == 0) {
-                const auto index = static_cast<int32_t>(runs.k.size());
-                runs.k.push_back(0.5 * count[c] / sum[c]);
-                runs.next.push_back(-1);
-                if (runs.tail[c] < 0)
-                    runs.head[c] = index;
-                else
-                    runs.next[static_cast<size_t>(runs.tail[c])] = index;
-                runs.tail[c] = index;
+                addRun(runs, c, 0.5 * count[c] / sum[c]);
                 sum[c] = 0;
                 count[c] = 0;
             }
@@ -735,13 +990,22 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
     if (firstCol > lastCol || firstRow > lastRow)
         return;
 
-    ColumnRuns runs = measureColumnRuns(heightMap, t);
+    const bool wide = wideLens(path);
+    ColumnRuns runs = measureColumnRuns(heightMap, t, wide);
     std::vector<double> pos(static_cast<size_t>(w), 0.0);
     std::vector<double> k(static_cast<size_t>(w), 0.0);
     const size_t stride = static_cast<size_t>(w);
     constexpr int32_t blockRows = 16;
     std::vector<int32_t> ys(blockRows * stride, 0);
-    std::vector<int32_t> xs(stride, 0);
+    std::vector<int32_t> xs(blockRows * stride, 0);
+#if defined(TILVERN_X86) && defined(__SSE2__)
+    RowLanes lanes;
+    std::vector<uint8_t> zeros;
+    if (wide) {
+        lanes.heights.assign(16 * stride, 0);
+        zeros.assign(stride + 16, 0);
+    }
+#endif
     const auto mapRow = [&](int32_t m) { return heightMap.pixels + static_cast<ptrdiff_t>(m) * heightMap.rowBytes; };
     const auto first = static_cast<int32_t>(firstCol), last = static_cast<int32_t>(lastCol);
 
@@ -753,7 +1017,12 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
             const uint8_t* next = mapRow(m + 1);
             const uint8_t* prev = m > 0 ? mapRow(m - 1) : nullptr;
             int32_t* y16 = ys.data() + static_cast<size_t>(m - m0) * stride;
-            for (int32_t col = first; col <= last; ++col) {
+            int32_t col = first;
+#if defined(TILVERN_X86) && defined(__SSE2__)
+            if (wide)
+                col = verticalRowWide(row, next, prev, m, first, last, t.stepLength.data(), runs, pos.data(), k.data(), y16);
+#endif
+            for (; col <= last; ++col) {
                 const auto c = static_cast<size_t>(col);
                 if (row[col] == 0) {
                     y16[col] = m << 16;
@@ -772,11 +1041,33 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
                 pos[c] += step;
             }
         }
-        for (int32_t m = std::max<int32_t>(m0, static_cast<int32_t>(firstRow)); m < m1; ++m) {
+        const int32_t mFirst = std::max<int32_t>(m0, static_cast<int32_t>(firstRow));
+        if (mFirst >= m1)
+            continue;
+#if defined(TILVERN_X86) && defined(__SSE2__)
+        if (wide) {
+            // The rows of this block side by side, one lane each.
+            std::array<const uint8_t*, 16> rows{};
+            for (int32_t i = 0; i < 16; ++i)
+                rows[static_cast<size_t>(i)] = mFirst + i < m1 ? mapRow(mFirst + i) : zeros.data();
+            int32_t c0 = 0;
+            for (; c0 + 16 <= w; c0 += 16)
+                transposeHeights(rows.data(), c0, lanes.heights.data() + 16 * static_cast<size_t>(c0));
+            for (; c0 < w; ++c0)
+                for (size_t i = 0; i < 16; ++i)
+                    lanes.heights[16 * static_cast<size_t>(c0) + i] = rows[i][c0];
+            horizontalWide(lanes, w, m1 - mFirst, t.stepLength.data(), xs.data() + static_cast<size_t>(mFirst - m0) * stride,
+                           static_cast<int32_t>(stride));
+        } else
+#endif
+        {
+            for (int32_t m = mFirst; m < m1; ++m)
+                horizontalPass(mapRow(m), w, t, xs.data() + static_cast<size_t>(m - m0) * stride);
+        }
+        for (int32_t m = mFirst; m < m1; ++m) {
             const uint8_t* row = mapRow(m);
-            horizontalPass(row, w, t, xs.data());
-            lensRow(src, dst, row, mapRow(m - 1), mapRow(m + 1), xs.data(), ys.data() + static_cast<size_t>(m - m0) * stride, x,
-                    baseRow, baseRow + m, first, last, light, t, path);
+            lensRow(src, dst, row, mapRow(m - 1), mapRow(m + 1), xs.data() + static_cast<size_t>(m - m0) * stride,
+                    ys.data() + static_cast<size_t>(m - m0) * stride, x, baseRow, baseRow + m, first, last, light, t, path);
         }
     }
 }
@@ -793,6 +1084,8 @@ void addBrightness(Surface& dst, const Surface& src, double strength, PixelPath 
     for (int32_t y = 0; y < dst.height; ++y)
         brightnessRow(row32(dst, y), surfaceRow(src, y), dst.width, table, path);
 }
+
+void limitEffectLoops(PixelLoopLimit limit) { effectLoopLimit = limit; }
 
 int32_t lensLight(int32_t u, int32_t v)
 {

@@ -4,6 +4,7 @@
 #include "raster/rect.h"
 #include "raster/resample.h"
 #include "raster/surface.h"
+#include "render/maskProgram.h"
 
 #include <cstdint>
 
@@ -38,6 +39,11 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
                  PixelPath path = PixelPath::fastest);
 // Adds round((byte − 128) × strength) of an 8-bit image (same size) to blue, green and red.
 void addBrightness(Surface& dst, const Surface& src, double strength, PixelPath path = PixelPath::fastest);
+
+// The lens runs on AVX-512 where the processor has it; tests limit it, as
+// limitPixelLoops does for the mask programs, to hold the narrower paths to
+// the same bytes.
+void limitEffectLoops(PixelLoopLimit limit);
 
 // The lens's light for the slopes u, v (−128 … 127): 0 for a flat surface,
 // positive for a slope facing the light at the upper left. Kept exact in

@@ -305,6 +305,8 @@ TEST_F(EffectsTest, TheLensFollowsItsRule)
         {"rough heights", {40, 33}, {8, 12}, 1},
         {"patches of zero", {64, 50}, {3, 4}, 2},
         {"a map larger than the view", {120, 90}, {-10, -8}, 2},
+        {"a hill of odd width", {77, 41}, {6, 13}, 0},
+        {"patches of zero, odd width", {53, 37}, {31, 2}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,8 +321,18 @@ TEST_F(EffectsTest, TheLensFollowsItsRule)
             fillWord(expected, 0x01020304);
             fillWord(got, 0x01020304);
             referenceLens(map, expected, src, c.at.x, c.at.y, strength);
-            for (const PixelPath path : {PixelPath::fastest, PixelPath::portable}) {
-                lensOverlay(map, got, src, c.at.x, c.at.y, strength, path);
+            struct Variant {
+                const char* name;
+                PixelPath path;
+                PixelLoopLimit limit;
+            };
+            for (const Variant v : {Variant{"widest", PixelPath::fastest, PixelLoopLimit::none},
+                                    Variant{"packed", PixelPath::fastest, PixelLoopLimit::sse2},
+                                    Variant{"portable", PixelPath::portable, PixelLoopLimit::none}}) {
+                SCOPED_TRACE(v.name);
+                limitEffectLoops(v.limit);
+                lensOverlay(map, got, src, c.at.x, c.at.y, strength, v.path);
+                limitEffectLoops(PixelLoopLimit::none);
                 EXPECT_TRUE(sameBytes(got, expected));
             }
         }
