@@ -703,6 +703,82 @@ void lensQuadPacked(uint32_t* out, const uint8_t* srcPixels, int32_t srcStride, 
 }
 #endif
 
+#if defined(TILVERN_X86) && defined(__SSE2__)
+// The light for every pair of slope bytes (du, dv) at this strength, with
+// room after the last entry for a four-byte read of it.
+std::vector<int16_t> lightBySlopes(const std::array<int16_t, 65536>& light, const LensTables& t)
+{
+    std::vector<int16_t> table(65536 + 2, 0);
+    for (size_t du = 0; du < 256; ++du) {
+        const size_t r = static_cast<size_t>(t.slope[du ^ 0x80u]) * 256;
+        for (size_t dv = 0; dv < 256; ++dv)
+            table[du * 256 + dv] = light[r + t.slope[dv ^ 0x80u]];
+    }
+    return table;
+}
+
+// Sixteen neighbouring output pixels of the lens at once, the same sums as
+// lensPixelPacked: false, with nothing written, unless every sample and its
+// neighbours lie inside src. originX, originY and the 16.16 points xs, ys
+// must add up within 32 bits, and every row offset too.
+TILVERN_WIDE bool lensSixteen(uint32_t* out, const uint8_t* srcPixels, int32_t srcStride, int32_t srcW, int32_t srcH, const int32_t* xs,
+                              const int32_t* ys, int32_t originX, int32_t originY, __m128i du, __m128i dv, const int16_t* lightBy)
+{
+    if (srcW < 2 || srcH < 2)
+        return false;
+    const __m512i sx = _mm512_add_epi32(_mm512_loadu_si512(xs), _mm512_set1_epi32(originX));
+    const __m512i sy = _mm512_add_epi32(_mm512_loadu_si512(ys), _mm512_set1_epi32(originY));
+    const __m512i ix = _mm512_maskz_srai_epi32(0xFFFF, sx, 16), iy = _mm512_maskz_srai_epi32(0xFFFF, sy, 16);
+    // Unsigned: a negative column or row counts as beyond the far edge.
+    if ((_mm512_cmple_epu32_mask(ix, _mm512_set1_epi32(srcW - 2)) & _mm512_cmple_epu32_mask(iy, _mm512_set1_epi32(srcH - 2))) != 0xFFFF)
+        return false;
+    // Weights in 15-bit fixed point, (a × b) >> 16 by the unsigned high
+    // multiply of the low halves; per pixel [w00 | w10] and [w01 | w11].
+    const __m512i low = _mm512_set1_epi32(0xFFFF), most = _mm512_set1_epi32(32767);
+    const __m512i fx = _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(sx, low), 1), fy = _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(sy, low), 1);
+    const __m512i gx = _mm512_sub_epi32(most, fx), gy = _mm512_sub_epi32(most, fy);
+    const __m512i top = _mm512_or_si512(_mm512_mulhi_epu16(gx, gy), _mm512_maskz_slli_epi32(0xFFFF, _mm512_mulhi_epu16(fx, gy), 16));
+    const __m512i bottom = _mm512_or_si512(_mm512_mulhi_epu16(gx, fy), _mm512_maskz_slli_epi32(0xFFFF, _mm512_mulhi_epu16(fx, fy), 16));
+    // The light joins the rounding: (sum + 8192 + light × 2^14) >> 14 is
+    // the rounded channel plus the light.
+    const __m512i slopes = _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, du), 8), _mm512_maskz_cvtepu8_epi32(0xFFFF, dv));
+    const __m512i lit = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, slopes, lightBy, 2);
+    const __m512i bias = _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_srai_epi32(0xFFFF, _mm512_maskz_slli_epi32(0xFFFF, lit, 16), 16), 14), _mm512_set1_epi32(8192));
+    // Each pixel's pair of neighbours as one 64-bit gather, from its row and the next.
+    const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(iy, _mm512_set1_epi32(srcStride)), _mm512_maskz_slli_epi32(0xFFFF, ix, 2));
+    const __m256i offsetLo = _mm512_maskz_extracti64x4_epi64(0xF, offset, 0), offsetHi = _mm512_maskz_extracti64x4_epi64(0xF, offset, 1);
+    const uint8_t* below = srcPixels + srcStride;
+    const __m512i top0 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, offsetLo, srcPixels, 1);
+    const __m512i top1 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, offsetHi, srcPixels, 1);
+    const __m512i bottom0 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, offsetLo, below, 1);
+    const __m512i bottom1 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, offsetHi, below, 1);
+    // A 128-bit lane holds two pixels' pairs; spread the first (or second)
+    // of them into (left, right) 16-bit pairs per channel for one multiply-add.
+    const __m512i firstPair = _mm512_set4_epi32(static_cast<int>(0x80078003u), static_cast<int>(0x80068002u), static_cast<int>(0x80058001u),
+                                                static_cast<int>(0x80048000u));
+    const __m512i secondPair = _mm512_set4_epi32(static_cast<int>(0x800F800Bu), static_cast<int>(0x800E800Au), static_cast<int>(0x800D8009u),
+                                                 static_cast<int>(0x800C8008u));
+    __m512i sums[4];
+    const __m512i* tops[2] = {&top0, &top1};
+    const __m512i* bottoms[2] = {&bottom0, &bottom1};
+    for (int g = 0; g < 2; ++g)
+        for (int h = 0; h < 2; ++h) {
+            // Lane L of these sums serves pixel 8 g + h + 2 L.
+            const __m512i which = _mm512_add_epi32(_mm512_set_epi32(6, 6, 6, 6, 4, 4, 4, 4, 2, 2, 2, 2, 0, 0, 0, 0), _mm512_set1_epi32(8 * g + h));
+            const __m512i spread = h == 0 ? firstPair : secondPair;
+            const __m512i sum = _mm512_add_epi32(
+                _mm512_madd_epi16(_mm512_shuffle_epi8(*tops[g], spread), _mm512_maskz_permutexvar_epi32(0xFFFF, which, top)),
+                _mm512_madd_epi16(_mm512_shuffle_epi8(*bottoms[g], spread), _mm512_maskz_permutexvar_epi32(0xFFFF, which, bottom)));
+            sums[2 * g + h] = _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(sum, _mm512_maskz_permutexvar_epi32(0xFFFF, which, bias)), 14);
+        }
+    // Lane L now holds pixels 2 L, 2 L + 1, 8 + 2 L, 9 + 2 L: put them in order.
+    const __m512i packedPixels = _mm512_packus_epi16(_mm512_packs_epi32(sums[0], sums[1]), _mm512_packs_epi32(sums[2], sums[3]));
+    const __m512i order = _mm512_set_epi32(15, 14, 11, 10, 7, 6, 3, 2, 13, 12, 9, 8, 5, 4, 1, 0);
+    _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi32(0xFFFF, order, packedPixels));
+    return true;
+}
+#endif
+
 // Short stretches by hand: a library copy costs more than the pixels.
 void copyPixels(uint32_t* to, const uint32_t* from, int32_t n)
 {
@@ -720,7 +796,7 @@ void copyPixels(uint32_t* to, const uint32_t* from, int32_t n)
 // is flat and level around them map to themselves without light: copied.
 void lensRow(const Surface& src, Surface& dst, const uint8_t* row, const uint8_t* prev, const uint8_t* next, const int32_t* xs,
              const int32_t* ys, int32_t x, int64_t baseRow, int64_t dstRow, int32_t first, int32_t last, const std::array<int16_t, 65536>& light,
-             const LensTables& t, PixelPath path)
+             const LensTables& t, PixelPath path, const int16_t* lightBy)
 {
     // Indexed from the rows' starts: x may be negative.
     uint32_t* out = reinterpret_cast<uint32_t*>(dst.pixels + static_cast<ptrdiff_t>(dstRow) * dst.rowBytes);
@@ -771,6 +847,21 @@ void lensRow(const Surface& src, Surface& dst, const uint8_t* row, const uint8_t
         }
         if (flat == (1u << n) - 1)
             continue;
+#if defined(TILVERN_X86) && defined(__SSE2__)
+        // Sixteen at once where all their samples lie inside src; flat ones
+        // among them come out as copies.
+        if (lightBy && fitsIn32 && n == 16 &&
+            lensSixteen(out + (x + c0), srcPixels, static_cast<int32_t>(srcStride), srcW, srcH, xs + c0, ys + c0, static_cast<int32_t>(originX),
+                        static_cast<int32_t>(originY), _mm_loadu_si128(reinterpret_cast<const __m128i*>(du.data())),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(dv.data())), lightBy)) {
+            if (c0 > copyFrom)
+                copyPixels(out + (x + copyFrom), in + (x + copyFrom), c0 - copyFrom);
+            copyFrom = c0 + 16;
+            continue;
+        }
+#else
+        (void)lightBy;
+#endif
         for (int32_t j = 0; j < n; ++j) {
             const int32_t col = c0 + j;
             // Flat and level: the lens maps the pixel to itself without light.
@@ -992,6 +1083,11 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
 
     const bool wide = wideLens(path);
     ColumnRuns runs = measureColumnRuns(heightMap, t, wide);
+    std::vector<int16_t> lightBy;
+#if defined(TILVERN_X86) && defined(__SSE2__)
+    if (wide)
+        lightBy = lightBySlopes(light, t);
+#endif
     std::vector<double> pos(static_cast<size_t>(w), 0.0);
     std::vector<double> k(static_cast<size_t>(w), 0.0);
     const size_t stride = static_cast<size_t>(w);
@@ -1067,7 +1163,8 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
         for (int32_t m = mFirst; m < m1; ++m) {
             const uint8_t* row = mapRow(m);
             lensRow(src, dst, row, mapRow(m - 1), mapRow(m + 1), xs.data() + static_cast<size_t>(m - m0) * stride,
-                    ys.data() + static_cast<size_t>(m - m0) * stride, x, baseRow, baseRow + m, first, last, light, t, path);
+                    ys.data() + static_cast<size_t>(m - m0) * stride, x, baseRow, baseRow + m, first, last, light, t, path,
+                    lightBy.empty() ? nullptr : lightBy.data());
         }
     }
 }
