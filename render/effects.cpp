@@ -339,6 +339,18 @@ TILVERN_WIDE inline __m512i stepIndex8(__m128i next, __m128i here)
     return _mm512_maskz_cvtepu8_epi64(0xFF, _mm_xor_si128(_mm_sub_epi8(next, here), _mm_set1_epi8(static_cast<char>(0x80))));
 }
 
+// The step lengths for eight lanes' height differences next − here. Small
+// differences, as a smooth surface has nearly everywhere, come from two
+// registers of the table; the others are gathered.
+TILVERN_WIDE inline __m512d stepLengths8(__m128i next, __m128i here, __mmask8 nz, const double* stepLength)
+{
+    const __m128i d = _mm_sub_epi8(next, here);
+    const __m128i near = _mm_add_epi8(d, _mm_set1_epi8(8)); // 0 … 15 for −8 … 7
+    if ((_mm_test_epi8_mask(near, _mm_set1_epi8(static_cast<char>(0xF0))) & nz) == 0)
+        return _mm512_permutex2var_pd(_mm512_loadu_pd(stepLength + 120), _mm512_maskz_cvtepu8_epi64(0xFF, near), _mm512_loadu_pd(stepLength + 128));
+    return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), nz, stepIndex8(next, here), stepLength, 8);
+}
+
 // roundNearest on eight lanes: the low 32 bits of x + 1.5 × 2^52.
 TILVERN_WIDE inline __m256i roundNearest8(__m512d x)
 {
@@ -357,7 +369,7 @@ TILVERN_WIDE int32_t measureRowWide(const uint8_t* row, const uint8_t* next, boo
         if (!nz)
             continue;
         const __m128i there = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + col));
-        const __m512d len = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), nz, stepIndex8(there, here), stepLength, 8);
+        const __m512d len = stepLengths8(there, here, nz, stepLength);
         const __m512d total = _mm512_loadu_pd(sum + col);
         _mm512_storeu_pd(sum + col, _mm512_mask_add_pd(total, nz, total, len));
         const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(count + col));
@@ -400,7 +412,7 @@ TILVERN_WIDE int32_t verticalRowWide(const uint8_t* row, const uint8_t* next, co
             pos[c] = m - 0.5;
         }
         const __m128i there = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + col));
-        const __m512d len = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), nz, stepIndex8(there, here), stepLength, 8);
+        const __m512d len = stepLengths8(there, here, nz, stepLength);
         const __m512d step = _mm512_mul_pd(len, _mm512_loadu_pd(k + col));
         __m512d p = _mm512_add_pd(_mm512_loadu_pd(pos + col), step);
         const __m256i y = roundNearest8(_mm512_mul_pd(p, toFixed));
@@ -457,9 +469,8 @@ TILVERN_WIDE inline __m128i laneHeights(const uint8_t* t, int32_t c)
 // The step lengths of sixteen lanes, eight in each half.
 TILVERN_WIDE inline void laneSteps(__m128i next, __m128i here, __mmask16 nz, const double* stepLength, __m512d& lo, __m512d& hi)
 {
-    lo = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), static_cast<__mmask8>(nz), stepIndex8(next, here), stepLength, 8);
-    hi = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), static_cast<__mmask8>(nz >> 8), stepIndex8(_mm_srli_si128(next, 8), _mm_srli_si128(here, 8)),
-                                  stepLength, 8);
+    lo = stepLengths8(next, here, static_cast<__mmask8>(nz), stepLength);
+    hi = stepLengths8(_mm_srli_si128(next, 8), _mm_srli_si128(here, 8), static_cast<__mmask8>(nz >> 8), stepLength);
 }
 
 TILVERN_WIDE void horizontalWide(RowLanes& lanes, int32_t w, int32_t count, const double* stepLength, int32_t* xs, int32_t stride)
