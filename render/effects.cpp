@@ -716,15 +716,21 @@ void lensQuadPacked(uint32_t* out, const uint8_t* srcPixels, int32_t srcStride, 
 
 #if defined(TILVERN_X86) && defined(__SSE2__)
 // The light for every pair of slope bytes (du, dv) at this strength, with
-// room after the last entry for a four-byte read of it.
+// room after the last entry for a four-byte read of it; from gentleLightAt
+// on, the light of du, dv = −4 … 3 again, at (du + 4) × 8 + dv + 4.
+constexpr size_t gentleLightAt = 65536 + 32;
+
 std::vector<int16_t> lightBySlopes(const std::array<int16_t, 65536>& light, const LensTables& t)
 {
-    std::vector<int16_t> table(65536 + 2, 0);
+    std::vector<int16_t> table(gentleLightAt + 64, 0);
     for (size_t du = 0; du < 256; ++du) {
         const size_t r = static_cast<size_t>(t.slope[du ^ 0x80u]) * 256;
         for (size_t dv = 0; dv < 256; ++dv)
             table[du * 256 + dv] = light[r + t.slope[dv ^ 0x80u]];
     }
+    for (size_t u = 0; u < 8; ++u)
+        for (size_t v = 0; v < 8; ++v)
+            table[gentleLightAt + u * 8 + v] = table[((u - 4) & 0xFF) * 256 + ((v - 4) & 0xFF)];
     return table;
 }
 
@@ -733,7 +739,8 @@ std::vector<int16_t> lightBySlopes(const std::array<int16_t, 65536>& light, cons
 // neighbours lie inside src. originX, originY and the 16.16 points xs, ys
 // must add up within 32 bits, and every row offset too.
 TILVERN_WIDE bool lensSixteen(uint32_t* out, const uint8_t* srcPixels, int32_t srcStride, int32_t srcW, int32_t srcH, const int32_t* xs,
-                              const int32_t* ys, int32_t originX, int32_t originY, __m128i du, __m128i dv, const int16_t* lightBy)
+                              const int32_t* ys, int32_t originX, int32_t originY, __m128i du, __m128i dv, const int16_t* lightBy,
+                              const int16_t* gentleLight)
 {
     if (srcW < 2 || srcH < 2)
         return false;
@@ -752,8 +759,18 @@ TILVERN_WIDE bool lensSixteen(uint32_t* out, const uint8_t* srcPixels, int32_t s
     const __m512i bottom = _mm512_or_si512(_mm512_mulhi_epu16(gx, fy), _mm512_maskz_slli_epi32(0xFFFF, _mm512_mulhi_epu16(fx, fy), 16));
     // The light joins the rounding: (sum + 8192 + light × 2^14) >> 14 is
     // the rounded channel plus the light.
-    const __m512i slopes = _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, du), 8), _mm512_maskz_cvtepu8_epi32(0xFFFF, dv));
-    const __m512i lit = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, slopes, lightBy, 2);
+    // Gentle slopes, −4 … 3 both ways, as a smooth surface has nearly
+    // everywhere, find their light in two registers; the others gather it.
+    const __m128i nearU = _mm_add_epi8(du, _mm_set1_epi8(4)), nearV = _mm_add_epi8(dv, _mm_set1_epi8(4));
+    __m512i lit;
+    if (_mm_test_epi8_mask(_mm_or_si128(nearU, nearV), _mm_set1_epi8(static_cast<char>(0xF8))) == 0) {
+        const __m512i near = _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_add_epi8(_mm_slli_epi16(nearU, 3), nearV));
+        lit = _mm512_permutex2var_epi16(_mm512_loadu_si512(gentleLight), near, _mm512_loadu_si512(gentleLight + 32));
+    } else {
+        const __m512i slopes =
+            _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, du), 8), _mm512_maskz_cvtepu8_epi32(0xFFFF, dv));
+        lit = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, slopes, lightBy, 2);
+    }
     const __m512i bias = _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_srai_epi32(0xFFFF, _mm512_maskz_slli_epi32(0xFFFF, lit, 16), 16), 14), _mm512_set1_epi32(8192));
     // Each pixel's pair of neighbours as one 64-bit gather, from its row and the next.
     const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(iy, _mm512_set1_epi32(srcStride)), _mm512_maskz_slli_epi32(0xFFFF, ix, 2));
@@ -864,7 +881,7 @@ void lensRow(const Surface& src, Surface& dst, const uint8_t* row, const uint8_t
         if (lightBy && fitsIn32 && n == 16 &&
             lensSixteen(out + (x + c0), srcPixels, static_cast<int32_t>(srcStride), srcW, srcH, xs + c0, ys + c0, static_cast<int32_t>(originX),
                         static_cast<int32_t>(originY), _mm_loadu_si128(reinterpret_cast<const __m128i*>(du.data())),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(dv.data())), lightBy)) {
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(dv.data())), lightBy, lightBy + gentleLightAt)) {
             if (c0 > copyFrom)
                 copyPixels(out + (x + copyFrom), in + (x + copyFrom), c0 - copyFrom);
             copyFrom = c0 + 16;

@@ -296,7 +296,7 @@ TEST_F(EffectsTest, TheLensFollowsItsRule)
         const char* name;
         Point size;
         Point at;
-        int kind; // 0 hill, 1 random heights, 2 random with zero patches
+        int kind; // 0 hill, 1 random heights, 2 random with zero patches, 3 low hill
     };
     const Case cases[] = {
         {"a hill inside", {50, 40}, {20, 10}, 0},
@@ -306,12 +306,13 @@ TEST_F(EffectsTest, TheLensFollowsItsRule)
         {"patches of zero", {64, 50}, {3, 4}, 2},
         {"a map larger than the view", {120, 90}, {-10, -8}, 2},
         {"a hill of odd width", {77, 41}, {6, 13}, 0},
+        {"a low wide hill, gentle everywhere", {89, 45}, {0, 11}, 3},
         {"patches of zero, odd width", {53, 37}, {31, 2}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Surface map = c.kind == 0 ? hill(c.size.x, c.size.y, 110) : image(c.size.x, c.size.y, 8);
-        if (c.kind != 0)
+        Surface map = c.kind == 0 || c.kind == 3 ? hill(c.size.x, c.size.y, c.kind == 0 ? 110 : 14) : image(c.size.x, c.size.y, 8);
+        if (c.kind == 1 || c.kind == 2)
             for (int32_t yy = 0; yy < c.size.y; ++yy)
                 for (int32_t xx = 0; xx < c.size.x; ++xx)
                     surfaceRow(map, yy)[xx] = c.kind == 2 && ((xx / 7 + yy / 5) % 3 == 0) ? 0 : static_cast<uint8_t>(random());
