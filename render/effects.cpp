@@ -451,10 +451,7 @@ void transposeHeights(const uint8_t* const* rows, int32_t c0, uint8_t* out)
     }
 }
 
-// The horizontal pass for up to sixteen rows at once, one per lane: the
-// rows' heights laid out column by column (see transposeHeights), each
-// lane keeping its own runs. X of row i, column c goes to xs[i × stride + c]
-// for columns 0 … w − 2 and rows below count.
+// Up to sixteen rows of the map side by side for the horizontal pass.
 struct RowLanes {
     std::vector<uint8_t> heights;              // 16 per column
     std::array<std::vector<double>, 16> k;     // each lane's runs in order
@@ -473,6 +470,10 @@ TILVERN_WIDE inline void laneSteps(__m128i next, __m128i here, __mmask16 nz, con
     hi = stepLengths8(_mm_srli_si128(next, 8), _mm_srli_si128(here, 8), static_cast<__mmask8>(nz >> 8), stepLength);
 }
 
+// The horizontal pass for up to sixteen rows at once, one per lane, each
+// lane keeping its own runs; the same steps as horizontalPass. X of row i,
+// column c goes to xs[i × stride + c] for columns 0 … w − 2 and rows below
+// count.
 TILVERN_WIDE void horizontalWide(RowLanes& lanes, int32_t w, int32_t count, const double* stepLength, int32_t* xs, int32_t stride)
 {
     const uint8_t* t = lanes.heights.data();
@@ -753,12 +754,11 @@ TILVERN_WIDE bool lensSixteen(uint32_t* out, const uint8_t* srcPixels, int32_t s
     // Weights in 15-bit fixed point, (a × b) >> 16 by the unsigned high
     // multiply of the low halves; per pixel [w00 | w10] and [w01 | w11].
     const __m512i low = _mm512_set1_epi32(0xFFFF), most = _mm512_set1_epi32(32767);
-    const __m512i fx = _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(sx, low), 1), fy = _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(sy, low), 1);
+    const __m512i fx = _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(sx, low), 1);
+    const __m512i fy = _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(sy, low), 1);
     const __m512i gx = _mm512_sub_epi32(most, fx), gy = _mm512_sub_epi32(most, fy);
     const __m512i top = _mm512_or_si512(_mm512_mulhi_epu16(gx, gy), _mm512_maskz_slli_epi32(0xFFFF, _mm512_mulhi_epu16(fx, gy), 16));
     const __m512i bottom = _mm512_or_si512(_mm512_mulhi_epu16(gx, fy), _mm512_maskz_slli_epi32(0xFFFF, _mm512_mulhi_epu16(fx, fy), 16));
-    // The light joins the rounding: (sum + 8192 + light × 2^14) >> 14 is
-    // the rounded channel plus the light.
     // Gentle slopes, −4 … 3 both ways, as a smooth surface has nearly
     // everywhere, find their light in two registers; the others gather it.
     const __m128i nearU = _mm_add_epi8(du, _mm_set1_epi8(4)), nearV = _mm_add_epi8(dv, _mm_set1_epi8(4));
@@ -771,7 +771,11 @@ TILVERN_WIDE bool lensSixteen(uint32_t* out, const uint8_t* srcPixels, int32_t s
             _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, du), 8), _mm512_maskz_cvtepu8_epi32(0xFFFF, dv));
         lit = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, slopes, lightBy, 2);
     }
-    const __m512i bias = _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_srai_epi32(0xFFFF, _mm512_maskz_slli_epi32(0xFFFF, lit, 16), 16), 14), _mm512_set1_epi32(8192));
+    // The light joins the rounding: (sum + 8192 + light × 2^14) >> 14 is
+    // the rounded channel plus the light. Each lane holds its light in the
+    // low 16 bits.
+    const __m512i light = _mm512_maskz_srai_epi32(0xFFFF, _mm512_maskz_slli_epi32(0xFFFF, lit, 16), 16);
+    const __m512i bias = _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, light, 14), _mm512_set1_epi32(8192));
     // Each pixel's pair of neighbours as one 64-bit gather, from its row and the next.
     const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(iy, _mm512_set1_epi32(srcStride)), _mm512_maskz_slli_epi32(0xFFFF, ix, 2));
     const __m256i offsetLo = _mm512_maskz_extracti64x4_epi64(0xF, offset, 0), offsetHi = _mm512_maskz_extracti64x4_epi64(0xF, offset, 1);

@@ -11,8 +11,9 @@
 // All work on 32-bit surfaces (blue, green, red, a fourth byte), rows bottom-up;
 // rectangles are top-down, half-open. Weights w of 0 … 255 act as w + 1 from 128 up.
 //
-// Every routine runs on packed 16-bit lanes (SSE2 on x86-64) unless path asks
-// for the portable one; both give the same bytes. Images of the wrong depth
+// Every routine runs on packed 16-bit lanes (SSE2 on x86-64, the lens on
+// AVX-512 where the processor has it) unless path asks for the portable one;
+// all give the same bytes. Images of the wrong depth
 // or of mismatched sizes are left alone, and rectangles are clipped to the
 // images, so bad arguments draw nothing rather than reach outside a buffer.
 
@@ -40,9 +41,9 @@ void lensOverlay(const Surface& heightMap, Surface& dst, const Surface& src, int
 // Adds round((byte − 128) × strength) of an 8-bit image (same size) to blue, green and red.
 void addBrightness(Surface& dst, const Surface& src, double strength, PixelPath path = PixelPath::fastest);
 
-// The lens runs on AVX-512 where the processor has it; tests limit it, as
-// limitPixelLoops does for the mask programs, to hold the narrower paths to
-// the same bytes.
+// The lens runs on 512-bit lanes where the processor has AVX-512; either
+// limit keeps it on its packed SSE2 path, as limitPixelLoops does for the
+// mask programs, so that tests can hold every path to the same bytes.
 void limitEffectLoops(PixelLoopLimit limit);
 
 // The lens's light for the slopes u, v (−128 … 127): 0 for a flat surface,
