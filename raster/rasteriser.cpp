@@ -761,6 +761,23 @@ inline Crossing crossingOf(const Vertex& p, const Vertex& q, const PixelFrame& f
     return c;
 }
 
+// The side alone of crossingOf, for pixels that need no crossing point.
+inline int crossingCode(const Vertex& p, const Vertex& q, const PixelFrame& f)
+{
+    if (q.cellX == f.x && q.cellY == f.y)
+        return inPixel;
+    const double dy = q.y - p.y;
+    const bool down = dy >= 0;
+    const double yb = down ? f.bottom : f.top;
+    const double dx = q.x - p.x;
+    const bool leftwards = dx < 0;
+    const double xEdge = leftwards ? f.left : f.right;
+    const double t1 = (xEdge - p.x) * dy;
+    const double t2 = (yb - p.y) * dx;
+    const bool across = leftwards ? ((t1 - t2 >= 0) != down || t1 == t2) : ((t1 - t2 < 0) != down);
+    return across ? (down ? bottom : top) : (leftwards ? left : right);
+}
+
 constexpr bool onTop(int code) { return code == inPixel || code == top; }
 
 inline int subScanline(double y, int32_t r)
@@ -986,7 +1003,7 @@ private:
         const PixelFrame frame = frameOf(x, r);
         for (size_t k : s_.present) {
             ActiveRun& a = active[k];
-            const Crossing e = crossingOf(v_[a.cursor], v_[a.cursor - a.dir], frame);
+            const int e = crossingCode(v_[a.cursor], v_[a.cursor - a.dir], frame);
             const Vertex& start = v_[a.cursor - a.dir];
             prevX_ = start.x;
             prevY_ = start.y;
@@ -998,10 +1015,10 @@ private:
             }
             const int32_t next = last + a.dir;
             addCoverageSegment(v_[next].x, v_[next].y, 2 * next - a.dir);
-            const Crossing f = crossingOf(v_[last], v_[next], frame);
-            if (onTop(e.code) != onTop(f.code))
+            const int f = crossingCode(v_[last], v_[next], frame);
+            if (onTop(e) != onTop(f))
                 st.insideTop = !st.insideTop;
-            if ((e.code == bottom) != (f.code == bottom))
+            if ((e == bottom) != (f == bottom))
                 st.insideBottom = !st.insideBottom;
         }
         emitCoverage(st, x, r, multiEdgeCoverage(st, x, r));
@@ -1043,13 +1060,17 @@ private:
         const double row = static_cast<double>(r);
         double lines[16][perLine];
         uint32_t counts[16] = {};
+        // Sub-scanline i lies at row + 1/32 + i/16, a sum that is exact, so
+        // stepping by 1/16 meets the same heights. floorInt may come out
+        // one above floor, which the step of margin either way absorbs.
+        const double firstLine = row + 1.0 / 32;
         for (const Segment& g : s_.segments) {
             if (g.y0 == g.y1)
                 continue;
-            const int from = std::max(0, static_cast<int>(std::floor((g.y0 - row) * 16 - 0.5)) - 1);
-            const int to = std::min(15, static_cast<int>(std::floor((g.y1 - row) * 16 - 0.5)) + 1);
-            for (int i = from; i <= to; ++i) {
-                const double ys = row + 1.0 / 32 + i / 16.0;
+            const int from = std::max(0, floorInt((g.y0 - row) * 16 - 0.5) - 1);
+            const int to = std::min(15, floorInt((g.y1 - row) * 16 - 0.5) + 1);
+            double ys = firstLine + from / 16.0;
+            for (int i = from; i <= to; ++i, ys += 1.0 / 16) {
                 if (!(g.y0 <= ys && ys <= g.y1))
                     continue;
                 const double xc = g.x0 + g.slope * (ys - g.y0);
@@ -1098,13 +1119,17 @@ private:
         std::vector<double>& xs = s_.crossings;
         uint32_t counts[16] = {};
         hits.clear();
+        // Sub-scanline i lies at row + 1/32 + i/16, a sum that is exact, so
+        // stepping by 1/16 meets the same heights. floorInt may come out
+        // one above floor, which the step of margin either way absorbs.
+        const double firstLine = row + 1.0 / 32;
         for (const Segment& g : s_.segments) {
             if (g.y0 == g.y1)
                 continue;
-            const int from = std::max(0, static_cast<int>(std::floor((g.y0 - row) * 16 - 0.5)) - 1);
-            const int to = std::min(15, static_cast<int>(std::floor((g.y1 - row) * 16 - 0.5)) + 1);
-            for (int i = from; i <= to; ++i) {
-                const double ys = row + 1.0 / 32 + i / 16.0;
+            const int from = std::max(0, floorInt((g.y0 - row) * 16 - 0.5) - 1);
+            const int to = std::min(15, floorInt((g.y1 - row) * 16 - 0.5) + 1);
+            double ys = firstLine + from / 16.0;
+            for (int i = from; i <= to; ++i, ys += 1.0 / 16) {
                 if (!(g.y0 <= ys && ys <= g.y1))
                     continue;
                 const double xc = g.x0 + g.slope * (ys - g.y0);
