@@ -60,6 +60,11 @@ struct BoardView {
     double zoomY = 1;
 
     Rect pendingRect;
+    // Buffer pixels that hold boardFilledPixel and nothing drawn since: a
+    // group's repaint after its move fills only what the one before the move
+    // left out. Emptied by everything else that draws into the back buffer.
+    Rect boardFilled;
+    uint32_t boardFilledPixel = 0;
     static constexpr int32_t effectRectCapacity = 256;
     std::array<Rect, effectRectCapacity> effectRects{};
     std::array<uint8_t, effectRectCapacity> effectRedraw{};
@@ -128,6 +133,8 @@ void paintBackground(BoardView& view, const Rect& rect);
 void fillBackground(BoardView& view, const Rect& rect);
 void fillBackgroundDeferred(BoardView& view, const Rect& rect);
 void flushPending(BoardView& view);
+// Something other than a board fill drew into the back buffer.
+inline void forgetBoardFilled(BoardView& view) { view.boardFilled = {}; }
 void compose(BoardView& view);
 // Brings the back buffer up to date and shows rect (buffer space) in the window.
 void paint(BoardView& view, const Rect& rect);

@@ -179,6 +179,7 @@ void drawPiece(BoardView& view, Piece& piece)
     piece.spanDrawn = 0;
     if (piece.damageCount == 0 && !piece.damageWhole)
         return;
+    forgetBoardFilled(view);
     Puzzle& puzzle = *view.puzzle;
     const CellMetrics& m = view.masks.metrics;
     const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
@@ -281,6 +282,7 @@ void flushSpans(BoardView& view)
 {
     // The same runs in every row of the cells, one copy per run and row.
     if (view.spanCount > 0 && view.puzzle) {
+        forgetBoardFilled(view);
         const int32_t* pairs = view.puzzle->spanList.data();
         // Run by run down the image: back by a stride in both bottom-up images.
         for (int32_t k = 0; k < view.spanCount; k += 2)

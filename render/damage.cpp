@@ -113,9 +113,32 @@ void damageAround(BoardView& view, const Piece& centre, std::initializer_list<in
     }
 }
 
+// Notes that the buffer rectangle b holds board colour now.
+void noteBoardFilled(BoardView& view, const Rect& b)
+{
+    Rect& k = view.boardFilled;
+    if (rectIsEmpty(k) || view.boardFilledPixel != view.boardPixel) {
+        k = b;
+        view.boardFilledPixel = view.boardPixel;
+        return;
+    }
+    Rect u;
+    rectUnion(u, k, b);
+    // The union holds board colour only where the two cover it; otherwise
+    // the larger of them is kept.
+    const bool columns = k.left == b.left && k.right == b.right && b.top <= k.bottom && k.top <= b.bottom;
+    const bool rows = k.top == b.top && k.bottom == b.bottom && b.left <= k.right && k.left <= b.right;
+    const auto area = [](const Rect& r) { return int64_t{r.width()} * r.height(); };
+    if (u == b || columns || rows)
+        k = u;
+    else if (u != k && area(b) > area(k))
+        k = b;
+}
+
 // previous is the rectangle the run before this one filled: runs of
 // neighbouring rows overlap by their tabs' room, and nothing draws between
-// the runs of one repaint, so what it already filled needs no second fill.
+// the runs of one repaint, so what it already filled needs no second fill;
+// nor does what still holds board colour from the group's last repaint.
 void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& v, Rect& previous)
 {
     const CellMetrics& m = view.masks.metrics;
@@ -124,9 +147,14 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
                                   v);
     if (rectIsEmpty(r))
         return;
-    std::array<Rect, 2> parts{};
-    Rect filled = previous;
-    const int count = rectSubtractBounded(r, &filled, rectIsEmpty(previous) ? 0 : 1, parts.data(), 2);
+    std::array<Rect, 4> parts{};
+    std::array<Rect, 2> filled{};
+    int filledCount = 0;
+    if (!rectIsEmpty(previous))
+        filled[static_cast<size_t>(filledCount++)] = previous;
+    if (!rectIsEmpty(view.boardFilled) && view.boardFilledPixel == view.boardPixel)
+        filled[static_cast<size_t>(filledCount++)] = offsetRect(view.boardFilled, view.scrollX, view.scrollY);
+    const int count = rectSubtractBounded(r, filled.data(), filledCount, parts.data(), static_cast<int>(parts.size()));
     if (count < 0) {
         fillBackgroundDeferred(view, r);
     } else {
@@ -136,6 +164,7 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
         rectUnion(view.pendingRect, view.pendingRect, offsetRect(r, -view.scrollX, -view.scrollY));
     }
     previous = r;
+    noteBoardFilled(view, offsetRect(r, -view.scrollX, -view.scrollY));
     if (length == 1) {
         damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, r);
         return;
@@ -211,6 +240,7 @@ void paintBackground(BoardView& view, const Rect& rect)
     const Rect v = visibleBoardRect(view);
     const Rect c = intersectRects(rect, v);
     if (c != rect) {
+        forgetBoardFilled(view);
         const Rect outside = offsetRect(rect, -view.scrollX, -view.scrollY);
         fillBuffer(view.back, outside, view.facePixel);
         invalidateWindowRect(view, outside);
@@ -292,6 +322,7 @@ void compose(BoardView& view)
         draw(*order[i].piece);
     }
     flushSpans(view);
+    forgetBoardFilled(view);
     view.backStale = false;
     for (const int32_t index : damaged)
         if (index >= 0 && static_cast<size_t>(index) < count)
