@@ -166,6 +166,14 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void wordRowsAvx
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* d = dest + r * destStride;
         const uint8_t* s = source + r * sourceStride;
+        // The next row lies a stride away, beyond what the processor
+        // guesses by itself: asked for while this one is copied.
+        if (r + 1 < rows) {
+            for (int32_t k = 0; k < 3 * n; k += 64)
+                __builtin_prefetch(s + sourceStride + k);
+            for (int32_t k = 0; k < 4 * n; k += 64)
+                __builtin_prefetch(d + destStride + k, 1);
+        }
         if (head > 0)
             _mm512_mask_storeu_epi32(d, headStore, _mm512_maskz_permutexvar_epi8(colour, index, _mm512_maskz_loadu_epi8(headLoad, s)));
         int32_t i = head;
