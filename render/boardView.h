@@ -98,8 +98,12 @@ struct BoardView {
     struct RankedPiece {
         int64_t rank;
         Piece* piece;
+        bool hidden = false; // everything it would draw is copied over by pieces in front
     };
     std::vector<RankedPiece> composeOrder;
+    // Rectangles (zoomed-board space) that pieces in front redraw with
+    // nothing but their picture, gathered from the front while ranking.
+    std::vector<Rect> composeCover;
 };
 
 // Colours from the platform's system colours; called once before use.
