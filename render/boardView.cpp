@@ -271,6 +271,7 @@ void scrollTo(BoardView& view, int32_t x, int32_t y)
         invalidate(view, {x, y, x + bw, y + bh}, true);
         return;
     }
+    forgetBoardFilled(view);
     moveBlock(view.back, c.left - a.left, c.top - a.top, c.width(), c.height(), c.left, c.top);
     if (view.effectActive) {
         moveBlock(view.effect, c.left - a.left, c.top - a.top, c.width(), c.height(), c.left, c.top);
@@ -319,6 +320,7 @@ void moveBlock(Surface& surface, int32_t dstX, int32_t dstY, int32_t w, int32_t 
 void resizeView(BoardView& view, int32_t w, int32_t h)
 {
     ++view.busy;
+    forgetBoardFilled(view);
     Surface back, effect, effectSource;
     // Old pixels that are to be composed again anyway are not copied: the
     // old buffer goes first, so two window-sized buffers never exist at once.

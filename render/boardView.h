@@ -60,6 +60,11 @@ struct BoardView {
     double zoomY = 1;
 
     Rect pendingRect;
+    // Buffer pixels that hold boardFilledPixel and nothing drawn since: a
+    // group's repaint after its move fills only what the one before the move
+    // left out. Emptied by everything else that draws into the back buffer.
+    Rect boardFilled;
+    uint32_t boardFilledPixel = 0;
     static constexpr int32_t effectRectCapacity = 256;
     std::array<Rect, effectRectCapacity> effectRects{};
     std::array<uint8_t, effectRectCapacity> effectRedraw{};
@@ -93,8 +98,12 @@ struct BoardView {
     struct RankedPiece {
         int64_t rank;
         Piece* piece;
+        bool hidden = false; // everything it would draw is copied over by pieces in front
     };
     std::vector<RankedPiece> composeOrder;
+    // Rectangles (zoomed-board space) that pieces in front redraw with
+    // nothing but their picture, gathered from the front while ranking.
+    std::vector<Rect> composeCover;
 };
 
 // Colours from the platform's system colours; called once before use.
@@ -128,6 +137,8 @@ void paintBackground(BoardView& view, const Rect& rect);
 void fillBackground(BoardView& view, const Rect& rect);
 void fillBackgroundDeferred(BoardView& view, const Rect& rect);
 void flushPending(BoardView& view);
+// Something other than a board fill drew into the back buffer.
+inline void forgetBoardFilled(BoardView& view) { view.boardFilled = {}; }
 void compose(BoardView& view);
 // Brings the back buffer up to date and shows rect (buffer space) in the window.
 void paint(BoardView& view, const Rect& rect);

@@ -96,9 +96,9 @@ void copyFromPicture(Surface& target, const Surface& scaled, const Rect& rect, i
     const Rect r = intersectRects(rect, offsetRect(surfaceRect(scaled), -dx, -dy));
     if (rectIsEmpty(r))
         return;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        picturePixelsToWords(pixelAt(target, r.left, y), surfaceRow(scaled, y + dy) + 3 * static_cast<ptrdiff_t>(r.left + dx),
-                             r.width(), scaled.width - (r.left + dx));
+    picturePixelRowsToWords(reinterpret_cast<uint8_t*>(pixelAt(target, r.left, r.top)), -static_cast<ptrdiff_t>(target.rowBytes),
+                            surfaceRow(scaled, r.top + dy) + 3 * static_cast<ptrdiff_t>(r.left + dx),
+                            -static_cast<ptrdiff_t>(scaled.rowBytes), r.width(), r.height(), scaled.width - (r.left + dx));
 }
 
 // Replaces the pixels of dest at (dx, dy) + (i, j) by those of src at
@@ -179,6 +179,7 @@ void drawPiece(BoardView& view, Piece& piece)
     piece.spanDrawn = 0;
     if (piece.damageCount == 0 && !piece.damageWhole)
         return;
+    forgetBoardFilled(view);
     Puzzle& puzzle = *view.puzzle;
     const CellMetrics& m = view.masks.metrics;
     const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
@@ -281,15 +282,13 @@ void flushSpans(BoardView& view)
 {
     // The same runs in every row of the cells, one copy per run and row.
     if (view.spanCount > 0 && view.puzzle) {
+        forgetBoardFilled(view);
         const int32_t* pairs = view.puzzle->spanList.data();
-        for (int32_t row = 0; row < view.masks.metrics.cellPixelHeight; ++row) {
-            // Row by row down the image: back by a stride in both bottom-up images.
-            uint8_t* dest = view.spanDestRow - static_cast<ptrdiff_t>(row) * view.back.rowBytes;
-            const uint8_t* source = view.spanSourceRow - static_cast<ptrdiff_t>(row) * view.scaled.rowBytes;
-            for (int32_t k = 0; k < view.spanCount; k += 2)
-                picturePixelsToWords(reinterpret_cast<uint32_t*>(dest) + pairs[k], source + 3 * static_cast<ptrdiff_t>(pairs[k]),
-                                     pairs[k + 1]);
-        }
+        // Run by run down the image: back by a stride in both bottom-up images.
+        for (int32_t k = 0; k < view.spanCount; k += 2)
+            picturePixelRowsToWords(view.spanDestRow + 4 * static_cast<ptrdiff_t>(pairs[k]), -static_cast<ptrdiff_t>(view.back.rowBytes),
+                                    view.spanSourceRow + 3 * static_cast<ptrdiff_t>(pairs[k]),
+                                    -static_cast<ptrdiff_t>(view.scaled.rowBytes), pairs[k + 1], view.masks.metrics.cellPixelHeight);
     }
     view.spanCount = 0;
     view.spanRow = -1;

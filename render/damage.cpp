@@ -113,9 +113,32 @@ void damageAround(BoardView& view, const Piece& centre, std::initializer_list<in
     }
 }
 
+// Notes that the buffer rectangle b holds board colour now.
+void noteBoardFilled(BoardView& view, const Rect& b)
+{
+    Rect& k = view.boardFilled;
+    if (rectIsEmpty(k) || view.boardFilledPixel != view.boardPixel) {
+        k = b;
+        view.boardFilledPixel = view.boardPixel;
+        return;
+    }
+    Rect u;
+    rectUnion(u, k, b);
+    // The union holds board colour only where the two cover it; otherwise
+    // the larger of them is kept.
+    const bool columns = k.left == b.left && k.right == b.right && b.top <= k.bottom && k.top <= b.bottom;
+    const bool rows = k.top == b.top && k.bottom == b.bottom && b.left <= k.right && k.left <= b.right;
+    const auto area = [](const Rect& r) { return int64_t{r.width()} * r.height(); };
+    if (u == b || columns || rows)
+        k = u;
+    else if (u != k && area(b) > area(k))
+        k = b;
+}
+
 // previous is the rectangle the run before this one filled: runs of
 // neighbouring rows overlap by their tabs' room, and nothing draws between
-// the runs of one repaint, so what it already filled needs no second fill.
+// the runs of one repaint, so what it already filled needs no second fill;
+// nor does what still holds board colour from the group's last repaint.
 void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& v, Rect& previous)
 {
     const CellMetrics& m = view.masks.metrics;
@@ -124,9 +147,14 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
                                   v);
     if (rectIsEmpty(r))
         return;
-    std::array<Rect, 2> parts{};
-    Rect filled = previous;
-    const int count = rectSubtractBounded(r, &filled, rectIsEmpty(previous) ? 0 : 1, parts.data(), 2);
+    std::array<Rect, 4> parts{};
+    std::array<Rect, 2> filled{};
+    int filledCount = 0;
+    if (!rectIsEmpty(previous))
+        filled[static_cast<size_t>(filledCount++)] = previous;
+    if (!rectIsEmpty(view.boardFilled) && view.boardFilledPixel == view.boardPixel)
+        filled[static_cast<size_t>(filledCount++)] = offsetRect(view.boardFilled, view.scrollX, view.scrollY);
+    const int count = rectSubtractBounded(r, filled.data(), filledCount, parts.data(), static_cast<int>(parts.size()));
     if (count < 0) {
         fillBackgroundDeferred(view, r);
     } else {
@@ -136,6 +164,7 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
         rectUnion(view.pendingRect, view.pendingRect, offsetRect(r, -view.scrollX, -view.scrollY));
     }
     previous = r;
+    noteBoardFilled(view, offsetRect(r, -view.scrollX, -view.scrollY));
     if (length == 1) {
         damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, r);
         return;
@@ -157,6 +186,90 @@ void prefetchPiece(const Piece& p)
     __builtin_prefetch(&p.damageUnion());
     __builtin_prefetch(&p.bounds);
     __builtin_prefetch(&p.selectNext);
+}
+
+// What a piece redrawn whole copies from the picture and nothing else
+// lies under: its cell less the room of any socket, where the picture holds
+// the cell. Rims and knobs inside it blend over that copy only.
+Rect pictureCover(const BoardView& view, const Piece& p, const Rect& visible)
+{
+    const CellMetrics& m = view.masks.metrics;
+    const Surface& scaled = view.scaled;
+    if (!p.damageWhole || p.damageMask || !scaled.pixels || scaled.bitsPerPixel != 24 || view.back.bitsPerPixel != 32 ||
+        p.sourceLeft < 0 || p.sourceTop < 0 || p.sourceLeft + m.cellPixelWidth > scaled.width ||
+        p.sourceTop + m.cellPixelHeight > scaled.height)
+        return {};
+    const auto socket = [&](int s) {
+        return sideIsInner(p.edges, s) && !sideHasTab(p.edges, s) && !p.neighbours[static_cast<size_t>(s)];
+    };
+    const Rect core{p.cellLeft + (socket(3) ? m.tabPixelWidth : 0), p.cellTop + (socket(0) ? m.tabPixelHeight : 0),
+                    p.cellLeft + m.cellPixelWidth - (socket(1) ? m.tabPixelWidth : 0),
+                    p.cellTop + m.cellPixelHeight - (socket(2) ? m.tabPixelHeight : 0)};
+    return intersectRects(core, visible);
+}
+
+// Two rectangles that meet or overlap one above the other cover their
+// common columns over both their rows; worth keeping instead of the two when
+// it is no smaller than either.
+bool mergeAbove(Rect& a, const Rect& b)
+{
+    if (a.top > b.bottom || b.top > a.bottom)
+        return false;
+    const Rect m{std::max(a.left, b.left), std::min(a.top, b.top), std::min(a.right, b.right), std::max(a.bottom, b.bottom)};
+    const auto area = [](const Rect& r) { return rectIsEmpty(r) ? 0 : int64_t{r.width()} * r.height(); };
+    if (area(m) < std::max(area(a), area(b)))
+        return false;
+    a = m;
+    return true;
+}
+
+// Adds r to the cover, merged with the last rectangle where the two make
+// one: the cells of a row of joined pieces.
+void addCover(std::vector<Rect>& cover, const Rect& r)
+{
+    constexpr size_t capacity = 256;
+    if (rectIsEmpty(r))
+        return;
+    Rect* last = cover.empty() ? nullptr : &cover.back();
+    if (last && last->top == r.top && last->bottom == r.bottom && last->left <= r.right && r.left <= last->right)
+        rectUnion(*last, *last, r);
+    else if (cover.size() < capacity)
+        cover.push_back(r);
+}
+
+// A group's rows of cells, complete now, merged one above the other.
+void mergeRows(std::vector<Rect>& cover, size_t from)
+{
+    size_t kept = from;
+    for (size_t i = from; i < cover.size(); ++i)
+        if (kept == from || !mergeAbove(cover[kept - 1], cover[i]))
+            cover[kept++] = cover[i];
+    cover.resize(kept);
+}
+
+// Whether everything the piece would draw lies inside one rectangle of the cover.
+bool coveredWhole(const Piece& p, const std::vector<Rect>& cover, const Rect& visible)
+{
+    if (cover.empty() || p.damageMask)
+        return false;
+    const auto inside = [&](const Rect& d) {
+        for (const Rect& c : cover)
+            if (intersectRects(d, c) == d)
+                return true;
+        return false;
+    };
+    if (p.damageWhole)
+        return inside(intersectRects(p.bounds, visible));
+    bool any = false;
+    for (int32_t i = 0; i < std::min(p.damageCount, pieceDamageRects); ++i) {
+        const Rect& d = p.damage[static_cast<size_t>(i)];
+        if (rectIsEmpty(d))
+            continue;
+        if (!inside(d))
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 void effectStep(BoardView& view)
@@ -211,6 +324,7 @@ void paintBackground(BoardView& view, const Rect& rect)
     const Rect v = visibleBoardRect(view);
     const Rect c = intersectRects(rect, v);
     if (c != rect) {
+        forgetBoardFilled(view);
         const Rect outside = offsetRect(rect, -view.scrollX, -view.scrollY);
         fillBuffer(view.back, outside, view.facePixel);
         invalidateWindowRect(view, outside);
@@ -284,14 +398,42 @@ void compose(BoardView& view)
         }
     std::sort(order.begin(), order.end(),
               [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
+    // From the front: a piece whose damage lies wholly under the picture
+    // that whole pieces in front of it copy is left out, as a group dragged
+    // over others hides them.
+    const Rect visible = visibleBoardRect(view);
+    std::vector<Rect>& cover = view.composeCover;
+    cover.clear();
+    size_t groupFrom = 0;
+    for (size_t i = order.size(); i-- > 0;) {
+        BoardView::RankedPiece& r = order[i];
+        if (i + 1 < order.size() && r.piece->group != order[i + 1].piece->group) {
+            mergeRows(cover, groupFrom);
+            groupFrom = cover.size();
+        }
+        r.hidden = coveredWhole(*r.piece, cover, visible);
+        if (!r.hidden)
+            addCover(cover, pictureCover(view, *r.piece, visible));
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         // The next piece's record is fetched while this one draws: the
         // list jumps about the piece array.
         if (i + 1 < order.size())
             prefetchPiece(*order[i + 1].piece);
-        draw(*order[i].piece);
+        Piece& p = *order[i].piece;
+        if (!order[i].hidden) {
+            draw(p);
+            continue;
+        }
+        // Its damage is consumed as drawing would consume it.
+        p.spanDrawn = 0;
+        p.damageCount = 0;
+        p.damageMask.reset();
+        p.damageUnion() = {};
+        p.damageWhole = 0;
     }
     flushSpans(view);
+    forgetBoardFilled(view);
     view.backStale = false;
     for (const int32_t index : damaged)
         if (index >= 0 && static_cast<size_t>(index) < count)

@@ -145,6 +145,46 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void wordsAvx512
         _mm512_mask_storeu_epi32(dest + i, static_cast<__mmask16>((1u << k) - 1), _mm512_maskz_permutexvar_epi8(colour, index, v));
     }
 }
+
+// The same for a block of rows. Every row of a 32-bit image whose stride is
+// a multiple of 64 bytes starts at the same place within a cache line, so
+// one masked head brings all rows' stores onto whole lines: a store that
+// straddles two lines costs two.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void wordRowsAvx512(uint8_t* dest, ptrdiff_t destStride,
+                                                                                     const uint8_t* source,
+                                                                                     ptrdiff_t sourceStride, int32_t n,
+                                                                                     int32_t rows)
+{
+    const __m512i index = _mm512_loadu_si512(spreadIndex.data());
+    const __mmask64 colour = 0x7777777777777777ull;
+    const auto address = reinterpret_cast<uintptr_t>(dest);
+    int32_t head = destStride % 64 == 0 && address % 4 == 0 ? static_cast<int32_t>((64 - address % 64) % 64 / 4) : 0;
+    head = std::min(head, n);
+    const int32_t body = (n - head) / 16 * 16, tail = n - head - body;
+    const __mmask64 headLoad = (uint64_t{1} << (3 * head)) - 1, tailLoad = (uint64_t{1} << (3 * tail)) - 1;
+    const auto headStore = static_cast<__mmask16>((1u << head) - 1), tailStore = static_cast<__mmask16>((1u << tail) - 1);
+    for (int32_t r = 0; r < rows; ++r) {
+        uint8_t* d = dest + r * destStride;
+        const uint8_t* s = source + r * sourceStride;
+        // The next row lies a stride away, beyond what the processor
+        // guesses by itself: asked for while this one is copied.
+        if (r + 1 < rows) {
+            for (int32_t k = 0; k < 3 * n; k += 64)
+                __builtin_prefetch(s + sourceStride + k);
+            for (int32_t k = 0; k < 4 * n; k += 64)
+                __builtin_prefetch(d + destStride + k, 1);
+        }
+        if (head > 0)
+            _mm512_mask_storeu_epi32(d, headStore, _mm512_maskz_permutexvar_epi8(colour, index, _mm512_maskz_loadu_epi8(headLoad, s)));
+        int32_t i = head;
+        for (; i < head + body; i += 16) {
+            const __m512i v = _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, s + 3 * i);
+            _mm512_storeu_si512(d + 4 * i, _mm512_maskz_permutexvar_epi8(colour, index, v));
+        }
+        if (tail > 0)
+            _mm512_mask_storeu_epi32(d + 4 * i, tailStore, _mm512_maskz_permutexvar_epi8(colour, index, _mm512_maskz_loadu_epi8(tailLoad, s + 3 * i)));
+    }
+}
 #endif
 
 // ---------------------------------------------------------------- groups of four
@@ -233,13 +273,18 @@ void quadSse2(const MaskProgram::Quad& q, const uint16_t* lanes, uint8_t* to, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(lo, hi));
 }
 
-__attribute__((target("avx2"))) void quadsAvx2(const MaskProgram& p, const Addressing& a)
+__attribute__((target("avx2"))) void quadsAvx2(const MaskProgram& p, const Addressing& addressing)
 {
     const __m256i full = _mm256_set1_epi16(256);
-    for (const MaskProgram::Quad& q : p.quads) {
+    // A copy the stores cannot alias.
+    const Addressing a = addressing;
+    const MaskProgram::Quad* const end = p.quads.data() + p.quads.size();
+    const uint16_t* const lanes = p.lanes.data();
+    for (const MaskProgram::Quad* next = p.quads.data(); next != end; ++next) {
+        const MaskProgram::Quad& q = *next;
         uint8_t* to = a.dest(q);
         const uint8_t* from = a.source(q);
-        const uint16_t* l = quadLanes(p, q);
+        const uint16_t* l = lanes + q.lanes;
         if (q.fill == 2 && q.steps == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), spreadShuffle(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))));
             continue;
@@ -281,6 +326,21 @@ void picturePixelsToWords(uint32_t* dest, const uint8_t* source, int32_t n, int3
 #endif
     default: wordsPortable(dest, source, 0, n); return;
     }
+}
+
+void picturePixelRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t* source, ptrdiff_t sourceStride, int32_t n,
+                             int32_t rows, int32_t room, PixelPath path)
+{
+    if (n <= 0 || rows <= 0)
+        return;
+#if defined(TILVERN_X86) && defined(__SSE2__)
+    if (levelFor(path) == Level::avx512) {
+        wordRowsAvx512(dest, destStride, source, sourceStride, n, rows);
+        return;
+    }
+#endif
+    for (int32_t r = 0; r < rows; ++r)
+        picturePixelsToWords(reinterpret_cast<uint32_t*>(dest + r * destStride), source + r * sourceStride, n, room, path);
 }
 
 void prepareMaskProgram(MaskProgram& program, SpanListView list)
@@ -382,6 +442,12 @@ void prepareMaskProgram(MaskProgram& program, SpanListView list)
         if (q.fill)
             include(program.sourceBounds, x, y, 6);
     }
+    // Groups never overlap, so they may be drawn in any order: those of one
+    // kind and length follow one another, and the drawing loops take the
+    // same branches group after group.
+    std::stable_sort(program.quads.begin(), program.quads.end(), [](const MaskProgram::Quad& a, const MaskProgram::Quad& b) {
+        return a.fill != b.fill ? a.fill < b.fill : a.steps < b.steps;
+    });
     program.usable = true;
 }
 

@@ -6,6 +6,7 @@
 #include "raster/resample.h"
 #include "raster/surface.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,11 @@ void drawMaskProgram(const MaskProgram& program, Surface& dest, int32_t destX, i
 // holds two more than n, the copy may read (never write) beyond them.
 void picturePixelsToWords(uint32_t* dest, const uint8_t* source, int32_t n, int32_t room = 0,
                           PixelPath path = PixelPath::fastest);
+
+// The same for rows rows of n pixels: row k at dest + k × destStride and
+// source + k × sourceStride (bytes; negative to go down a bottom-up image).
+void picturePixelRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t* source, ptrdiff_t sourceStride, int32_t n,
+                             int32_t rows, int32_t room = 0, PixelPath path = PixelPath::fastest);
 
 // The fastest path uses AVX-512 or AVX2 where the processor has them, else
 // SSE2. Tests limit it to hold every level to the portable path's bytes.

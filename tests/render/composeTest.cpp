@@ -232,3 +232,39 @@ TEST_F(ComposeTest, AComposeWithNothingListedLeavesTheBufferAlone)
     EXPECT_FALSE(firstDifference(before, board->view.back, surfaceRect(before)));
     EXPECT_FALSE(board->puzzle.pieces[40].damageListed);
 }
+
+TEST_F(ComposeTest, PiecesHiddenUnderAGroupInFrontDrawWhatTheWalkDraws)
+{
+    // A 4 × 4 group over loose pieces: one wholly under its middle, one
+    // under its edge, one half out; moved about as a drag moves it.
+    const auto make = [] {
+        auto board = makeBoard({.columns = 12, .rows = 9, .cell = 30, .viewSize = {420, 330}});
+        placePiece(*board, 60, 145, 140);
+        placePiece(*board, 61, 100, 190);
+        placePiece(*board, 62, 205, 110);
+        joinPieces(*board, {0, 1, 2, 3, 12, 13, 14, 15, 24, 25, 26, 27, 36, 37, 38, 39}, 100, 100);
+        invalidate(board->view, viewRect(board->view), true);
+        compose(board->view);
+        return board;
+    };
+    auto listed = make();
+    auto walked = make();
+    struct Case {
+        const char* name;
+        double dx, dy;
+    };
+    const Case cases[] = {{"right", 1, 0}, {"down", 0, 1}, {"back", -3, 2}, {"far", 17, -11}, {"over the edge piece", -40, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveGroup(*listed, listed->puzzle.pieces[0], c.dx, c.dy);
+        moveGroup(*walked, walked->puzzle.pieces[0], c.dx, c.dy);
+        compose(listed->view);
+        walkAndDraw(walked->view);
+        const std::optional<Point> d = firstDifference(listed->view.back, walked->view.back, surfaceRect(listed->view.back));
+        ASSERT_FALSE(d) << d->x << ", " << d->y;
+        for (const Piece& p : listed->puzzle.pieces) {
+            EXPECT_EQ(p.damageCount, 0);
+            EXPECT_FALSE(p.damageWhole);
+        }
+    }
+}

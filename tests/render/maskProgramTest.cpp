@@ -129,3 +129,48 @@ TEST(MaskProgram, PicturePixelsBecomeWordsOnEveryPath)
             }
         }
 }
+
+TEST(MaskProgram, RowsOfPicturePixelsBecomeWordsOnEveryPath)
+{
+    std::mt19937 random(5);
+    struct Case {
+        const char* name;
+        int32_t destStride; // in pixels
+        int32_t destOffset; // pixels from the row's start: where the cache line starts matters
+        int32_t n;
+        int32_t rows;
+    };
+    const Case cases[] = {{"aligned rows, one step", 64, 0, 16, 3},       {"a head and a tail", 64, 5, 40, 4},
+                          {"shorter than the head", 64, 3, 7, 2},         {"a head alone", 64, 13, 3, 2},
+                          {"a stride off the lines", 61, 5, 37, 3},       {"one row, one pixel", 64, 0, 1, 1},
+                          {"no rows", 64, 2, 9, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> source(static_cast<size_t>(3 * 48 * (c.rows + 1)));
+        for (uint8_t& b : source)
+            b = static_cast<uint8_t>(random());
+        for (const Variant& v : variants) {
+            SCOPED_TRACE(v.name);
+            // Aligned storage, so that the offsets put the rows where the case says.
+            std::vector<uint32_t> storage(static_cast<size_t>(c.destStride * (c.rows + 1) + 32), 0xDEADBEEF);
+            uint32_t* base = storage.data();
+            while (reinterpret_cast<uintptr_t>(base) % 64 != 0)
+                ++base;
+            limitPixelLoops(v.limit);
+            picturePixelRowsToWords(reinterpret_cast<uint8_t*>(base + c.destOffset), 4 * c.destStride, source.data(), 3 * 48, c.n,
+                                    c.rows, 0, v.path);
+            limitPixelLoops(PixelLoopLimit::none);
+            for (int32_t r = 0; r <= c.rows; ++r)
+                for (int32_t x = 0; x < c.destStride && base + r * c.destStride + x < storage.data() + storage.size(); ++x) {
+                    const uint32_t got = base[r * c.destStride + x];
+                    const int32_t i = x - c.destOffset;
+                    if (r < c.rows && i >= 0 && i < c.n) {
+                        const uint8_t* p = source.data() + 3 * 48 * r + 3 * i;
+                        ASSERT_EQ(got, static_cast<uint32_t>(p[0]) | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16) << r << ", " << i;
+                    } else {
+                        ASSERT_EQ(got, 0xDEADBEEFu) << "written outside the rows at " << r << ", " << x;
+                    }
+                }
+        }
+    }
+}
