@@ -98,6 +98,34 @@ void insertRunAfter(Puzzle& puzzle, Piece& first, Piece& last, Piece& after)
 
 void markZOrderChanged(Puzzle& puzzle) { puzzle.zRanksStale = true; }
 
+void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order)
+{
+    Piece* pieces = puzzle.pieces.data();
+    const size_t n = order.size();
+    if (n == 0 || n != puzzle.pieces.size()) {
+        markZOrderChanged(puzzle);
+        return;
+    }
+    // In order of the list, which jumps about the piece array: the records
+    // a few places ahead are fetched while these are linked.
+    constexpr size_t lookAhead = 8;
+    Piece* previous = nullptr;
+    int64_t rank = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + lookAhead < n)
+            __builtin_prefetch(&pieces[order[k + lookAhead]].zNext, 1);
+        Piece* p = &pieces[order[k]];
+        p->zPrev = previous;
+        p->zNext = k + 1 < n ? &pieces[order[k + 1]] : nullptr;
+        p->zRank = rank;
+        rank += rankGap;
+        previous = p;
+    }
+    puzzle.zFront = &pieces[order.front()];
+    puzzle.zBack = previous;
+    puzzle.zRanksStale = false;
+}
+
 void rankZOrder(Puzzle& puzzle)
 {
     if (!puzzle.zRanksStale)

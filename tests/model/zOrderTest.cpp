@@ -42,7 +42,7 @@ Puzzle rankedPuzzle()
 
 } // namespace
 
-TEST(ZOrder, TheCutTheScatterAndHandRelinkingMakeTheRanksStale)
+TEST(ZOrder, TheCutAndHandRelinkingMakeTheRanksStaleTheScatterRanksAfresh)
 {
     Puzzle puzzle;
     cutFor(puzzle, carriedSpec());
@@ -51,9 +51,16 @@ TEST(ZOrder, TheCutTheScatterAndHandRelinkingMakeTheRanksStale)
     EXPECT_FALSE(puzzle.zRanksStale);
     EXPECT_TRUE(ranksInOrder(puzzle));
     scatterPieces(puzzle);
-    EXPECT_TRUE(puzzle.zRanksStale);
-    rankZOrder(puzzle);
+    EXPECT_FALSE(puzzle.zRanksStale);
     EXPECT_TRUE(ranksInOrder(puzzle));
+    // The same ranks that ranking the scattered list afresh gives.
+    std::vector<int64_t> scattered;
+    for (const Piece& p : puzzle.pieces)
+        scattered.push_back(p.zRank);
+    markZOrderChanged(puzzle);
+    rankZOrder(puzzle);
+    for (size_t i = 0; i < puzzle.pieces.size(); ++i)
+        EXPECT_EQ(puzzle.pieces[i].zRank, scattered[i]);
     markZOrderChanged(puzzle);
     EXPECT_TRUE(puzzle.zRanksStale);
 }
