@@ -55,22 +55,6 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     if (puzzle.cellHeight * 0.2 < puzzle.snapTolerance)
         puzzle.snapTolerance = puzzle.cellHeight * 0.2;
 
-    puzzle.pieces = decltype(puzzle.pieces)(static_cast<size_t>(puzzle.pieceCount));
-    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
-    Piece* pieces = puzzle.pieces.data();
-    for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
-        Piece& p = pieces[i];
-        p.groupNext = p.groupPrev = &p;
-        p.group = p.shapeClass = i;
-        p.zNext = i + 1 < puzzle.pieceCount ? &pieces[i + 1] : nullptr;
-        p.zPrev = i > 0 ? &pieces[i - 1] : nullptr;
-        p.shapeNext = &p;
-        p.bucket = p.pruneMark = -1;
-    }
-    puzzle.zFront = &pieces[0];
-    puzzle.zBack = &pieces[puzzle.pieceCount - 1];
-    puzzle.selectionHead = puzzle.selectionTail = nullptr;
-
     puzzle.bucketScaleX = 1.0 / (puzzle.cellWidth * 1.6);
     puzzle.bucketScaleY = 1.0 / (puzzle.cellHeight * 1.6);
     const int32_t g = floorInt(puzzle.board.boardWidth * puzzle.bucketScaleX);
@@ -82,9 +66,20 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     for (size_t k = 0; k < 9; ++k)
         puzzle.bucketOffsets[k] = neighbourhood[k][0] + puzzle.bucketColumns * neighbourhood[k][1];
 
-    for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
-        const int64_t c = i % puzzle.columns;
-        const int64_t r = i / puzzle.columns;
+    // One pass over the fresh pieces: with tens of thousands of them the
+    // array is far larger than the caches.
+    puzzle.pieces = decltype(puzzle.pieces)(static_cast<size_t>(puzzle.pieceCount));
+    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
+    Piece* pieces = puzzle.pieces.data();
+    for (int32_t i = 0, c = 0, r = 0; i < puzzle.pieceCount; ++i) {
+        Piece& p = pieces[i];
+        p.groupNext = p.groupPrev = &p;
+        p.group = p.shapeClass = i;
+        p.zNext = i + 1 < puzzle.pieceCount ? &pieces[i + 1] : nullptr;
+        p.zPrev = i > 0 ? &pieces[i - 1] : nullptr;
+        // Every shape class holds the piece alone, so its shape ring is itself.
+        p.shapeNext = &p;
+        p.bucket = p.pruneMark = -1;
         uint8_t edges = static_cast<uint8_t>((r != 0 ? 1 : 0) | (c != columns - 1 ? 2 : 0) | (r != rows - 1 ? 4 : 0) |
                                              (c != 0 ? 8 : 0));
         // A set seam bit puts the knob on the later piece (below, or right).
@@ -96,9 +91,14 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
             edges |= 0x40;
         if ((edges & 8) && seamBit(v, (c - 1) * rows + r))
             edges |= 0x80;
-        pieces[i].edges = edges;
-        // Every shape class holds the piece alone, so its shape ring is itself.
-        pieces[i].shapeNext = &pieces[i];
+        p.edges = edges;
+        if (++c == columns) {
+            c = 0;
+            ++r;
+        }
     }
+    puzzle.zFront = &pieces[0];
+    puzzle.zBack = &pieces[puzzle.pieceCount - 1];
+    puzzle.selectionHead = puzzle.selectionTail = nullptr;
     return true;
 }
