@@ -56,6 +56,18 @@ void refreshAllPieces(BoardView& view)
     const size_t count = puzzle.pieces.size();
     size_t steps = 0;
     for (Piece* p = puzzle.zBack; p && steps < count; p = p->zPrev, ++steps) {
+        // The list jumps about the piece array: the records of the next two
+        // are fetched while this one is refreshed.
+        if (const Piece* next = p->zPrev) {
+            if (const Piece* after = next->zPrev) {
+                __builtin_prefetch(&after->edges);
+                __builtin_prefetch(&after->groupNext);
+                __builtin_prefetch(&after->candidates);
+                __builtin_prefetch(&after->damageCount, 1);
+                __builtin_prefetch(&after->cellLeft, 1);
+                __builtin_prefetch(&after->zPrev);
+            }
+        }
         const auto index = static_cast<size_t>(pieceIndex(puzzle, *p));
         if (done[index])
             continue;
