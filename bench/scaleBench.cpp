@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,9 +99,11 @@ void startUp(benchmark::State& state)
         const std::string jpegPath = temporary + "/picture.jpg";
         const std::string bmpPath = temporary + "/picture.bmp";
         writeFileAtomically(jpegPath, loadResource(ResourceType::picture, 1));
-        convertPicture(jpegPath, 0, false, bmpPath);
+        DecodedRows rows;
+        convertPicture(jpegPath, 0, false, bmpPath, &rows);
         removeFile(jpegPath);
         game.view.picture.pictureFilePath = bmpPath;
+        adoptPicture(game.view.picture, rows.width, rows.height, std::move(rows.block));
         loadPicture(game.view);
         const PictureInfo& info = game.view.picture.pictureInfo;
         cutPuzzle(game.puzzle, game.puzzle.spec, info.width, info.height);

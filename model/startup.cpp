@@ -34,12 +34,16 @@ bool decodePicture(Game& game)
     const std::string folder = temporaryFolder();
     const std::optional<std::string> jpegPath = createTemporaryFile(folder, "jss");
     const std::optional<std::string> picturePath = createTemporaryFile(folder, "jss");
+    // The rows just written are kept as the loaded picture: reading the
+    // file straight back would give the same bytes.
+    DecodedRows rows;
     bool ok = jpegPath && picturePath && !jpeg.empty() && writeFileAtomically(*jpegPath, jpeg) &&
-              convertPicture(*jpegPath, 0, false, *picturePath);
+              convertPicture(*jpegPath, 0, false, *picturePath, &rows);
     if (jpegPath)
         removeFile(*jpegPath);
     if (ok) {
         game.view.picture.pictureFilePath = *picturePath;
+        adoptPicture(game.view.picture, rows.width, rows.height, std::move(rows.block));
         return true;
     }
     if (picturePath)

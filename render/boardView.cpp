@@ -154,8 +154,14 @@ void setZoom(BoardView& view, double z)
         Matrix3 transform = identityMatrix;
         scaleMatrix(transform, zoomX, zoomY);
         const PictureInfo& info = view.picture.pictureInfo;
-        scaled = resampleImage(pictureSurface(view.picture), target, transform,
-                               zoomResampleMode(zoomX, zoomY, info.width, info.height));
+        // At zoom 1 the zoomed picture is the picture itself, and the loaded
+        // block already has the spare rows of a resampled one: it is taken
+        // over instead of copied.
+        if (zoomX == 1 && zoomY == 1 && target.width() == info.width && target.height() == info.height)
+            scaled = takePictureSurface(view.picture);
+        else
+            scaled = resampleImage(pictureSurface(view.picture), target, transform,
+                                   zoomResampleMode(zoomX, zoomY, info.width, info.height));
         // A zoomed picture that cannot be made leaves the whole view as it was.
         if (!scaled.pixels) {
             freePicture(view);
