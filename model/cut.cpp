@@ -4,6 +4,7 @@
 #include "model/zOrder.h"
 #include "raster/numeric.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,13 +67,14 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     for (size_t k = 0; k < 9; ++k)
         puzzle.bucketOffsets[k] = neighbourhood[k][0] + puzzle.bucketColumns * neighbourhood[k][1];
 
-    // One pass over the fresh pieces: with tens of thousands of them the
-    // array is far larger than the caches.
-    puzzle.pieces = decltype(puzzle.pieces)(static_cast<size_t>(puzzle.pieceCount));
-    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
-    Piece* pieces = puzzle.pieces.data();
+    // Each piece is made and filled in while its record is in the cache:
+    // with tens of thousands of them the array is far larger than the caches.
+    // The links point into the array's storage, which never moves again.
+    decltype(puzzle.pieces) made;
+    made.reserve(static_cast<size_t>(puzzle.pieceCount));
+    Piece* pieces = made.data();
     for (int32_t i = 0, c = 0, r = 0; i < puzzle.pieceCount; ++i) {
-        Piece& p = pieces[i];
+        Piece& p = made.emplace_back();
         p.groupNext = p.groupPrev = &p;
         p.group = p.shapeClass = i;
         p.zNext = i + 1 < puzzle.pieceCount ? &pieces[i + 1] : nullptr;
@@ -97,6 +99,8 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
             ++r;
         }
     }
+    puzzle.pieces = std::move(made);
+    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
     puzzle.zFront = &pieces[0];
     puzzle.zBack = &pieces[puzzle.pieceCount - 1];
     puzzle.selectionHead = puzzle.selectionTail = nullptr;
