@@ -63,7 +63,17 @@ void scatterPieces(Puzzle& puzzle)
     }
 
     std::vector<int32_t> scratch;
+    constexpr int32_t lookAhead = 8;
     for (int32_t m = 0; m < n; ++m) {
+        // Each record is touched in four places, too many streams for the
+        // processor to see coming.
+        if (m + lookAhead < n) {
+            const Piece& ahead = pieces[m + lookAhead];
+            __builtin_prefetch(&ahead.occupancy, 1);
+            __builtin_prefetch(&ahead.groupNext, 1);
+            __builtin_prefetch(&ahead.candidates, 1);
+            __builtin_prefetch(&ahead.shapeNext);
+        }
         pieces[m].occupancy = 0;
         buildCandidates(puzzle, pieces[m], scratch);
         pieces[m].groupNext = pieces[m].groupPrev = &pieces[m];
@@ -87,7 +97,6 @@ void scatterPieces(Puzzle& puzzle)
     int32_t col = 0;
     int32_t row = 0;
     // The slots follow the z-order from the front.
-    constexpr int32_t lookAhead = 8;
     for (int32_t k = 0; k < n; ++k) {
         if (k + lookAhead < n)
             __builtin_prefetch(&pieces[order[static_cast<size_t>(k + lookAhead)]].x, 1);
