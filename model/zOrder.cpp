@@ -126,6 +126,26 @@ void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order)
     puzzle.zRanksStale = false;
 }
 
+bool zOrderFromRanks(const Puzzle& puzzle, std::vector<Piece*>& order)
+{
+    order.clear();
+    const size_t n = puzzle.pieces.size();
+    if (puzzle.zRanksStale || n == 0)
+        return false;
+    order.assign(n, nullptr);
+    Piece* pieces = const_cast<Piece*>(puzzle.pieces.data());
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t rank = pieces[i].zRank;
+        const auto place = static_cast<size_t>(rank / rankGap);
+        if (rank < 0 || rank % rankGap != 0 || place >= n || order[place]) {
+            order.clear();
+            return false;
+        }
+        order[place] = &pieces[i];
+    }
+    return true;
+}
+
 void rankZOrder(Puzzle& puzzle)
 {
     if (!puzzle.zRanksStale)

@@ -20,5 +20,10 @@ void markZOrderChanged(Puzzle& puzzle);
 // Links every piece into the z-order of order (piece indices, front first;
 // each piece exactly once) and ranks them, as rankZOrder would.
 void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order);
+// The z-order from the front, read from the ranks instead of the links, when
+// the ranks are not stale and are exactly those of a fresh ranking (as the
+// scatter leaves them): one pass in index order, where following the links
+// waits on each record in turn. False, with order empty, otherwise.
+bool zOrderFromRanks(const Puzzle& puzzle, std::vector<Piece*>& order);
 // Ranks every piece from the front to the back if the ranks are stale.
 void rankZOrder(Puzzle& puzzle);

@@ -1,6 +1,7 @@
 // boardView.cpp: zoom, scroll bars, scrolling and resizing of the one board view, and the board effect's level.
 #include "render/boardView.h"
 
+#include "model/zOrder.h"
 #include "raster/matrix3.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"
@@ -46,13 +47,18 @@ void computeKnobLineEnds(BoardView& view)
 }
 
 // The z-order from the back, as a walk along zPrev meets it, at most one
-// entry per piece. Each link waits for the record before it, so a list whose
+// entry per piece. Each link waits for the record before it: fresh ranks
+// give the order without following links at all, and otherwise a list whose
 // links agree both ways is walked from both ends at once, which halves the
 // waiting; any other list is walked as it stands.
 std::vector<Piece*> backToFront(const Puzzle& puzzle)
 {
     const size_t count = puzzle.pieces.size();
     std::vector<Piece*> order, front;
+    if (zOrderFromRanks(puzzle, order)) {
+        std::reverse(order.begin(), order.end());
+        return order;
+    }
     order.reserve(count);
     front.reserve(count / 2 + 1);
     Piece* b = puzzle.zBack;
