@@ -4,6 +4,8 @@
 #include "model/zOrder.h"
 #include "raster/numeric.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -19,8 +21,13 @@ bool seamBit(const std::vector<uint8_t>& bits, int64_t i)
 std::vector<uint8_t> drawSeamBytes(Random& random, int64_t count)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(rand(random) & 0xFF);
+    int32_t draws[1024];
+    for (size_t at = 0; at < bytes.size(); at += std::size(draws)) {
+        const size_t n = std::min(std::size(draws), bytes.size() - at);
+        randFill(random, draws, n);
+        for (size_t k = 0; k < n; ++k)
+            bytes[at + k] = static_cast<uint8_t>(draws[k] & 0xFF);
+    }
     return bytes;
 }
 

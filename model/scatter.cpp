@@ -5,6 +5,7 @@
 #include "raster/numeric.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -54,12 +55,18 @@ void scatterPieces(Puzzle& puzzle)
     for (int32_t i = 0; i < n; ++i)
         order[static_cast<size_t>(i)] = place[static_cast<size_t>(i)] = i;
     const double f = n * inverseRandMax;
-    for (int32_t draw = 0; draw < 4 * n; ++draw) {
-        // A draw of 32767 maps to n itself and is lowered to the last piece.
-        const auto i = static_cast<size_t>(std::min(floorInt(rand(puzzle.random) * f), n - 1));
-        const auto j = static_cast<size_t>(std::min(floorInt(rand(puzzle.random) * f), n - 1));
-        std::swap(order[static_cast<size_t>(place[i])], order[static_cast<size_t>(place[j])]);
-        std::swap(place[i], place[j]);
+    int32_t draws[1024];
+    for (int64_t done = 0; done < int64_t{8} * n;) {
+        const auto batch = static_cast<size_t>(std::min<int64_t>(std::size(draws), int64_t{8} * n - done));
+        randFill(puzzle.random, draws, batch);
+        done += static_cast<int64_t>(batch);
+        for (size_t k = 0; k + 1 < batch; k += 2) {
+            // A draw of 32767 maps to n itself and is lowered to the last piece.
+            const auto i = static_cast<size_t>(std::min(floorInt(draws[k] * f), n - 1));
+            const auto j = static_cast<size_t>(std::min(floorInt(draws[k + 1] * f), n - 1));
+            std::swap(order[static_cast<size_t>(place[i])], order[static_cast<size_t>(place[j])]);
+            std::swap(place[i], place[j]);
+        }
     }
 
     std::vector<int32_t> scratch;
