@@ -98,7 +98,7 @@ void startUp(benchmark::State& state)
         state.ResumeTiming();
         const std::string jpegPath = temporary + "/picture.jpg";
         const std::string bmpPath = temporary + "/picture.bmp";
-        writeFileAtomically(jpegPath, loadResource(ResourceType::picture, 1));
+        writeFile(jpegPath, loadResource(ResourceType::picture, 1));
         DecodedRows rows;
         convertPicture(jpegPath, 0, false, bmpPath, &rows);
         removeFile(jpegPath);
