@@ -48,7 +48,7 @@ void reportValue(const std::string& name, double value, const char* op, double l
     pendingValues().push_back({name, value, op, limit});
 }
 
-int runWithRatios(int argc, char** argv, std::span<const Ratio> ratios)
+int runWithRatios(int argc, char** argv, std::span<const Ratio> ratios, std::span<const AllowanceRatio> allowances)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -68,6 +68,19 @@ int runWithRatios(int argc, char** argv, std::span<const Ratio> ratios)
             continue;
         }
         printLine(r.name, num->second / den->second, r.op, r.limit);
+    }
+    const auto seconds = [&](const char* name) {
+        const auto at = reporter.secondsPerIteration.find(name);
+        return at == reporter.secondsPerIteration.end() ? -1.0 : at->second;
+    };
+    for (const AllowanceRatio& a : allowances) {
+        const double measured = seconds(a.measured), scaled = seconds(a.scaled), added = seconds(a.added);
+        const double allowance = a.factor * scaled + added;
+        if (measured < 0 || scaled < 0 || added < 0 || allowance <= 0) {
+            std::printf("ratio %s missing goal %s %g\n", a.name, a.op, a.limit);
+            continue;
+        }
+        printLine(a.name, measured / allowance, a.op, a.limit);
     }
     for (const Value& v : pendingValues())
         printLine(v.name, v.value, v.op, v.limit);

@@ -15,9 +15,23 @@ struct Ratio {
     double limit;
 };
 
+// A timing against an allowance made of two others of the same run: the
+// ratio line's value is measured / (factor × scaled + added), so a goal of
+// "<= 1" reads "measured stays within factor × scaled plus added".
+struct AllowanceRatio {
+    const char* name;
+    const char* measured;
+    double factor;
+    const char* scaled;
+    const char* added;
+    const char* op; // "<=" or ">="
+    double limit;
+};
+
 // Runs every registered benchmark (honouring the usual --benchmark_* flags),
-// then prints the ratio lines. Returns the process exit code.
-int runWithRatios(int argc, char** argv, std::span<const Ratio> ratios);
+// then prints the ratio lines, the allowance ratios after the plain ones.
+// Returns the process exit code.
+int runWithRatios(int argc, char** argv, std::span<const Ratio> ratios, std::span<const AllowanceRatio> allowances = {});
 
 // For comparisons that are not two timings (peak memory, say): printed with
 // the ratio lines of the next runWithRatios, or at once if it already ran.

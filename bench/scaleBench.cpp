@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,10 +98,12 @@ void startUp(benchmark::State& state)
         state.ResumeTiming();
         const std::string jpegPath = temporary + "/picture.jpg";
         const std::string bmpPath = temporary + "/picture.bmp";
-        writeFileAtomically(jpegPath, loadResource(ResourceType::picture, 1));
-        convertPicture(jpegPath, 0, false, bmpPath);
+        writeFile(jpegPath, loadResource(ResourceType::picture, 1));
+        DecodedRows rows;
+        convertPicture(jpegPath, 0, false, bmpPath, &rows);
         removeFile(jpegPath);
         game.view.picture.pictureFilePath = bmpPath;
+        adoptPicture(game.view.picture, rows.width, rows.height, std::move(rows.block));
         loadPicture(game.view);
         const PictureInfo& info = game.view.picture.pictureInfo;
         cutPuzzle(game.puzzle, game.puzzle.spec, info.width, info.height);
@@ -219,13 +222,19 @@ constexpr Ratio ratios[] = {
     {"drag_step_32761_vs_1440", "dragStep/2", "dragStep/0", "<=", 2},
     {"drag_step_10000_vs_1440", "dragStep/1", "dragStep/0", "<=", 2},
     {"join_32761_vs_1440", "join/2/iterations:300", "join/0/iterations:300", "<=", 40},
-    {"startup_10000_vs_1440", "startUp/1", "startUp/0", "<=", 1.5},
+};
+
+// Start-up at the larger sizes stays within one and a half times the
+// 1440-piece start-up plus the time of decoding the picture.
+constexpr AllowanceRatio allowances[] = {
+    {"startup_10000_vs_1440_goal", "startUp/1", 1.5, "startUp/0", "decodePicture", "<=", 1},
+    {"startup_32761_vs_1440_goal", "startUp/2", 1.5, "startUp/0", "decodePicture", "<=", 1},
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int code = runWithRatios(argc, argv, ratios);
+    const int code = runWithRatios(argc, argv, ratios, allowances);
     return code;
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,7 +44,8 @@ std::string scratch(const char* name)
 }
 
 // Start-up to the first frame of a 1920 × 1080 board, the steps themselves:
-// the embedded picture written out and converted, the decoded file loaded,
+// the embedded picture written out and converted (the decoded rows kept as
+// the loaded picture, as start-up keeps them), the board size fixed,
 // the cut, the new-game layout, the zoom, and one compose of the whole view.
 void startUpToFirstFrame(benchmark::State& state)
 {
@@ -59,10 +61,12 @@ void startUpToFirstFrame(benchmark::State& state)
         state.ResumeTiming();
         const std::string jpegPath = temporary + "/picture.jpg";
         const std::string bmpPath = temporary + "/picture.bmp";
-        writeFileAtomically(jpegPath, loadResource(ResourceType::picture, 1));
-        convertPicture(jpegPath, 0, false, bmpPath);
+        writeFile(jpegPath, loadResource(ResourceType::picture, 1));
+        DecodedRows rows;
+        convertPicture(jpegPath, 0, false, bmpPath, &rows);
         removeFile(jpegPath);
         game.view.picture.pictureFilePath = bmpPath;
+        adoptPicture(game.view.picture, rows.width, rows.height, std::move(rows.block));
         loadPicture(game.view);
         const PictureInfo& info = game.view.picture.pictureInfo;
         cutPuzzle(game.puzzle, game.puzzle.spec, info.width, info.height);

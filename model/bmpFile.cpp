@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,9 +106,13 @@ bool beginBmpFile(BmpWriter& w, const std::string& path, int32_t width, int32_t 
     w.fd = createTemporaryBeside(path, w.temporary);
     if (w.fd < 0)
         return false;
-    // Reserving the whole file at once spares the file system a block
-    // allocation per page; where it cannot, the writes allocate as usual.
-    (void)::posix_fallocate(w.fd, 0, static_cast<off_t>(dataOffset + rowLength * height));
+    // Reserving the whole file at once spares a disk file system a block
+    // allocation per page; where it cannot, the writes allocate as usual. A
+    // file in memory gains nothing: reserving there clears every page first,
+    // only for the writes to fill it again.
+    struct statfs where {};
+    if (::fstatfs(w.fd, &where) != 0 || where.f_type != TMPFS_MAGIC)
+        (void)::posix_fallocate(w.fd, 0, static_cast<off_t>(dataOffset + rowLength * height));
     w.path = path;
     w.height = height;
     w.rowLength = rowLength;

@@ -4,6 +4,9 @@
 #include "model/zOrder.h"
 #include "raster/numeric.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,8 +21,13 @@ bool seamBit(const std::vector<uint8_t>& bits, int64_t i)
 std::vector<uint8_t> drawSeamBytes(Random& random, int64_t count)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(rand(random) & 0xFF);
+    int32_t draws[1024];
+    for (size_t at = 0; at < bytes.size(); at += std::size(draws)) {
+        const size_t n = std::min(std::size(draws), bytes.size() - at);
+        randFill(random, draws, n);
+        for (size_t k = 0; k < n; ++k)
+            bytes[at + k] = static_cast<uint8_t>(draws[k] & 0xFF);
+    }
     return bytes;
 }
 
@@ -55,22 +63,6 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     if (puzzle.cellHeight * 0.2 < puzzle.snapTolerance)
         puzzle.snapTolerance = puzzle.cellHeight * 0.2;
 
-    puzzle.pieces = decltype(puzzle.pieces)(static_cast<size_t>(puzzle.pieceCount));
-    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
-    Piece* pieces = puzzle.pieces.data();
-    for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
-        Piece& p = pieces[i];
-        p.groupNext = p.groupPrev = &p;
-        p.group = p.shapeClass = i;
-        p.zNext = i + 1 < puzzle.pieceCount ? &pieces[i + 1] : nullptr;
-        p.zPrev = i > 0 ? &pieces[i - 1] : nullptr;
-        p.shapeNext = &p;
-        p.bucket = p.pruneMark = -1;
-    }
-    puzzle.zFront = &pieces[0];
-    puzzle.zBack = &pieces[puzzle.pieceCount - 1];
-    puzzle.selectionHead = puzzle.selectionTail = nullptr;
-
     puzzle.bucketScaleX = 1.0 / (puzzle.cellWidth * 1.6);
     puzzle.bucketScaleY = 1.0 / (puzzle.cellHeight * 1.6);
     const int32_t g = floorInt(puzzle.board.boardWidth * puzzle.bucketScaleX);
@@ -82,9 +74,21 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     for (size_t k = 0; k < 9; ++k)
         puzzle.bucketOffsets[k] = neighbourhood[k][0] + puzzle.bucketColumns * neighbourhood[k][1];
 
-    for (int32_t i = 0; i < puzzle.pieceCount; ++i) {
-        const int64_t c = i % puzzle.columns;
-        const int64_t r = i / puzzle.columns;
+    // Each piece is made and filled in while its record is in the cache:
+    // with tens of thousands of them the array is far larger than the caches.
+    // The links point into the array's storage, which never moves again.
+    decltype(puzzle.pieces) made;
+    made.reserve(static_cast<size_t>(puzzle.pieceCount));
+    Piece* pieces = made.data();
+    for (int32_t i = 0, c = 0, r = 0; i < puzzle.pieceCount; ++i) {
+        Piece& p = made.emplace_back();
+        p.groupNext = p.groupPrev = &p;
+        p.group = p.shapeClass = i;
+        p.zNext = i + 1 < puzzle.pieceCount ? &pieces[i + 1] : nullptr;
+        p.zPrev = i > 0 ? &pieces[i - 1] : nullptr;
+        // Every shape class holds the piece alone, so its shape ring is itself.
+        p.shapeNext = &p;
+        p.bucket = p.pruneMark = -1;
         uint8_t edges = static_cast<uint8_t>((r != 0 ? 1 : 0) | (c != columns - 1 ? 2 : 0) | (r != rows - 1 ? 4 : 0) |
                                              (c != 0 ? 8 : 0));
         // A set seam bit puts the knob on the later piece (below, or right).
@@ -96,9 +100,16 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
             edges |= 0x40;
         if ((edges & 8) && seamBit(v, (c - 1) * rows + r))
             edges |= 0x80;
-        pieces[i].edges = edges;
-        // Every shape class holds the piece alone, so its shape ring is itself.
-        pieces[i].shapeNext = &pieces[i];
+        p.edges = edges;
+        if (++c == columns) {
+            c = 0;
+            ++r;
+        }
     }
+    puzzle.pieces = std::move(made);
+    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
+    puzzle.zFront = &pieces[0];
+    puzzle.zBack = &pieces[puzzle.pieceCount - 1];
+    puzzle.selectionHead = puzzle.selectionTail = nullptr;
     return true;
 }

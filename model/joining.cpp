@@ -41,28 +41,32 @@ void keepCandidates(Piece& p, const Piece& other, int32_t delta)
     p.candidateCount = kept;
 }
 
+struct SavedMember {
+    Piece* piece;
+    JoinSnapshot snapshot;
+};
+
 // A join attempt changes nothing but the members of its two groups (the
 // candidate lists, positions, group ids, ring links and neighbours of those
 // members alone), so only they are copied for the undo: the same result as
 // copying every piece, without a walk over all of them per join.
-void snapshotGroups(std::vector<Piece*>& saved, Piece& a, Piece& b)
+void snapshotGroups(std::vector<SavedMember>& saved, Piece& a, Piece& b)
 {
     saved.clear();
     for (Piece* start : {&a, &b}) {
         Piece* m = start;
         do {
-            saveJoinSnapshot(*m);
-            saved.push_back(m);
+            saved.push_back({m, saveJoinSnapshot(*m)});
             m = m->groupNext;
         } while (m != start);
     }
 }
 
-void undoJoin(Puzzle& puzzle, const std::vector<Piece*>& saved)
+void undoJoin(Puzzle& puzzle, const std::vector<SavedMember>& saved)
 {
     restoreCandidatePool(puzzle.candidatePool);
-    for (Piece* p : saved)
-        restoreJoinSnapshot(*p);
+    for (const SavedMember& m : saved)
+        restoreJoinSnapshot(*m.piece, m.snapshot);
 }
 
 } // namespace
@@ -83,7 +87,7 @@ bool joinGroups(Game& game, Piece& a, Piece& b, int32_t delta)
 {
     Puzzle& puzzle = game.puzzle;
     snapshotCandidatePool(puzzle.candidatePool);
-    std::vector<Piece*> saved;
+    std::vector<SavedMember> saved;
     snapshotGroups(saved, a, b);
 
     keepCandidates(a, b, delta);

@@ -58,11 +58,14 @@ struct Decoding {
     BmpWriter writer;
     std::vector<uint8_t> input;
     std::vector<uint8_t> batch;
+    SurfaceStorage block; // the whole picture, when it is kept
+    int32_t width = 0;
+    int32_t height = 0;
     JSAMPROW rows[batchRows] = {};
 };
 
 // Only trivially destructible locals below: a decoding error jumps back here.
-bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise, const char* bmpPath)
+bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise, const char* bmpPath, bool keep)
 {
     if (setjmp(d.trap.jump))
         return false;
@@ -136,14 +139,35 @@ bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise, c
 
     // The file holds the bottom row first. Scanlines come from the top, so
     // each batch is filled from its end and goes to the file in one write,
-    // at the place of the lowest row it holds.
+    // at the place of the lowest row it holds. A kept picture is decoded
+    // straight into its block, each batch where its rows belong.
     // Padding bytes stay zero: the decoder writes only the pixels of a row.
     const size_t rowLength = static_cast<size_t>(d.writer.rowLength);
-    d.batch.assign(rowLength * batchRows, 0);
+    uint8_t* whole = nullptr;
+    d.width = width;
+    d.height = height;
+    if (keep && !indexed) {
+        const size_t bytes = rowLength * (static_cast<size_t>(height) + 2);
+        d.block = allocateSurfaceMemory(bytes, false);
+        if (d.block) {
+            whole = d.block.get();
+            // The spare rows and every row's padding are zero.
+            std::memset(whole, 0, rowLength);
+            std::memset(whole + bytes - rowLength, 0, rowLength);
+            const size_t pixels = 3 * static_cast<size_t>(width);
+            if (rowLength > pixels)
+                for (int32_t row = 0; row < height; ++row)
+                    std::memset(whole + (static_cast<size_t>(row) + 1) * rowLength + pixels, 0, rowLength - pixels);
+        }
+    }
+    if (!whole)
+        d.batch.assign(rowLength * batchRows, 0);
     for (int32_t top = 0; top < height; top += batchRows) {
         const int32_t count = std::min(batchRows, height - top);
+        const int32_t fileRow = height - top - count;
+        uint8_t* batch = whole ? whole + (static_cast<size_t>(fileRow) + 1) * rowLength : d.batch.data();
         for (int32_t i = 0; i < count; ++i)
-            d.rows[i] = d.batch.data() + static_cast<size_t>(count - 1 - i) * rowLength;
+            d.rows[i] = batch + static_cast<size_t>(count - 1 - i) * rowLength;
         for (int32_t done = 0; done < count;) {
             const JDIMENSION read = jpeg_read_scanlines(&d.info, d.rows + done, static_cast<JDIMENSION>(count - done));
             if (read == 0)
@@ -156,7 +180,7 @@ bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise, c
                 for (size_t x = 0; x < 3 * static_cast<size_t>(width); x += 3)
                     std::swap(d.rows[i][x], d.rows[i][x + 2]);
 #endif
-        if (!writeBmpRows(d.writer, height - top - count, count, d.batch.data()))
+        if (!writeBmpRows(d.writer, fileRow, count, batch))
             return false;
     }
     jpeg_finish_decompress(&d.info);
@@ -165,19 +189,24 @@ bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise, c
 
 } // namespace
 
-bool convertPicture(const std::string& jpegPath, int colourCount, bool quantise, const std::string& bmpPath)
+bool convertPicture(const std::string& jpegPath, int colourCount, bool quantise, const std::string& bmpPath,
+                    DecodedRows* kept)
 {
     Decoding d;
     d.info.err = jpeg_std_error(&d.trap.manager);
     d.trap.manager.error_exit = leaveDecoding;
     d.trap.manager.emit_message = judgeMessage;
     d.trap.manager.output_message = discardMessage;
-    const bool decoded = decode(d, jpegPath.c_str(), colourCount, quantise, bmpPath.c_str());
+    const bool decoded = decode(d, jpegPath.c_str(), colourCount, quantise, bmpPath.c_str(), kept != nullptr);
     if (d.created)
         jpeg_destroy_decompress(&d.info);
     if (d.file)
         std::fclose(d.file);
     // A failed decoding leaves the half-written file to the writer, which
     // removes it.
-    return decoded && finishBmpFile(d.writer);
+    if (!decoded || !finishBmpFile(d.writer))
+        return false;
+    if (kept && d.block)
+        *kept = {d.width, d.height, std::move(d.block)};
+    return true;
 }

@@ -58,15 +58,14 @@ void listDamagedPiece(Puzzle& puzzle, Piece& piece)
     puzzle.damagedPieces.push_back(pieceIndex(puzzle, piece));
 }
 
-void saveJoinSnapshot(Piece& p)
+JoinSnapshot saveJoinSnapshot(const Piece& p)
 {
-    p.joinSnapshot = {p.neighbours, p.x,        p.y,          p.occupancy,  p.group,     p.groupNext,
+    return {p.neighbours, p.x,        p.y,          p.occupancy,  p.group,     p.groupNext,
                       p.groupPrev,  p.candidateCount, p.bucket, p.bucketNext, p.bucketPrev};
 }
 
-void restoreJoinSnapshot(Piece& p)
+void restoreJoinSnapshot(Piece& p, const JoinSnapshot& s)
 {
-    const JoinSnapshot& s = p.joinSnapshot;
     p.neighbours = s.neighbours;
     p.x = s.x;
     p.y = s.y;

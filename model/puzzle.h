@@ -68,7 +68,8 @@ void snapshotCandidatePool(CandidatePool& pool);
 void restoreCandidatePool(CandidatePool& pool);
 
 // The fields from neighbours through bucketPrev, copied before each join
-// attempt and put back if it fails.
+// attempt and put back if it fails. Kept by the join, not in the piece: only
+// the members of two groups need one at a time.
 struct JoinSnapshot {
     std::array<Piece*, 4> neighbours{};
     double x = 0;
@@ -95,18 +96,20 @@ struct Piece {
     double y = 0;
     double occupancy = 0;
     int32_t group = 0;
+    int32_t shapeClass = 0;
     Piece* groupNext = nullptr; // ring of the group; a loose piece points to itself
     Piece* groupPrev = nullptr;
     int32_t candidateCount = 0;
     int32_t bucket = -1;
     Piece* bucketNext = nullptr;
     Piece* bucketPrev = nullptr; // null: the piece heads its bucket
-    JoinSnapshot joinSnapshot;
     int32_t* candidates = nullptr; // candidateCount cells, in the candidate pool
     // Pending repaint in view pixels; the 21st rectangle is the union.
     std::array<Rect, pieceDamageRects + 1> damage{};
     int32_t damageCount = 0;
     uint8_t damageWhole = 0;
+    uint8_t spanDrawn = 0;
+    uint8_t damageListed = 0; // the piece is in the puzzle's damaged list
     std::unique_ptr<uint32_t[]> damageMask; // one bit per pixel over bounds, or null
     int32_t damageMaskStride = 0;           // bytes per mask row
     int32_t cellLeft = 0;                   // view pixels on the zoomed board
@@ -119,12 +122,9 @@ struct Piece {
     double dragY = 0;
     Piece* zNext = nullptr; // towards the back
     Piece* zPrev = nullptr; // towards the front
-    int32_t shapeClass = 0;
     Piece* shapeNext = nullptr;
     Piece* conflictNext = nullptr;
     Piece* selectNext = nullptr;
-    uint8_t spanDrawn = 0;
-    uint8_t damageListed = 0; // the piece is in the puzzle's damaged list
     // Place in the z-order, growing towards the back; only the order of the
     // ranks means anything, and only while the puzzle's ranks are not stale.
     int64_t zRank = 0;
@@ -136,8 +136,8 @@ struct Piece {
 inline constexpr bool sideIsInner(uint8_t edges, int side) { return (edges >> side) & 1; }
 inline constexpr bool sideHasTab(uint8_t edges, int side) { return (edges >> (side + 4)) & 1; }
 
-void saveJoinSnapshot(Piece& piece);
-void restoreJoinSnapshot(Piece& piece);
+JoinSnapshot saveJoinSnapshot(const Piece& piece);
+void restoreJoinSnapshot(Piece& piece, const JoinSnapshot& snapshot);
 
 // Board size in picture pixels: the base board where a new game is laid out,
 // and the full board (after the optional lengthening) that bounds every move.

@@ -5,49 +5,12 @@
 #include "raster/numeric.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 constexpr double inverseRandMax = 1.0 / 32767;
-
-void swapInList(Piece* a, Piece* b)
-{
-    if (a == b)
-        return;
-    if (a->zNext == b || b->zNext == a) {
-        // Neighbours: the one behind takes the front one's place.
-        Piece* front = a->zNext == b ? a : b;
-        Piece* behind = front->zNext;
-        Piece* before = front->zPrev;
-        Piece* after = behind->zNext;
-        behind->zPrev = before;
-        behind->zNext = front;
-        front->zPrev = behind;
-        front->zNext = after;
-        if (before)
-            before->zNext = behind;
-        if (after)
-            after->zPrev = front;
-        return;
-    }
-    Piece* aPrev = a->zPrev;
-    Piece* aNext = a->zNext;
-    Piece* bPrev = b->zPrev;
-    Piece* bNext = b->zNext;
-    a->zPrev = bPrev;
-    a->zNext = bNext;
-    b->zPrev = aPrev;
-    b->zNext = aNext;
-    if (aPrev)
-        aPrev->zNext = b;
-    if (aNext)
-        aNext->zPrev = b;
-    if (bPrev)
-        bPrev->zNext = a;
-    if (bNext)
-        bNext->zPrev = a;
-}
 
 // The candidate list follows the shape ring onward from its highest-indexed
 // member, which takes the last entry. With one-piece rings it is the piece
@@ -84,33 +47,45 @@ void scatterPieces(Puzzle& puzzle)
     resetCandidatePool(puzzle.candidatePool);
     srand(puzzle.random, puzzle.spec.seed);
 
-    for (int32_t i = 0; i < n; ++i) {
-        pieces[i].zNext = i + 1 < n ? &pieces[i + 1] : nullptr;
-        pieces[i].zPrev = i > 0 ? &pieces[i - 1] : nullptr;
-        pieces[i].occupancy = 0;
+    // The shuffle exchanges the places of two pieces in the list that starts
+    // in index order. Done on the order itself, a small array, it spares
+    // following links all over the piece array; the links are made once at
+    // the end. order[k] is the piece at place k, place[i] the place of i.
+    std::vector<int32_t> order(static_cast<size_t>(n)), place(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = place[static_cast<size_t>(i)] = i;
+    const double f = n * inverseRandMax;
+    int32_t draws[1024];
+    for (int64_t done = 0; done < int64_t{8} * n;) {
+        const auto batch = static_cast<size_t>(std::min<int64_t>(std::size(draws), int64_t{8} * n - done));
+        randFill(puzzle.random, draws, batch);
+        done += static_cast<int64_t>(batch);
+        for (size_t k = 0; k + 1 < batch; k += 2) {
+            // A draw of 32767 maps to n itself and is lowered to the last piece.
+            const auto i = static_cast<size_t>(std::min(floorInt(draws[k] * f), n - 1));
+            const auto j = static_cast<size_t>(std::min(floorInt(draws[k + 1] * f), n - 1));
+            std::swap(order[static_cast<size_t>(place[i])], order[static_cast<size_t>(place[j])]);
+            std::swap(place[i], place[j]);
+        }
     }
 
-    const double f = n * inverseRandMax;
     std::vector<int32_t> scratch;
+    constexpr int32_t lookAhead = 8;
     for (int32_t m = 0; m < n; ++m) {
-        for (int k = 0; k < 4; ++k) {
-            // A draw of 32767 maps to n itself and is lowered to the last piece.
-            const int32_t i = std::min(floorInt(rand(puzzle.random) * f), n - 1);
-            const int32_t j = std::min(floorInt(rand(puzzle.random) * f), n - 1);
-            swapInList(&pieces[i], &pieces[j]);
+        // Each record is touched in four places, too many streams for the
+        // processor to see coming.
+        if (m + lookAhead < n) {
+            const Piece& ahead = pieces[m + lookAhead];
+            __builtin_prefetch(&ahead.occupancy, 1);
+            __builtin_prefetch(&ahead.groupNext, 1);
+            __builtin_prefetch(&ahead.candidates, 1);
+            __builtin_prefetch(&ahead.shapeNext);
         }
+        pieces[m].occupancy = 0;
         buildCandidates(puzzle, pieces[m], scratch);
         pieces[m].groupNext = pieces[m].groupPrev = &pieces[m];
     }
-
-    markZOrderChanged(puzzle);
-    puzzle.zFront = puzzle.zBack = nullptr;
-    for (int32_t i = 0; i < n; ++i) {
-        if (!puzzle.zFront && !pieces[i].zPrev)
-            puzzle.zFront = &pieces[i];
-        if (!puzzle.zBack && !pieces[i].zNext)
-            puzzle.zBack = &pieces[i];
-    }
+    linkZOrder(puzzle, order);
 
     const BoardSize& board = puzzle.board;
     if (puzzle.spec.randomScatter) {
@@ -128,7 +103,11 @@ void scatterPieces(Puzzle& puzzle)
     const double rowStep = static_cast<double>(board.baseBoardHeight - 4) / puzzle.rows;
     int32_t col = 0;
     int32_t row = 0;
-    for (Piece* p = puzzle.zFront; p; p = p->zNext) {
+    // The slots follow the z-order from the front.
+    for (int32_t k = 0; k < n; ++k) {
+        if (k + lookAhead < n)
+            __builtin_prefetch(&pieces[order[static_cast<size_t>(k + lookAhead)]].x, 1);
+        Piece* p = &pieces[order[static_cast<size_t>(k)]];
         p->x = p->y = 0;
         const PieceExtent e = pieceExtent(puzzle, *p);
         const double spanX = std::max(colStep - 4 - e.right + e.left, 0.0);

@@ -28,18 +28,24 @@ CursorId loadResourceCursor(uint32_t id)
 
 // Writes the embedded JPEG to a temporary file and converts it into the
 // decoded-picture file. Both files are made unique with the "jss" prefix.
+// The JPEG copy lives only until the conversion has read it, so it is
+// written without the sync that a file meant to survive a crash needs.
 bool decodePicture(Game& game)
 {
     const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
     const std::string folder = temporaryFolder();
     const std::optional<std::string> jpegPath = createTemporaryFile(folder, "jss");
     const std::optional<std::string> picturePath = createTemporaryFile(folder, "jss");
-    bool ok = jpegPath && picturePath && !jpeg.empty() && writeFileAtomically(*jpegPath, jpeg) &&
-              convertPicture(*jpegPath, 0, false, *picturePath);
+    // The rows just written are kept as the loaded picture: reading the
+    // file straight back would give the same bytes.
+    DecodedRows rows;
+    bool ok = jpegPath && picturePath && !jpeg.empty() && writeFile(*jpegPath, jpeg) &&
+              convertPicture(*jpegPath, 0, false, *picturePath, &rows);
     if (jpegPath)
         removeFile(*jpegPath);
     if (ok) {
         game.view.picture.pictureFilePath = *picturePath;
+        adoptPicture(game.view.picture, rows.width, rows.height, std::move(rows.block));
         return true;
     }
     if (picturePath)

@@ -98,6 +98,54 @@ void insertRunAfter(Puzzle& puzzle, Piece& first, Piece& last, Piece& after)
 
 void markZOrderChanged(Puzzle& puzzle) { puzzle.zRanksStale = true; }
 
+void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order)
+{
+    Piece* pieces = puzzle.pieces.data();
+    const size_t n = order.size();
+    if (n == 0 || n != puzzle.pieces.size()) {
+        markZOrderChanged(puzzle);
+        return;
+    }
+    // In order of the list, which jumps about the piece array: the records
+    // a few places ahead are fetched while these are linked.
+    constexpr size_t lookAhead = 8;
+    Piece* previous = nullptr;
+    int64_t rank = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + lookAhead < n)
+            __builtin_prefetch(&pieces[order[k + lookAhead]].zNext, 1);
+        Piece* p = &pieces[order[k]];
+        p->zPrev = previous;
+        p->zNext = k + 1 < n ? &pieces[order[k + 1]] : nullptr;
+        p->zRank = rank;
+        rank += rankGap;
+        previous = p;
+    }
+    puzzle.zFront = &pieces[order.front()];
+    puzzle.zBack = previous;
+    puzzle.zRanksStale = false;
+}
+
+bool zOrderFromRanks(const Puzzle& puzzle, std::vector<Piece*>& order)
+{
+    order.clear();
+    const size_t n = puzzle.pieces.size();
+    if (puzzle.zRanksStale || n == 0)
+        return false;
+    order.assign(n, nullptr);
+    Piece* pieces = const_cast<Piece*>(puzzle.pieces.data());
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t rank = pieces[i].zRank;
+        const auto place = static_cast<size_t>(rank / rankGap);
+        if (rank < 0 || rank % rankGap != 0 || place >= n || order[place]) {
+            order.clear();
+            return false;
+        }
+        order[place] = &pieces[i];
+    }
+    return true;
+}
+
 void rankZOrder(Puzzle& puzzle)
 {
     if (!puzzle.zRanksStale)

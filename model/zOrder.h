@@ -3,6 +3,8 @@
 
 #include "model/puzzle.h"
 
+#include <vector>
+
 // Cuts the run first … last (first in front) out of the list.
 void unlinkRun(Puzzle& puzzle, Piece& first, Piece& last);
 // Inserts a run directly in front of before, or at the back when before is null.
@@ -15,5 +17,13 @@ void insertRunAfter(Puzzle& puzzle, Piece& first, Piece& last, Piece& after);
 // Every other change of the z-order links (the cut, the scatter, a loaded
 // game, a test's own relinking) must call this: the ranks no longer follow it.
 void markZOrderChanged(Puzzle& puzzle);
+// Links every piece into the z-order of order (piece indices, front first;
+// each piece exactly once) and ranks them, as rankZOrder would.
+void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order);
+// The z-order from the front, read from the ranks instead of the links, when
+// the ranks are not stale and are exactly those of a fresh ranking (as the
+// scatter leaves them): one pass in index order, where following the links
+// waits on each record in turn. False, with order empty, otherwise.
+bool zOrderFromRanks(const Puzzle& puzzle, std::vector<Piece*>& order);
 // Ranks every piece from the front to the back if the ranks are stale.
 void rankZOrder(Puzzle& puzzle);

@@ -348,6 +348,10 @@ std::optional<std::vector<std::byte>> readFile(std::string_view path);
 // Writes a temporary file beside path, flushes and syncs it, and renames it
 // over path: a failure leaves the old file as it was. Returns false on failure.
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
+// Writes bytes into the file at path, creating it or replacing what it held
+// (an existing file keeps its permissions), without syncing: for scratch
+// files that no crash needs to find whole. Returns false on failure.
+bool writeFile(std::string_view path, std::span<const std::byte> bytes);
 bool removeFile(std::string_view path);
 bool createDirectory(std::string_view path); // an existing folder is no error
 bool fileExists(std::string_view path);

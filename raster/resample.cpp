@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define TILVERN_SSE2 1
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TILVERN_AVX2 1
+#endif
 #endif
 
 namespace {
@@ -36,6 +40,8 @@ inline const uint8_t* rowOf(const ImageView& v, int32_t row) { return v.pixels +
 inline int32_t clampIndex(int32_t v, int32_t last) { return v < 0 ? 0 : v > last ? last : v; }
 // One past the last byte of the image: reads must stay below it.
 inline const uint8_t* imageEnd(const ImageView& v) { return rowOf(v, v.height - 1) + 3 * v.width; }
+
+bool sse2Only = false;
 
 bool usesSse2(PixelPath path)
 {
@@ -645,6 +651,53 @@ void interleaveRows(const LevelRows& rows, BilinearCache& cache)
     cache.pairRow = rows.j;
 }
 
+#if TILVERN_AVX2
+
+bool usesAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && !sse2Only;
+}
+
+// The packed loop below, four pixels a step: the two halves of each vector
+// do what the 128-bit loop does for two. Stops short of the span's last
+// pixel, whose three bytes the narrower loop stores, and returns where it
+// stopped.
+__attribute__((target("avx2"))) int32_t bilinearLevelAvx2(const Lanes* e, const int32_t* columns, const uint64_t* factors,
+                                                          int32_t fv, int32_t count, uint8_t* out)
+{
+    const __m256i vertical =
+        _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(fv ^ 0x7FFF) | static_cast<uint32_t>(fv) << 16));
+    const __m256i round = _mm256_set1_epi32(8192);
+    int32_t n = 0;
+    for (; n + 4 < count; n += 4) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(factors + n));
+        const __m256i w = _mm256_mulhi_epu16(h, vertical);
+        const int32_t i0 = columns[n], i1 = columns[n + 1], i2 = columns[n + 2], i3 = columns[n + 3];
+        const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(e[i0].v), e[i2].v, 1);
+        const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(e[i0 + 1].v), e[i2 + 1].v, 1);
+        const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(e[i1].v), e[i3].v, 1);
+        const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(e[i1 + 1].v), e[i3 + 1].v, 1);
+        const __m256i s0 = _mm256_add_epi32(_mm256_madd_epi16(a, _mm256_shuffle_epi32(w, 0x00)),
+                                            _mm256_madd_epi16(b, _mm256_shuffle_epi32(w, 0x55)));
+        const __m256i s1 = _mm256_add_epi32(_mm256_madd_epi16(c, _mm256_shuffle_epi32(w, 0xAA)),
+                                            _mm256_madd_epi16(d, _mm256_shuffle_epi32(w, 0xFF)));
+        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(s0, round), 14),
+                                                 _mm256_srai_epi32(_mm256_add_epi32(s1, round), 14));
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const __m128i low = _mm256_castsi256_si128(bytes);
+        const __m128i high = _mm256_extracti128_si256(bytes, 1);
+        // Each store's fourth byte lands on the next pixel, stored after it.
+        store32(out + 3 * n, low);
+        store32(out + 3 * n + 3, _mm_srli_si128(low, 4));
+        store32(out + 3 * n + 6, high);
+        store32(out + 3 * n + 9, _mm_srli_si128(high, 4));
+    }
+    return n;
+}
+
+#endif
+
 void bilinearLevelSse2(const LevelRows& rows, int32_t u, int32_t du, int32_t fv, int32_t count, uint8_t* out,
                        BilinearCache& cache)
 {
@@ -700,6 +753,10 @@ void bilinearLevelSse2(const LevelRows& rows, int32_t u, int32_t du, int32_t fv,
     const int32_t* columns = cache.columns.data();
     const uint64_t* factors = cache.factors.data();
     int32_t n = 0;
+#if TILVERN_AVX2
+    if (usesAvx2())
+        n = bilinearLevelAvx2(e, columns, factors, fv, count, out);
+#endif
     for (; n + 1 < count; n += 2) {
         __m128i h;
         std::memcpy(&h, factors + n, 16);
@@ -958,6 +1015,8 @@ ResampleMode zoomResampleMode(double zoomX, double zoomY, int32_t pictureWidth, 
         return ResampleMode::bilinearPreShrink;
     return ResampleMode::nearest;
 }
+
+void limitResampleToSse2(bool limit) { sse2Only = limit; }
 
 Surface resampleImage(const Surface& source, const Rect& destRect, const Matrix3& transform, ResampleMode mode,
                       PixelPath path)

@@ -19,6 +19,10 @@ enum class ResampleMode {
 // processor has it, or the portable one. Both give the same bytes.
 enum class PixelPath { fastest, portable };
 
+// For tests: keeps the packed loops to their SSE2 steps where the processor
+// has wider ones, so that both can be compared with the portable loops.
+void limitResampleToSse2(bool limit);
+
 // Sutherland–Hodgman clipping against the top (y ≥ top), right (x < right),
 // bottom (y < bottom) and left (x ≥ left) sides, in that order. A point is
 // kept only when it differs from the one kept before it.

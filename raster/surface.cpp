@@ -24,10 +24,15 @@ SurfaceStorage allocateSurfaceMemory(size_t bytes, bool clear)
         const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
         p = static_cast<uint8_t*>(std::aligned_alloc(hugePage, rounded));
 #ifdef MADV_HUGEPAGE
-        // Only the huge pages the block fills: a huge page over its last
-        // partial stretch would make up to 2 MB resident that nothing uses.
-        if (p)
-            ::madvise(p, bytes / hugePage * hugePage, MADV_HUGEPAGE);
+        // The huge pages the block fills, and its last partial stretch too
+        // when that fills three quarters of one: a huge page there makes at
+        // most half a megabyte resident that nothing uses, where small pages
+        // would cost hundreds of page faults (a 1920 × 1080 back buffer ends
+        // 2 MB into its last huge page).
+        if (p) {
+            const size_t whole = bytes / hugePage * hugePage;
+            ::madvise(p, bytes - whole >= hugePage / 4 * 3 ? rounded : whole, MADV_HUGEPAGE);
+        }
 #endif
     } else {
         p = static_cast<uint8_t*>(std::malloc(bytes));

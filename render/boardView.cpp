@@ -1,6 +1,7 @@
 // boardView.cpp: zoom, scroll bars, scrolling and resizing of the one board view, and the board effect's level.
 #include "render/boardView.h"
 
+#include "model/zOrder.h"
 #include "raster/matrix3.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"
@@ -45,6 +46,56 @@ void computeKnobLineEnds(BoardView& view)
     }
 }
 
+// The z-order from the back, as a walk along zPrev meets it, at most one
+// entry per piece. Each link waits for the record before it: fresh ranks
+// give the order without following links at all, and otherwise a list whose
+// links agree both ways is walked from both ends at once, which halves the
+// waiting; any other list is walked as it stands.
+std::vector<Piece*> backToFront(const Puzzle& puzzle)
+{
+    const size_t count = puzzle.pieces.size();
+    std::vector<Piece*> order, front;
+    if (zOrderFromRanks(puzzle, order)) {
+        std::reverse(order.begin(), order.end());
+        return order;
+    }
+    order.reserve(count);
+    front.reserve(count / 2 + 1);
+    Piece* b = puzzle.zBack;
+    Piece* f = puzzle.zFront;
+    bool agreed = b && f && !b->zNext && !f->zPrev;
+    while (agreed) {
+        if (f == b) {
+            order.push_back(b);
+            break;
+        }
+        if (order.size() + front.size() + 2 > count) {
+            agreed = false;
+            break;
+        }
+        order.push_back(b);
+        front.push_back(f);
+        Piece* before = b->zPrev;
+        Piece* after = f->zNext;
+        if (!before || !after || before->zNext != b || after->zPrev != f) {
+            agreed = false;
+            break;
+        }
+        if (after == b)
+            break;
+        b = before;
+        f = after;
+    }
+    if (!agreed) {
+        order.clear();
+        for (Piece* p = puzzle.zBack; p && order.size() < count; p = p->zPrev)
+            order.push_back(p);
+        return order;
+    }
+    order.insert(order.end(), front.rbegin(), front.rend());
+    return order;
+}
+
 // Every piece, group by group from the back, the first member met with its
 // own position and the rest of its ring on its lattice. Marks guard against
 // a z-order whose groups are not contiguous: each group is refreshed once.
@@ -53,9 +104,20 @@ void refreshAllPieces(BoardView& view)
     Puzzle& puzzle = *view.puzzle;
     const PieceScale scale = pieceScale(view);
     std::vector<uint8_t> done(puzzle.pieces.size(), 0);
-    const size_t count = puzzle.pieces.size();
-    size_t steps = 0;
-    for (Piece* p = puzzle.zBack; p && steps < count; p = p->zPrev, ++steps) {
+    const std::vector<Piece*> order = backToFront(puzzle);
+    // The order jumps about the piece array: records a few places ahead are
+    // fetched while these are refreshed.
+    constexpr size_t lookAhead = 8;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k + lookAhead < order.size()) {
+            const Piece* ahead = order[k + lookAhead];
+            __builtin_prefetch(&ahead->edges);
+            __builtin_prefetch(&ahead->groupNext);
+            __builtin_prefetch(&ahead->candidates);
+            __builtin_prefetch(&ahead->damageCount, 1);
+            __builtin_prefetch(&ahead->cellLeft, 1);
+        }
+        Piece* p = order[k];
         const auto index = static_cast<size_t>(pieceIndex(puzzle, *p));
         if (done[index])
             continue;
@@ -142,8 +204,14 @@ void setZoom(BoardView& view, double z)
         Matrix3 transform = identityMatrix;
         scaleMatrix(transform, zoomX, zoomY);
         const PictureInfo& info = view.picture.pictureInfo;
-        scaled = resampleImage(pictureSurface(view.picture), target, transform,
-                               zoomResampleMode(zoomX, zoomY, info.width, info.height));
+        // At zoom 1 the zoomed picture is the picture itself, and the loaded
+        // block already has the spare rows of a resampled one: it is taken
+        // over instead of copied.
+        if (zoomX == 1 && zoomY == 1 && target.width() == info.width && target.height() == info.height)
+            scaled = takePictureSurface(view.picture);
+        else
+            scaled = resampleImage(pictureSurface(view.picture), target, transform,
+                                   zoomResampleMode(zoomX, zoomY, info.width, info.height));
         // A zoomed picture that cannot be made leaves the whole view as it was.
         if (!scaled.pixels) {
             freePicture(view);

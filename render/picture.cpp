@@ -68,15 +68,27 @@ bool loadPicture(Picture& picture)
     if (std::fseek(file.get(), static_cast<long>(dataOffset), SEEK_SET) != 0)
         return false;
 
-    SurfaceStorage pixels = allocateSurfaceMemory(static_cast<size_t>(dataBytes + rowBytes), false);
+    SurfaceStorage pixels = allocateSurfaceMemory(static_cast<size_t>(dataBytes + 2 * rowBytes), false);
     if (!pixels)
         return false;
-    if (std::fread(pixels.get(), 1, static_cast<size_t>(dataBytes), file.get()) != static_cast<size_t>(dataBytes))
+    if (std::fread(pixels.get() + rowBytes, 1, static_cast<size_t>(dataBytes), file.get()) != static_cast<size_t>(dataBytes))
         return false;
-    std::memset(pixels.get() + dataBytes, 0, static_cast<size_t>(rowBytes));
+    std::memset(pixels.get(), 0, static_cast<size_t>(rowBytes));
+    std::memset(pixels.get() + rowBytes + dataBytes, 0, static_cast<size_t>(rowBytes));
 
     picture.pictureInfo = {static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<int32_t>(rowBytes), 24};
     picture.picturePixels = std::move(pixels);
+    return true;
+}
+
+bool adoptPicture(Picture& picture, int32_t width, int32_t height, SurfaceStorage block)
+{
+    if (picture.picturePixels)
+        return true;
+    if (!block || width <= 0 || height <= 0 || width > 0x7FFFFFFF / 3 - 1)
+        return false;
+    picture.pictureInfo = {width, height, rowBytesFor(width, 24), 24};
+    picture.picturePixels = std::move(block);
     return true;
 }
 
@@ -92,8 +104,9 @@ void buildPalette(Picture& picture, int screenBitsPerPixel)
     constexpr int32_t binCount = 32768;
     std::vector<uint32_t> counts(binCount, 0);
     const PictureInfo& info = picture.pictureInfo;
+    const uint8_t* rows = pictureSurface(picture).pixels;
     for (int32_t row = 0; row < info.height; ++row) {
-        const uint8_t* p = picture.picturePixels.get() + static_cast<ptrdiff_t>(row) * info.rowBytes;
+        const uint8_t* p = rows + static_cast<ptrdiff_t>(row) * info.rowBytes;
         for (int32_t x = 0; x < info.width; ++x, p += 3)
             ++counts[static_cast<size_t>(paletteBin(p[0], p[1], p[2]))];
     }
@@ -125,6 +138,20 @@ Surface pictureSurface(const Picture& picture)
     s.height = picture.pictureInfo.height;
     s.rowBytes = picture.pictureInfo.rowBytes;
     s.bitsPerPixel = 24;
-    s.pixels = picture.picturePixels.get();
+    s.pixels = picture.picturePixels.get() + s.rowBytes;
+    return s;
+}
+
+Surface takePictureSurface(Picture& picture)
+{
+    Surface s = pictureSurface(picture);
+    if (!s.pixels)
+        return s;
+    // A resampled image has zero padding; a file may carry anything there.
+    const size_t pixels = 3 * static_cast<size_t>(s.width);
+    if (static_cast<size_t>(s.rowBytes) > pixels)
+        for (int32_t row = 0; row < s.height; ++row)
+            std::memset(s.pixels + static_cast<ptrdiff_t>(row) * s.rowBytes + pixels, 0, static_cast<size_t>(s.rowBytes) - pixels);
+    s.storage = std::move(picture.picturePixels);
     return s;
 }

@@ -31,8 +31,9 @@ using Palette = std::array<PaletteEntry, 256>;
 struct Picture {
     std::string pictureFilePath; // empty while there is no decoded-picture file
     PictureInfo pictureInfo;
-    // The rows as stored in the file, bottom row first, 24 bits per pixel,
-    // with room for height + 1 rows (the last one zeroed). Null while not
+    // A zeroed row, the rows as stored in the file (bottom row first, 24
+    // bits per pixel), and another zeroed row: the layout of the zoomed
+    // picture, which at zoom 1 simply takes this block over. Null while not
     // loaded.
     SurfaceStorage picturePixels;
     // Exists only on 256-colour displays.
@@ -44,6 +45,13 @@ struct Picture {
 // unloaded. Returns whether the picture is loaded afterwards; the board view
 // sets its board size on the first load that succeeds.
 bool loadPicture(Picture& picture);
+// Takes over rows decoded elsewhere that the file at pictureFilePath holds
+// too, laid out as a load lays them out (a zeroed row, height rows of
+// 3 × width bytes padded to 4, another zeroed row), so the first load need
+// not read the file back. Does nothing to a loaded picture, or when the
+// block is null or the size not positive. Returns whether the picture is
+// loaded afterwards.
+bool adoptPicture(Picture& picture, int32_t width, int32_t height, SurfaceStorage block);
 // Releases the pixels; the file stays.
 void freePicture(Picture& picture);
 // Builds the palette from the loaded picture's most frequent colours when the
@@ -54,3 +62,8 @@ void buildPalette(Picture& picture, int screenBitsPerPixel);
 // The loaded picture as a surface that borrows its pixels (no storage);
 // empty while not loaded.
 Surface pictureSurface(const Picture& picture);
+// The loaded picture as a surface that owns its block, with a spare row
+// before and after the image rows and zero padding, as a resampled image
+// has them; the picture is unloaded afterwards.
+// Empty while not loaded.
+Surface takePictureSurface(Picture& picture);

@@ -15,6 +15,7 @@ std::string temporaryFolder();
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
 std::optional<std::vector<std::byte>> readFile(std::string_view path);
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
+bool writeFile(std::string_view path, std::span<const std::byte> bytes);
 bool removeFile(std::string_view path);
 bool createDirectory(std::string_view path);
 bool fileExists(std::string_view path);

@@ -122,6 +122,25 @@ std::optional<std::vector<std::byte>> readFile(std::string_view path)
     return bytes;
 }
 
+bool writeFile(std::string_view path, std::span<const std::byte> bytes)
+{
+    const std::string target(path);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    if (fd >= 0)
+        ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)
 {
     const std::string target(path);

@@ -40,6 +40,18 @@ bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes
     return ok;
 }
 
+bool writeFile(std::string_view path, std::span<const std::byte> bytes)
+{
+    Backend& b = backend();
+    bool ok = false;
+    if (b.failWrites > 0)
+        --b.failWrites; // fails as a full disk would, before anything is written
+    else
+        ok = common::writeFile(path, bytes);
+    b.writes.push_back({std::string(path), bytes.size(), ok});
+    return ok;
+}
+
 bool removeFile(std::string_view path) { return common::removeFile(path); }
 
 bool createDirectory(std::string_view path) { return common::createDirectory(path); }

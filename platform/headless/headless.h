@@ -225,7 +225,8 @@ void setDocumentsFolder(std::optional<std::string> folder);
 // documentsFolder() looks the folder up as the real program does.
 void useSystemDocumentsFolder();
 void setTemporaryFolder(std::string folder);
-// The next n writeFileAtomically() calls fail without touching the file.
+// The next n writeFileAtomically() or writeFile() calls fail without
+// touching the file.
 void failNextWrites(int n);
 struct WriteRecord {
     std::string path;

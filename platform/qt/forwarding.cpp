@@ -9,6 +9,8 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
     return common::createTemporaryFile(folder, prefix);
 }
 std::optional<std::vector<std::byte>> readFile(std::string_view path) { return common::readFile(path); }
+bool writeFile(std::string_view path, std::span<const std::byte> bytes) { return common::writeFile(path, bytes); }
+
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)
 {
     return common::writeFileAtomically(path, bytes);

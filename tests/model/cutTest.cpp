@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(Random, FirstDrawsOfTheCarriedSeed)
 {
     Random r;
@@ -9,6 +11,32 @@ TEST(Random, FirstDrawsOfTheCarriedSeed)
     const int32_t expected[] = {21595, 15550, 29484, 19472};
     for (int32_t e : expected)
         EXPECT_EQ(rand(r), e);
+}
+
+TEST(Random, FilledDrawsAreTheDrawsOneByOne)
+{
+    struct Case {
+        const char* name;
+        size_t count;
+    };
+    // Below sixteen draws one at a time; from there eight side by side and
+    // the rest one at a time.
+    constexpr Case cases[] = {{"none", 0}, {"one", 1}, {"fifteen", 15}, {"sixteen", 16},
+                              {"seventeen", 17}, {"a thousand and three", 1003}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Random one, filled;
+        srand(one, 0x4FCF3D22);
+        srand(filled, 0x4FCF3D22);
+        std::vector<int32_t> draws(c.count + 1, -1);
+        randFill(filled, draws.data(), c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(draws[i], rand(one)) << "draw " << i;
+        EXPECT_EQ(draws[c.count], -1);
+        // Both generators go on alike.
+        EXPECT_EQ(filled.state, one.state);
+        EXPECT_EQ(rand(filled), rand(one));
+    }
 }
 
 TEST(Random, SeamBytesAreTheLowBytesOfTheDraws)

@@ -89,6 +89,56 @@ TEST(PictureConversion, ColourLayoutAndPadding)
     }
 }
 
+TEST(PictureConversion, KeptRowsAreTheFileRowsBetweenZeroedRows)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        bool grey;
+        bool quantise;
+        bool kept;
+    };
+    constexpr Case cases[] = {
+        {"rows without padding, over several batches", 24, 130, false, false, true},
+        {"padded rows", 13, 70, false, false, true},
+        {"a single pixel", 1, 1, false, false, true},
+        {"greyscale: 8 bits, nothing kept", 13, 5, true, false, false},
+        {"quantised: 8 bits, nothing kept", 40, 30, false, true, false},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegMaking making;
+        making.width = c.width;
+        making.height = c.height;
+        making.grey = c.grey;
+        writeBytes(folder.file("in.jpg"), makeJpeg(making));
+        DecodedRows rows;
+        ASSERT_TRUE(convertPicture(folder.file("in.jpg"), c.quantise ? 16 : 0, c.quantise, folder.file("out.bmp"), &rows));
+        const std::vector<uint8_t> bmp = readBytes(folder.file("out.bmp"));
+        if (!c.kept) {
+            EXPECT_FALSE(rows.block);
+            continue;
+        }
+        ASSERT_TRUE(rows.block);
+        EXPECT_EQ(rows.width, c.width);
+        EXPECT_EQ(rows.height, c.height);
+        const size_t rowLength = (3 * static_cast<size_t>(c.width) + 3) & ~size_t{3};
+        std::vector<uint8_t> expected(rowLength, 0);
+        expected.insert(expected.end(), bmp.begin() + 54, bmp.end());
+        expected.resize(expected.size() + rowLength, 0);
+        ASSERT_EQ(expected.size(), rowLength * static_cast<size_t>(c.height + 2));
+        EXPECT_EQ(std::vector<uint8_t>(rows.block.get(), rows.block.get() + expected.size()), expected);
+    }
+
+    // A failed conversion keeps nothing.
+    writeBytes(folder.file("bad.jpg"), {0xFF, 0xD8, 0xFF});
+    DecodedRows rows;
+    EXPECT_FALSE(convertPicture(folder.file("bad.jpg"), 0, false, folder.file("bad.bmp"), &rows));
+    EXPECT_FALSE(rows.block);
+}
+
 TEST(PictureConversion, FirstPixelIsTheBottomLeftOne)
 {
     // Solid 16-pixel blocks survive compression almost exactly: red at the

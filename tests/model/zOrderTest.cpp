@@ -42,7 +42,7 @@ Puzzle rankedPuzzle()
 
 } // namespace
 
-TEST(ZOrder, TheCutTheScatterAndHandRelinkingMakeTheRanksStale)
+TEST(ZOrder, TheCutAndHandRelinkingMakeTheRanksStaleTheScatterRanksAfresh)
 {
     Puzzle puzzle;
     cutFor(puzzle, carriedSpec());
@@ -51,11 +51,48 @@ TEST(ZOrder, TheCutTheScatterAndHandRelinkingMakeTheRanksStale)
     EXPECT_FALSE(puzzle.zRanksStale);
     EXPECT_TRUE(ranksInOrder(puzzle));
     scatterPieces(puzzle);
-    EXPECT_TRUE(puzzle.zRanksStale);
-    rankZOrder(puzzle);
+    EXPECT_FALSE(puzzle.zRanksStale);
     EXPECT_TRUE(ranksInOrder(puzzle));
+    // The same ranks that ranking the scattered list afresh gives.
+    std::vector<int64_t> scattered;
+    for (const Piece& p : puzzle.pieces)
+        scattered.push_back(p.zRank);
+    markZOrderChanged(puzzle);
+    rankZOrder(puzzle);
+    for (size_t i = 0; i < puzzle.pieces.size(); ++i)
+        EXPECT_EQ(puzzle.pieces[i].zRank, scattered[i]);
     markZOrderChanged(puzzle);
     EXPECT_TRUE(puzzle.zRanksStale);
+}
+
+TEST(ZOrder, FreshRanksGiveTheOrderOfTheLinks)
+{
+    Puzzle puzzle = rankedPuzzle();
+    std::vector<Piece*> order;
+    ASSERT_TRUE(zOrderFromRanks(puzzle, order));
+    std::vector<int32_t> indices;
+    for (const Piece* p : order)
+        indices.push_back(pieceIndex(puzzle, *p));
+    EXPECT_EQ(indices, frontToBack(puzzle));
+
+    // A run moved between two pieces takes ranks in their gap: no longer
+    // those of a fresh ranking, though still in order.
+    const std::vector<int32_t> links = frontToBack(puzzle);
+    Piece& moved = puzzle.pieces[static_cast<size_t>(links[7])];
+    unlinkRun(puzzle, moved, moved);
+    insertRunBefore(puzzle, moved, moved, &puzzle.pieces[static_cast<size_t>(links[2])]);
+    EXPECT_TRUE(ranksInOrder(puzzle));
+    EXPECT_FALSE(zOrderFromRanks(puzzle, order));
+    EXPECT_TRUE(order.empty());
+    rankZOrder(puzzle);
+    markZOrderChanged(puzzle);
+    EXPECT_FALSE(zOrderFromRanks(puzzle, order));
+    rankZOrder(puzzle);
+    ASSERT_TRUE(zOrderFromRanks(puzzle, order));
+    indices.clear();
+    for (const Piece* p : order)
+        indices.push_back(pieceIndex(puzzle, *p));
+    EXPECT_EQ(indices, frontToBack(puzzle));
 }
 
 TEST(ZOrder, RunsMovedToTheFrontTheBackOrBetweenKeepTheRanksInOrder)

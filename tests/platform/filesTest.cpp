@@ -86,6 +86,30 @@ TEST_F(Files, AFailedWriteLeavesTheOldFile)
     EXPECT_TRUE(log[3].ok);
 }
 
+TEST_F(Files, APlainWriteReplacesTheContentsAndKeepsThePermissions)
+{
+    const std::optional<std::string> path = createTemporaryFile(folder, "jss");
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(writeFile(*path, bytesOf("a longer first contents")));
+    EXPECT_TRUE(writeFile(*path, bytesOf("second")));
+    EXPECT_EQ(readFile(*path), bytesOf("second"));
+    struct stat status {};
+    ASSERT_EQ(::stat(path->c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    // A new file, and one in a folder that is not there.
+    EXPECT_TRUE(writeFile(folder + "/new", bytesOf("new")));
+    EXPECT_EQ(readFile(folder + "/new"), bytesOf("new"));
+    EXPECT_FALSE(writeFile(folder + "/missing/file", bytesOf("data")));
+    headless::failNextWrites(1);
+    EXPECT_FALSE(writeFile(folder + "/new", bytesOf("refused")));
+    EXPECT_EQ(readFile(folder + "/new"), bytesOf("new"));
+    const std::vector<headless::WriteRecord>& log = headless::writeLog();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_FALSE(log[3].ok);
+    EXPECT_FALSE(log[4].ok);
+    EXPECT_EQ(log[4].bytes, 7u);
+}
+
 TEST_F(Files, AWriteThatTheSystemRefusesLeavesNothingBehind)
 {
     // Renaming onto a folder fails after the data was written.

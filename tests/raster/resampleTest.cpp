@@ -239,11 +239,23 @@ TEST(Resample, UncoveredPixelsStayBlackAndBilinearExtendsTheEdge)
         }
 }
 
-TEST(Resample, PackedAndPortablePathsAgree)
+namespace {
+
+// The packed loops at their widest, then at 128 bits only where the
+// processor has wider ones: both must give the portable loops' bytes.
+template <typename Check>
+void atBothPackedWidths(Check check)
 {
-    const uint32_t seed = seedFromEnvironment();
-    std::printf("seed %u (set TILVERN_TEST_SEED to repeat)\n", seed);
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (const bool sse2Only : {false, true}) {
+        SCOPED_TRACE(sse2Only ? "SSE2 steps only" : "widest steps");
+        limitResampleToSse2(sse2Only);
+        check();
+    }
+    limitResampleToSse2(false);
+}
+
+void comparePathsOnRandomTransforms(uint32_t seed)
+{
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> side(1, 70);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -279,7 +291,7 @@ TEST(Resample, PackedAndPortablePathsAgree)
     }
 }
 
-TEST(Resample, LargerPicturesAgreeAtTheBoardZooms)
+void comparePathsAtTheBoardZooms()
 {
     std::mt19937 random(11);
     const Surface source = photoLikePicture(random, 301, 203);
@@ -321,6 +333,21 @@ TEST(Resample, LargerPicturesAgreeAtTheBoardZooms)
             EXPECT_EQ(std::memcmp(fast.storage.get(), portable.storage.get(), bytes), 0);
         }
     }
+}
+
+} // namespace
+
+TEST(Resample, PackedAndPortablePathsAgree)
+{
+    const uint32_t seed = seedFromEnvironment();
+    std::printf("seed %u (set TILVERN_TEST_SEED to repeat)\n", seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    atBothPackedWidths([&] { comparePathsOnRandomTransforms(seed); });
+}
+
+TEST(Resample, LargerPicturesAgreeAtTheBoardZooms)
+{
+    atBothPackedWidths([] { comparePathsAtTheBoardZooms(); });
 }
 
 TEST(Resample, PreShrinkStaysCloseToAPlainAreaAverage)

@@ -1,7 +1,9 @@
 // boardViewTest.cpp: quantised zooms, centring, scroll bars, scrolling, resizing and block moves of the board view.
 #include "tests/render/renderSupport.h"
 
+#include "raster/matrix3.h"
 #include "raster/numeric.h"
+#include "raster/resample.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,6 +92,37 @@ TEST_F(BoardViewTest, ZoomIsQuantisedToWholePixelCells)
         const CellMetrics& m = board->view.masks.metrics;
         EXPECT_GE(board->view.scratch.width, m.cellPixelWidth + 2 * (m.tabPixelWidth + 1));
         EXPECT_GE(board->view.scratch.width, roundNearest(1.6 * c.cell));
+    }
+}
+
+TEST_F(BoardViewTest, AtZoomOneTheZoomedPictureIsWhatResamplingGives)
+{
+    struct Case {
+        const char* name;
+        int32_t cell;
+    };
+    // 160 pixels wide fills its rows; 4 × 11 = 44 pixels leave no padding
+    // either, 3 × 13 = 39 pixels a padding byte per row.
+    const Case cases[] = {{"40-pixel cells", 40}, {"11-pixel cells", 11}, {"13-pixel cells, padded rows", 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = makeBoard({.columns = c.cell == 13 ? 3 : 4, .cell = c.cell});
+        BoardView& view = board->view;
+        ASSERT_TRUE(view.scaled.pixels);
+        EXPECT_FALSE(view.picture.picturePixels);
+        ASSERT_TRUE(loadPicture(view.picture));
+        const Surface picture = pictureSurface(view.picture);
+        Matrix3 identity = identityMatrix;
+        scaleMatrix(identity, 1, 1);
+        const Surface resampled = resampleImage(picture, surfaceRect(picture), identity, ResampleMode::nearest);
+        ASSERT_TRUE(resampled.pixels);
+        ASSERT_EQ(view.scaled.width, resampled.width);
+        ASSERT_EQ(view.scaled.height, resampled.height);
+        ASSERT_EQ(view.scaled.rowBytes, resampled.rowBytes);
+        // The image rows, their padding and the spare rows around them.
+        const size_t bytes = static_cast<size_t>(resampled.rowBytes) * static_cast<size_t>(resampled.height + 2);
+        EXPECT_EQ(std::memcmp(view.scaled.pixels - view.scaled.rowBytes, resampled.pixels - resampled.rowBytes, bytes), 0);
+        freePicture(view.picture);
     }
 }
 

@@ -65,11 +65,11 @@ Picture solidPicture(int32_t width, int32_t height, uint8_t b, uint8_t g, uint8_
 {
     Picture p;
     p.pictureInfo = {width, height, (3 * width + 3) & ~3, 24};
-    const size_t bytes = static_cast<size_t>(p.pictureInfo.rowBytes) * static_cast<size_t>(height + 1);
+    const size_t bytes = static_cast<size_t>(p.pictureInfo.rowBytes) * static_cast<size_t>(height + 2);
     p.picturePixels = allocateSurfaceMemory(bytes, true);
     for (int32_t row = 0; row < height; ++row)
         for (int32_t x = 0; x < width; ++x) {
-            uint8_t* px = p.picturePixels.get() + row * p.pictureInfo.rowBytes + 3 * x;
+            uint8_t* px = pictureSurface(p).pixels + row * p.pictureInfo.rowBytes + 3 * x;
             px[0] = b;
             px[1] = g;
             px[2] = r;
@@ -107,14 +107,16 @@ TEST(Picture, LoadsTheRowsAsStored)
         EXPECT_EQ(p.pictureInfo.bitsPerPixel, 24);
         const std::vector<uint8_t> file = readBytes(folder.file("p.bmp"));
         const size_t data = static_cast<size_t>(c.rowBytes) * static_cast<size_t>(c.height);
-        EXPECT_EQ(std::memcmp(p.picturePixels.get(), file.data() + 54, data), 0);
-        // The spare row after the picture is zero.
-        EXPECT_EQ(std::count(p.picturePixels.get() + data, p.picturePixels.get() + data + c.rowBytes, 0), c.rowBytes);
+        const uint8_t* rows = p.picturePixels.get() + c.rowBytes;
+        EXPECT_EQ(std::memcmp(rows, file.data() + 54, data), 0);
+        // The spare rows before and after the picture are zero.
+        EXPECT_EQ(std::count(static_cast<const uint8_t*>(p.picturePixels.get()), rows, 0), c.rowBytes);
+        EXPECT_EQ(std::count(rows + data, rows + data + c.rowBytes, 0), c.rowBytes);
 
         // A second load while loaded changes nothing.
-        const uint8_t* before = p.picturePixels.get();
+        const uint8_t* before = rows;
         EXPECT_TRUE(loadPicture(p));
-        EXPECT_EQ(p.picturePixels.get(), before);
+        EXPECT_EQ(p.picturePixels.get() + c.rowBytes, before);
 
         const Surface view = pictureSurface(p);
         EXPECT_EQ(view.pixels, before);
@@ -200,7 +202,7 @@ TEST(Picture, MissingShortOrDamagedFilesStayUnloaded)
     Picture moved;
     moved.pictureFilePath = folder.file("larger.bmp");
     ASSERT_TRUE(loadPicture(moved));
-    EXPECT_EQ(std::memcmp(moved.picturePixels.get(), good.data() + 54, good.size() - 54), 0);
+    EXPECT_EQ(std::memcmp(pictureSurface(moved).pixels, good.data() + 54, good.size() - 54), 0);
 }
 
 TEST(Picture, WhiteLandsInTheBinOf252And132)
@@ -215,7 +217,7 @@ TEST(Picture, PaletteOrderAndScreens)
 {
     // Counts 6, 3 and 1 of black, white and pure green.
     Picture p = solidPicture(10, 1, 0, 0, 0);
-    uint8_t* px = p.picturePixels.get();
+    uint8_t* px = pictureSurface(p).pixels;
     for (int x = 6; x < 9; ++x)
         std::memset(px + 3 * x, 255, 3);
     px[27] = 0;
