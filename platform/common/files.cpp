@@ -15,6 +15,21 @@ namespace common {
 
 namespace {
 
+// Every byte, through the short writes and interruptions a write may give.
+bool writeAll(int fd, std::span<const std::byte> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 std::string homeFolder()
 {
     const char* home = std::getenv("HOME");
@@ -126,16 +141,7 @@ bool writeFile(std::string_view path, std::span<const std::byte> bytes)
 {
     const std::string target(path);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
+    bool ok = fd >= 0 && writeAll(fd, bytes);
     if (fd >= 0)
         ok = ::close(fd) == 0 && ok;
     return ok;
@@ -151,16 +157,7 @@ bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes
     if (!temporary)
         return false;
     const int fd = ::open(temporary->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
+    bool ok = fd >= 0 && writeAll(fd, bytes);
     // The data must be on disk before the rename makes it the file.
     ok = ok && ::fsync(fd) == 0;
     if (fd >= 0)
