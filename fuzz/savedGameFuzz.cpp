@@ -50,24 +50,6 @@ int32_t indexIn(const Puzzle& puzzle, const Piece* p)
     return i;
 }
 
-// The cell beside cell on side, or -1 at the edge of the grid: no wrapping
-// from one row into the next.
-int32_t cellBeside(const Puzzle& puzzle, int32_t cell, int side)
-{
-    const int32_t column = cell % puzzle.columns;
-    const int32_t row = cell / puzzle.columns;
-    switch (side) {
-    case 0:
-        return row > 0 ? cell - puzzle.columns : -1;
-    case 1:
-        return column + 1 < puzzle.columns ? cell + 1 : -1;
-    case 2:
-        return row + 1 < puzzle.rows ? cell + puzzle.columns : -1;
-    default:
-        return column > 0 ? cell - 1 : -1;
-    }
-}
-
 // Not const: the group run ends are found by the shared operations, which
 // take pieces to change.
 void checkLinks(Puzzle& puzzle)

@@ -203,6 +203,24 @@ struct Puzzle {
     Random random;
 };
 
+// The cell beside cell on side (0 above, 1 right, 2 below, 3 left), or -1
+// at the edge of the grid: no wrapping from one row into the next.
+inline int32_t cellBeside(const Puzzle& puzzle, int32_t cell, int side)
+{
+    const int32_t column = cell % puzzle.columns;
+    const int32_t row = cell / puzzle.columns;
+    switch (side) {
+    case 0:
+        return row > 0 ? cell - puzzle.columns : -1;
+    case 1:
+        return column + 1 < puzzle.columns ? cell + 1 : -1;
+    case 2:
+        return row + 1 < puzzle.rows ? cell + puzzle.columns : -1;
+    default:
+        return column > 0 ? cell - 1 : -1;
+    }
+}
+
 inline int32_t pieceIndex(const Puzzle& puzzle, const Piece& piece)
 {
     return static_cast<int32_t>(&piece - puzzle.pieces.data());

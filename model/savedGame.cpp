@@ -80,23 +80,6 @@ private:
 
 int16_t indexOf(const Puzzle& puzzle, const Piece* p) { return p ? static_cast<int16_t>(pieceIndex(puzzle, *p)) : -1; }
 
-// The cell beside cell on side, or -1 past the edge of the grid.
-int32_t cellBeside(const Puzzle& puzzle, int32_t cell, int side)
-{
-    const int32_t column = cell % puzzle.columns;
-    const int32_t row = cell / puzzle.columns;
-    switch (side) {
-    case 0:
-        return row > 0 ? cell - puzzle.columns : -1;
-    case 1:
-        return column + 1 < puzzle.columns ? cell + 1 : -1;
-    case 2:
-        return row + 1 < puzzle.rows ? cell + puzzle.columns : -1;
-    default:
-        return column > 0 ? cell - 1 : -1;
-    }
-}
-
 // Saved positions always lie on the board; anything far beyond it, or not a
 // number at all, can only come from a damaged file and would overflow the
 // view arithmetic later.
