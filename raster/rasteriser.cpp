@@ -1051,15 +1051,12 @@ private:
         prevY_ = y;
     }
 
-    // The crossings of each sub-scanline go straight into a short sorted
-    // list of their own; a pixel with more than fit takes the general way.
-    double multiEdgeCoverage(RowState& st, int32_t x, int32_t r)
+    // Gives emit(sub-scanline, x) for each crossing of a segment with the
+    // sixteen sub-scanlines of row inside [left, rightEdge), segment by
+    // segment; emit returning false ends the walk.
+    template <typename Emit>
+    void forEachCrossing(double left, double rightEdge, double row, Emit&& emit)
     {
-        constexpr uint32_t perLine = 8;
-        const double left = static_cast<double>(x), rightEdge = left + 1;
-        const double row = static_cast<double>(r);
-        double lines[16][perLine];
-        uint32_t counts[16] = {};
         // Sub-scanline i lies at row + 1/32 + i/16, a sum that is exact, so
         // stepping by 1/16 meets the same heights. floorInt may come out
         // one above floor, which the step of margin either way absorbs.
@@ -1078,17 +1075,38 @@ private:
                 const bool vertical = g.vertical && xc >= g.x0;
                 if (!(along || vertical) || !(left <= xc && xc < rightEdge))
                     continue;
-                uint32_t k = counts[i]++;
-                if (k >= perLine) [[unlikely]]
-                    return multiEdgeCoverageAnyCount(st, x, r);
-                double* c = lines[i];
-                while (k > 0 && c[k - 1] > xc) {
-                    c[k] = c[k - 1];
-                    --k;
-                }
-                c[k] = xc;
+                if (!emit(i, xc))
+                    return;
             }
         }
+    }
+
+    // The crossings of each sub-scanline go straight into a short sorted
+    // list of their own; a pixel with more than fit takes the general way.
+    double multiEdgeCoverage(RowState& st, int32_t x, int32_t r)
+    {
+        constexpr uint32_t perLine = 8;
+        const double left = static_cast<double>(x), rightEdge = left + 1;
+        const double row = static_cast<double>(r);
+        double lines[16][perLine];
+        uint32_t counts[16] = {};
+        bool overflow = false;
+        forEachCrossing(left, rightEdge, row, [&](int i, double xc) {
+            uint32_t k = counts[i]++;
+            if (k >= perLine) [[unlikely]] {
+                overflow = true;
+                return false;
+            }
+            double* c = lines[i];
+            while (k > 0 && c[k - 1] > xc) {
+                c[k] = c[k - 1];
+                --k;
+            }
+            c[k] = xc;
+            return true;
+        });
+        if (overflow) [[unlikely]]
+            return multiEdgeCoverageAnyCount(st, x, r);
         // Every crossing lies at or right of the pixel's left edge, so no
         // difference below is negative and adding a zero leaves the sum as
         // it was: the sum is that of the crossings inside, in their order.
@@ -1119,28 +1137,11 @@ private:
         std::vector<double>& xs = s_.crossings;
         uint32_t counts[16] = {};
         hits.clear();
-        // Sub-scanline i lies at row + 1/32 + i/16, a sum that is exact, so
-        // stepping by 1/16 meets the same heights. floorInt may come out
-        // one above floor, which the step of margin either way absorbs.
-        const double firstLine = row + 1.0 / 32;
-        for (const Segment& g : s_.segments) {
-            if (g.y0 == g.y1)
-                continue;
-            const int from = std::max(0, floorInt((g.y0 - row) * 16 - 0.5) - 1);
-            const int to = std::min(15, floorInt((g.y1 - row) * 16 - 0.5) + 1);
-            double ys = firstLine + from / 16.0;
-            for (int i = from; i <= to; ++i, ys += 1.0 / 16) {
-                if (!(g.y0 <= ys && ys <= g.y1))
-                    continue;
-                const double xc = g.x0 + g.slope * (ys - g.y0);
-                const bool along = g.minX <= xc && xc < g.maxX;
-                const bool vertical = g.vertical && xc >= g.x0;
-                if (!(along || vertical) || !(left <= xc && xc < rightEdge))
-                    continue;
-                hits.push_back({i, xc});
-                ++counts[i];
-            }
-        }
+        forEachCrossing(left, rightEdge, row, [&](int i, double xc) {
+            hits.push_back({i, xc});
+            ++counts[i];
+            return true;
+        });
         double sum = 0;
         double line[64];
         for (int i = 0; i < 16; ++i) {
