@@ -273,14 +273,70 @@ void quadSse2(const MaskProgram::Quad& q, const uint16_t* lanes, uint8_t* to, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(lo, hi));
 }
 
-__attribute__((target("avx2"))) void quadsAvx2(const MaskProgram& p, const Addressing& addressing)
+// Bytes of 16 moved into the high halves of sixteen 16-bit lanes, as
+// byte << 8: both halves of the register hold the same 16 bytes. The
+// picture's order also spreads 3-byte pixels into 4-byte ones.
+alignas(32) constexpr std::array<int8_t, 32> highDestOrder = {-128, 0, -128, 1, -128, 2, -128, 3, -128, 4, -128, 5, -128, 6, -128, 7,
+                                                              -128, 8, -128, 9, -128, 10, -128, 11, -128, 12, -128, 13, -128, 14, -128, 15};
+alignas(32) constexpr std::array<int8_t, 32> highSourceOrder = {-128, 0, -128, 1, -128, 2, -128, -128, -128, 3, -128, 4, -128, 5, -128, -128,
+                                                                -128, 6, -128, 7, -128, 8, -128, -128, -128, 9, -128, 10, -128, 11, -128, -128};
+
+// A blend's products never pass 255 × 256, so with one factor moved up by
+// eight bits the high half of the product is the product shifted down by
+// eight: (x × w) >> 8 = mulhi(x << 8, w) for every w from 0 to 256.
+__attribute__((target("avx2"))) inline __m256i load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+__attribute__((target("avx2"))) inline __m256i high(const uint8_t* p, __m256i order)
+{
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), order);
+}
+
+template <int fill, int steps>
+__attribute__((target("avx2"))) void quadRunAvx2(const MaskProgram::Quad* q, const MaskProgram::Quad* end, const uint16_t* lanes,
+                                                 const Addressing a)
+{
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i destOrder = _mm256_load_si256(reinterpret_cast<const __m256i*>(highDestOrder.data()));
+    const __m256i sourceOrder = _mm256_load_si256(reinterpret_cast<const __m256i*>(highSourceOrder.data()));
+    for (; q != end; ++q) {
+        uint8_t* to = a.dest(*q);
+        const uint16_t* l = lanes + q->lanes;
+        if constexpr (fill == 2 && steps == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), spreadShuffle(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.source(*q)))));
+            continue;
+        }
+        // Ahead of the first step, the pixel moved up by eight bits.
+        __m256i up;
+        __m256i d{};
+        if constexpr (fill == 2) {
+            up = high(a.source(*q), sourceOrder);
+        } else if constexpr (fill == 1) {
+            const __m256i w = load(l);
+            d = _mm256_add_epi16(_mm256_mulhi_epu16(high(a.source(*q), sourceOrder), w),
+                                 _mm256_mulhi_epu16(high(to, destOrder), _mm256_sub_epi16(full, w)));
+            l += 16;
+            up = _mm256_slli_epi16(d, 8);
+        } else {
+            up = high(to, destOrder);
+        }
+        if constexpr (steps > 0) {
+            d = _mm256_add_epi16(_mm256_mulhi_epu16(up, load(l)), load(l + 16));
+            l += 32;
+            for (int s = 1; s < steps; ++s, l += 32)
+                d = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, load(l)), 8), load(l + 16));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(_mm256_castsi256_si128(d), _mm256_extracti128_si256(d, 1)));
+    }
+}
+
+// Any run: the step count read per group.
+__attribute__((target("avx2"))) void quadsAvx2(const MaskProgram& p, const MaskProgram::Quad* next, const MaskProgram::Quad* end,
+                                               const Addressing& addressing)
 {
     const __m256i full = _mm256_set1_epi16(256);
     // A copy the stores cannot alias.
     const Addressing a = addressing;
-    const MaskProgram::Quad* const end = p.quads.data() + p.quads.size();
     const uint16_t* const lanes = p.lanes.data();
-    for (const MaskProgram::Quad* next = p.quads.data(); next != end; ++next) {
+    for (; next != end; ++next) {
         const MaskProgram::Quad& q = *next;
         uint8_t* to = a.dest(q);
         const uint8_t* from = a.source(q);
@@ -306,6 +362,31 @@ __attribute__((target("avx2"))) void quadsAvx2(const MaskProgram& p, const Addre
             d = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l))), 8),
                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + 16)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(_mm256_castsi256_si128(d), _mm256_extracti128_si256(d, 1)));
+    }
+}
+
+// Run by run, the common kinds through loops made for them.
+__attribute__((target("avx2"))) void quadRunsAvx2(const MaskProgram& p, const Addressing& a)
+{
+    const MaskProgram::Quad* const quads = p.quads.data();
+    const uint16_t* const lanes = p.lanes.data();
+    for (const MaskProgram::Run& r : p.runs) {
+        const MaskProgram::Quad* from = quads + r.begin;
+        const MaskProgram::Quad* to = quads + r.end;
+        switch (r.fill * 8 + r.steps) {
+        case 0 * 8 + 1: quadRunAvx2<0, 1>(from, to, lanes, a); break;
+        case 0 * 8 + 2: quadRunAvx2<0, 2>(from, to, lanes, a); break;
+        case 0 * 8 + 3: quadRunAvx2<0, 3>(from, to, lanes, a); break;
+        case 1 * 8 + 0: quadRunAvx2<1, 0>(from, to, lanes, a); break;
+        case 1 * 8 + 1: quadRunAvx2<1, 1>(from, to, lanes, a); break;
+        case 1 * 8 + 2: quadRunAvx2<1, 2>(from, to, lanes, a); break;
+        case 1 * 8 + 3: quadRunAvx2<1, 3>(from, to, lanes, a); break;
+        case 2 * 8 + 0: quadRunAvx2<2, 0>(from, to, lanes, a); break;
+        case 2 * 8 + 1: quadRunAvx2<2, 1>(from, to, lanes, a); break;
+        case 2 * 8 + 2: quadRunAvx2<2, 2>(from, to, lanes, a); break;
+        case 2 * 8 + 3: quadRunAvx2<2, 3>(from, to, lanes, a); break;
+        default: quadsAvx2(p, from, to, a); break;
+        }
     }
 }
 #endif
@@ -448,6 +529,12 @@ void prepareMaskProgram(MaskProgram& program, SpanListView list)
     std::stable_sort(program.quads.begin(), program.quads.end(), [](const MaskProgram::Quad& a, const MaskProgram::Quad& b) {
         return a.fill != b.fill ? a.fill < b.fill : a.steps < b.steps;
     });
+    for (size_t i = 0; i < program.quads.size(); ++i) {
+        const MaskProgram::Quad& q = program.quads[i];
+        if (program.runs.empty() || program.runs.back().fill != q.fill || program.runs.back().steps != q.steps)
+            program.runs.push_back({q.fill, q.steps, static_cast<int32_t>(i), static_cast<int32_t>(i)});
+        ++program.runs.back().end;
+    }
     program.usable = true;
 }
 
@@ -488,7 +575,7 @@ void drawMaskProgram(const MaskProgram& program, Surface& dest, int32_t destX, i
     const Level level = levelFor(path);
 #if defined(TILVERN_X86) && defined(__SSE2__)
     if (level == Level::avx2 || level == Level::avx512) {
-        quadsAvx2(program, a);
+        quadRunsAvx2(program, a);
         return;
     }
 #endif

@@ -33,6 +33,12 @@ struct MaskProgram {
         int32_t lanes = 0; // first uint16 in lanes
     };
     std::vector<Quad> quads;
+    // Quads [begin, end) of one fill and one step count, in quads' order.
+    struct Run {
+        uint8_t fill = 0, steps = 0;
+        int32_t begin = 0, end = 0;
+    };
+    std::vector<Run> runs;
     // Per quad: with a fill, w′ for each of the 16 byte lanes; then per dot
     // step 16 lanes of 256 − w′ and 16 of (colour byte × w′) >> 8.
     std::vector<uint16_t> lanes;
