@@ -40,6 +40,7 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     puzzle.pieceCount = 0;
     // The lists below hold indices of the pieces just thrown away.
     puzzle.damagedPieces.clear();
+    resetDamagePool(puzzle.damagePool);
     puzzle.spanMarked.clear();
     markZOrderChanged(puzzle);
     if (spec.columns == 0 || spec.rows == 0 || pictureWidth <= 0 || pictureHeight <= 0)

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <functional>
+#include <new>
 
 void resetCandidatePool(CandidatePool& pool)
 {
@@ -45,6 +46,57 @@ void restoreCandidatePool(CandidatePool& pool)
 {
     for (CandidatePool::Block& b : pool.blocks)
         std::copy_n(b.shadow.get(), b.used, b.entries.get());
+}
+
+Rect* takeDamageSlot(DamagePool& pool)
+{
+    if (!pool.released.empty()) {
+        Rect* slot = pool.released.back();
+        pool.released.pop_back();
+        return slot;
+    }
+    if (pool.blocks.empty() || pool.lastBlockUsed == DamagePool::blockSlots) {
+        std::unique_ptr<DamagePool::Slot[]> block(new (std::nothrow) DamagePool::Slot[DamagePool::blockSlots]);
+        if (!block)
+            return nullptr;
+        pool.blocks.push_back(std::move(block));
+        pool.lastBlockUsed = 0;
+    }
+    return pool.blocks.back()[pool.lastBlockUsed++].data();
+}
+
+void releaseDamageSlot(DamagePool& pool, Rect* slot)
+{
+    if (slot)
+        pool.released.push_back(slot);
+}
+
+void resetDamagePool(DamagePool& pool)
+{
+    pool.blocks.clear();
+    pool.lastBlockUsed = 0;
+    pool.released.clear();
+}
+
+bool growDamageList(Puzzle& puzzle, Piece& piece)
+{
+    if (piece.damageSlot)
+        return true;
+    if (!piece.damageListed)
+        return false;
+    Rect* slot = takeDamageSlot(puzzle.damagePool);
+    if (!slot)
+        return false;
+    slot[0] = piece.damageFirst;
+    piece.damageSlot = slot;
+    return true;
+}
+
+void unlistDamagedPiece(Puzzle& puzzle, Piece& piece)
+{
+    piece.damageListed = 0;
+    releaseDamageSlot(puzzle.damagePool, piece.damageSlot);
+    piece.damageSlot = nullptr;
 }
 
 void listDamagedPiece(Puzzle& puzzle, Piece& piece)

@@ -86,6 +86,25 @@ struct JoinSnapshot {
 
 inline constexpr int pieceDamageRects = 20;
 
+// Room for the damage lists longer than one rectangle: slots of
+// pieceDamageRects rectangles in blocks that never move, so a slot stays
+// where it is until the pool is reset. A piece holds one only while it is
+// listed as damaged, and only when one rectangle does not describe its
+// damage, so the piece records stay small however large the puzzle.
+struct DamagePool {
+    using Slot = std::array<Rect, pieceDamageRects>;
+    static constexpr size_t blockSlots = 256;
+    std::vector<std::unique_ptr<Slot[]>> blocks;
+    size_t lastBlockUsed = 0;    // slots of the last block handed out so far
+    std::vector<Rect*> released; // slots given back, ready to be taken again
+};
+
+// A free slot; null when no memory is left.
+Rect* takeDamageSlot(DamagePool& pool);
+void releaseDamageSlot(DamagePool& pool, Rect* slot);
+// Forgets every slot, for when the pieces holding them are thrown away.
+void resetDamagePool(DamagePool& pool);
+
 // Sides are numbered 0 top, 1 right, 2 bottom, 3 left throughout.
 struct Piece {
     // Bits 0–3: the side is inner (it has a neighbour cell). Bits 4–7: the tab
@@ -104,8 +123,11 @@ struct Piece {
     Piece* bucketNext = nullptr;
     Piece* bucketPrev = nullptr; // null: the piece heads its bucket
     int32_t* candidates = nullptr; // candidateCount cells, in the candidate pool
-    // Pending repaint in view pixels; the 21st rectangle is the union.
-    std::array<Rect, pieceDamageRects + 1> damage{};
+    // Pending repaint in view pixels: damageCount rectangles, the first
+    // of them here and a longer list in damageSlot (see damageRects).
+    Rect damageFirst;
+    Rect* damageSlot = nullptr; // pieceDamageRects rectangles of the damage pool, or null
+    Rect damageUnionRect;       // the union of the damage, in mask mode
     int32_t damageCount = 0;
     uint8_t damageWhole = 0;
     uint8_t spanDrawn = 0;
@@ -129,9 +151,15 @@ struct Piece {
     // ranks means anything, and only while the puzzle's ranks are not stale.
     int64_t zRank = 0;
 
-    Rect& damageUnion() { return damage[pieceDamageRects]; }
-    const Rect& damageUnion() const { return damage[pieceDamageRects]; }
+    Rect& damageUnion() { return damageUnionRect; }
+    const Rect& damageUnion() const { return damageUnionRect; }
 };
+
+// The piece's damage list, damageCount rectangles long, with room for
+// damageCapacity of them.
+inline Rect* damageRects(Piece& piece) { return piece.damageSlot ? piece.damageSlot : &piece.damageFirst; }
+inline const Rect* damageRects(const Piece& piece) { return piece.damageSlot ? piece.damageSlot : &piece.damageFirst; }
+inline int32_t damageCapacity(const Piece& piece) { return piece.damageSlot ? pieceDamageRects : 1; }
 
 inline constexpr bool sideIsInner(uint8_t edges, int side) { return (edges >> side) & 1; }
 inline constexpr bool sideHasTab(uint8_t edges, int side) { return (edges >> (side + 4)) & 1; }
@@ -197,6 +225,7 @@ struct Puzzle {
     // (damageListed), so that compose can redraw a few pieces without
     // walking them all. Whoever gives a piece damage lists it.
     std::vector<int32_t> damagedPieces;
+    DamagePool damagePool;
     // Set whenever the z-order was relinked other than by the run surgery of
     // zOrder.h, which keeps the ranks in order itself.
     bool zRanksStale = true;
@@ -228,6 +257,12 @@ inline int32_t pieceIndex(const Puzzle& puzzle, const Piece& piece)
 
 // Adds a piece that was just given pending damage to the damaged list.
 void listDamagedPiece(Puzzle& puzzle, Piece& piece);
+// Gives a listed piece room for pieceDamageRects rectangles, its list
+// kept; false when it is not listed or no memory is left.
+bool growDamageList(Puzzle& puzzle, Piece& piece);
+// Clears the listed flag and gives the damage slot back; the caller
+// empties the list itself, with the piece's damage drawn or dropped.
+void unlistDamagedPiece(Puzzle& puzzle, Piece& piece);
 
 struct PieceExtent {
     double left = 0;

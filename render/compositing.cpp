@@ -194,7 +194,7 @@ void drawPiece(BoardView& view, Piece& piece)
 
     // A whole redraw is one rectangle: more would draw the knob edges twice.
     if (piece.damageWhole) {
-        piece.damage[0] = intersectRects(piece.bounds, visibleBoardRect(view));
+        damageRects(piece)[0] = intersectRects(piece.bounds, visibleBoardRect(view));
         piece.damageCount = 1;
     }
     const bool maskMode = piece.damageMask && !piece.damageWhole;
@@ -222,8 +222,8 @@ void drawPiece(BoardView& view, Piece& piece)
     const std::array<Point, 4> corners = {{{x0, y0}, {x0 + w - 1, y0}, {x0 + w - 1, y0 + h - 1}, {x0, y0 + h - 1}}};
     const Rect targetRect = surfaceRect(*target);
 
-    for (int i = std::min(piece.damageCount, pieceDamageRects) - 1; i >= 0; --i) {
-        const Rect& damage = piece.damage[static_cast<size_t>(i)];
+    for (int i = std::min(piece.damageCount, damageCapacity(piece)) - 1; i >= 0; --i) {
+        const Rect& damage = damageRects(piece)[i];
         if (rectIsEmpty(damage))
             continue;
         const Rect clip = intersectRects(offsetRect(damage, toTargetX, toTargetY), targetRect);

@@ -75,14 +75,14 @@ bool markDamageMask(BoardView& view, Piece& piece, const Rect& r)
         if (!piece.damageMask) {
             // No memory for a mask: the whole piece is redrawn instead.
             piece.damageWhole = 1;
-            piece.damage[0] = intersectRects(b, visibleBoardRect(view));
+            damageRects(piece)[0] = intersectRects(b, visibleBoardRect(view));
             piece.damageCount = 1;
             return true;
         }
         Rect& u = piece.damageUnion();
         u = {};
-        for (int32_t i = 0; i < std::min(piece.damageCount, pieceDamageRects); ++i) {
-            const Rect listed = intersectRects(piece.damage[static_cast<size_t>(i)], b);
+        for (int32_t i = 0; i < std::min(piece.damageCount, damageCapacity(piece)); ++i) {
+            const Rect listed = intersectRects(damageRects(piece)[i], b);
             if (rectIsEmpty(listed))
                 continue;
             rectUnion(u, u, listed);
@@ -92,7 +92,7 @@ bool markDamageMask(BoardView& view, Piece& piece, const Rect& r)
     rectUnion(piece.damageUnion(), piece.damageUnion(), r);
     maskMarkRect(piece.damageMask.get(), piece.damageMaskStride, offsetRect(r, -b.left, -b.top));
     piece.damageCount = 1;
-    piece.damage[0] = b;
+    damageRects(piece)[0] = b;
     return true;
 }
 
@@ -261,8 +261,8 @@ bool coveredWhole(const Piece& p, const std::vector<Rect>& cover, const Rect& vi
     if (p.damageWhole)
         return inside(intersectRects(p.bounds, visible));
     bool any = false;
-    for (int32_t i = 0; i < std::min(p.damageCount, pieceDamageRects); ++i) {
-        const Rect& d = p.damage[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < std::min(p.damageCount, damageCapacity(p)); ++i) {
+        const Rect& d = damageRects(p)[i];
         if (rectIsEmpty(d))
             continue;
         if (!inside(d))
@@ -437,7 +437,7 @@ void compose(BoardView& view)
     view.backStale = false;
     for (const int32_t index : damaged)
         if (index >= 0 && static_cast<size_t>(index) < count)
-            puzzle.pieces[static_cast<size_t>(index)].damageListed = 0;
+            unlistDamagedPiece(puzzle, puzzle.pieces[static_cast<size_t>(index)]);
     damaged.clear();
     if (view.effectActive) {
         effectStep(view);
@@ -490,20 +490,26 @@ bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
     if (view.puzzle)
         listDamagedPiece(*view.puzzle, piece);
     Rect a = r;
-    int32_t count = std::clamp(piece.damageCount, 0, pieceDamageRects);
+    int32_t count = std::clamp(piece.damageCount, 0, damageCapacity(piece));
     if (count > 0) {
-        const Rect& last = piece.damage[static_cast<size_t>(count - 1)];
+        const Rect& last = damageRects(piece)[count - 1];
         if (last.left == a.left && last.right == a.right) {
             a.top = std::min(a.top, last.top);
             a.bottom = std::max(a.bottom, last.bottom);
             --count;
         }
     }
-    const int added = rectSubtractBounded(a, piece.damage.data(), count, piece.damage.data() + count, pieceDamageRects - count);
+    // A second rectangle needs the room of a slot; without one the whole
+    // piece is redrawn, as when the list is full.
+    int added = -1;
+    if (count == 0 || (view.puzzle && growDamageList(*view.puzzle, piece))) {
+        Rect* list = damageRects(piece);
+        added = rectSubtractBounded(a, list, count, list + count, damageCapacity(piece) - count);
+    }
     if (added < 0) {
         // The list is full: the whole visible piece is redrawn instead.
         piece.damageWhole = 1;
-        piece.damage[0] = intersectRects(piece.bounds, visibleBoardRect(view));
+        damageRects(piece)[0] = intersectRects(piece.bounds, visibleBoardRect(view));
         piece.damageCount = 1;
         return true;
     }
@@ -546,7 +552,7 @@ void repaintGroup(BoardView& view, Piece& piece)
 
     steps = 0;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
-        p->damage[0] = intersectRects(p->bounds, v);
+        damageRects(*p)[0] = intersectRects(p->bounds, v);
         p->damageCount = 1;
         p->damageWhole = 1;
         listDamagedPiece(puzzle, *p);
@@ -559,6 +565,7 @@ void clipDamage(Piece& piece, const Rect& rect)
         piece.damageUnion() = intersectRects(piece.damageUnion(), rect);
         return;
     }
-    for (int32_t i = 0; i < std::min(piece.damageCount, pieceDamageRects); ++i)
-        piece.damage[static_cast<size_t>(i)] = intersectRects(piece.damage[static_cast<size_t>(i)], rect);
+    Rect* list = damageRects(piece);
+    for (int32_t i = 0; i < std::min(piece.damageCount, damageCapacity(piece)); ++i)
+        list[i] = intersectRects(list[i], rect);
 }

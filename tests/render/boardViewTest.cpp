@@ -270,10 +270,10 @@ TEST_F(BoardViewTest, ScrollingDropsDamageOutsideTheNewView)
     ASSERT_TRUE(addDamage(view, piece, piece.bounds));
     scrollTo(view, 60, 0);
     // What stays is clipped to the view; what left it is gone.
-    const Rect kept = piece.damage[0];
+    const Rect kept = damageRects(piece)[0];
     EXPECT_EQ(kept, intersectRects(piece.bounds, visibleBoardRect(view)));
     scrollTo(view, 300, 0);
-    EXPECT_TRUE(rectIsEmpty(piece.damage[0]));
+    EXPECT_TRUE(rectIsEmpty(damageRects(piece)[0]));
 }
 
 TEST_F(BoardViewTest, GrowingTheWindowRepaintsOnlyTheNewStrip)

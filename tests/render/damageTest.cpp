@@ -26,7 +26,7 @@ std::unique_ptr<TestBoard> socketPiece()
 
 std::vector<Rect> listed(const Piece& p)
 {
-    return {p.damage.begin(), p.damage.begin() + p.damageCount};
+    return {damageRects(p), damageRects(p) + p.damageCount};
 }
 
 bool maskBit(const Piece& p, int32_t x, int32_t y)
@@ -66,7 +66,7 @@ TEST_F(DamageTest, AddDamageKeepsTheListDisjoint)
             ASSERT_TRUE(addDamage(board->view, p, r));
         if (c.whole) {
             p.damageWhole = 1;
-            p.damage[0] = {1, 2, 3, 4};
+            damageRects(p)[0] = {1, 2, 3, 4};
             p.damageCount = 1;
         }
         EXPECT_EQ(addDamage(board->view, p, c.add), c.accepted);
@@ -84,6 +84,8 @@ TEST_F(DamageTest, TheTwentyFirstRectangleTurnsIntoAWholeRedraw)
         ASSERT_TRUE(addDamage(board->view, p, {20 + k % 3, 20 + k, 50, 21 + k}));
     EXPECT_EQ(p.damageCount, pieceDamageRects);
     EXPECT_FALSE(p.damageWhole);
+    // A list longer than one rectangle lives in a slot of the pool.
+    EXPECT_NE(p.damageSlot, nullptr);
     EXPECT_TRUE(addDamage(board->view, p, {20, 45, 22, 46}));
     EXPECT_TRUE(p.damageWhole);
     EXPECT_EQ(listed(p), (std::vector<Rect>{{20, 20, 60, 60}}));
@@ -93,6 +95,15 @@ TEST_F(DamageTest, TheTwentyFirstRectangleTurnsIntoAWholeRedraw)
     EXPECT_EQ(backPixel(board->view, 40, 40), picturePixel(p.sourceLeft + 20, p.sourceTop + 20));
     EXPECT_EQ(p.damageCount, 0);
     EXPECT_FALSE(p.damageWhole);
+    // The compose gave the slot back, and the next long list takes it again.
+    EXPECT_EQ(p.damageSlot, nullptr);
+    EXPECT_EQ(board->puzzle.damagePool.released.size(), 1u);
+    ASSERT_TRUE(addDamage(board->view, p, {20, 20, 30, 30}));
+    EXPECT_EQ(p.damageSlot, nullptr);
+    ASSERT_TRUE(addDamage(board->view, p, {40, 40, 50, 50}));
+    EXPECT_NE(p.damageSlot, nullptr);
+    EXPECT_EQ(listed(p), (std::vector<Rect>{{20, 20, 30, 30}, {40, 40, 50, 50}}));
+    EXPECT_TRUE(board->puzzle.damagePool.released.empty());
 }
 
 TEST_F(DamageTest, ManySmallRectanglesDuringASelectionMakeOneMask)

@@ -48,6 +48,7 @@ void expectInvariants(Game& game)
                                                         [](const Piece& p) { return p.damageListed != 0; })));
     constexpr int opposite[4] = {2, 3, 0, 1};
     const int32_t delta[4] = {-puzzle.columns, 1, puzzle.columns, -1};
+    std::set<const Rect*> slots;
     for (Piece& p : puzzle.pieces) {
         // Rings close with one group id.
         Piece* q = &p;
@@ -73,6 +74,11 @@ void expectInvariants(Game& game)
         // Pending damage is listed, or compose would pass it by.
         if (p.damageCount > 0 || p.damageWhole || p.damageMask) {
             ASSERT_TRUE(p.damageListed) << "piece " << pieceIndex(puzzle, p);
+        }
+        // A damage slot is held only while listed, and by one piece alone.
+        if (p.damageSlot) {
+            ASSERT_TRUE(p.damageListed) << "piece " << pieceIndex(puzzle, p);
+            ASSERT_TRUE(slots.insert(p.damageSlot).second) << "piece " << pieceIndex(puzzle, p);
         }
         // Filed in the bucket its position names.
         const int32_t column = floorInt(p.x * puzzle.bucketScaleX) + 1;
