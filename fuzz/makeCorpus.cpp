@@ -187,7 +187,7 @@ void archives(const fs::path& folder, const ResourceArchive& all)
 {
     const ResourceArchive small = pick(all, {{ResourceType::puzzleSpec, 1}, {ResourceType::toolbar, 129}, {ResourceType::accelerator, 109}},
                                        {neutralLanguage});
-    writeSeed(folder, "spec-toolbar-keys.tlva", serialiseArchive(small));
+    writeSeed(folder, "puzzle-toolbar-keys.tlva", serialiseArchive(small));
     const ResourceArchive dialogs = pick(all, {{ResourceType::dialog, 101}}, {englishLanguage, 1031, 1049});
     writeSeed(folder, "dialogs.tlva", serialiseArchive(dialogs));
     ResourceArchive strings;

@@ -62,7 +62,7 @@ struct SavedPiece {
 struct LoadedGame {
     SavedGameState state;
     PuzzleSpec spec;            // as the file carries it
-    bool headerRead = false;    // the state and the spec were read
+    bool headerRead = false;    // the state and the puzzle description were read
     int32_t recordsRead = 0;    // piece records read before the reading stopped
     std::vector<SavedPiece> pieces;
 };
