@@ -1,24 +1,17 @@
 // scaleBench.cpp: start-up, a drag step and a join at 1440, 10 000 and 32 761 pieces.
 #include "bench/benchRatio.h"
+#include "bench/startupSteps.h"
 
-#include "model/cut.h"
 #include "model/game.h"
 #include "model/joining.h"
-#include "model/pictureConversion.h"
-#include "model/scatter.h"
 #include "platform/headless/headless.h"
 #include "resources/archive.h"
 #include "shell/shell.h"
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -29,22 +22,10 @@ struct Grid {
 };
 constexpr Grid grids[] = {{48, 30}, {125, 80}, {181, 181}};
 
-const ResourceArchive& archive()
-{
-    static const ResourceArchive a = [] {
-        std::ifstream in(TILVERN_BENCH_ARCHIVE, std::ios::binary);
-        const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::byte> bytes(chars.size());
-        std::memcpy(bytes.data(), chars.data(), chars.size());
-        return *parseArchive(bytes);
-    }();
-    return a;
-}
-
 // The carried archive with another grid in its puzzle description.
 ResourceArchive withGrid(const Grid& grid)
 {
-    ResourceArchive a = archive();
+    ResourceArchive a = carriedArchive();
     for (ResourceEntry& e : a.entries)
         if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec)) {
             const uint32_t word = grid.columns | (static_cast<uint32_t>(grid.rows) << 16);
@@ -82,7 +63,7 @@ Game& startProgramWithGrid(const Grid& grid, const std::string& documents, const
 }
 
 // Start-up to the first frame of the 1920 × 1080 board: the steps themselves,
-// from the embedded picture to one compose, as the start-up benchmark does.
+// from the embedded picture to one compose (firstFrameSteps).
 void startUp(benchmark::State& state)
 {
     const Grid grid = grids[state.range(0)];
@@ -96,21 +77,7 @@ void startUp(benchmark::State& state)
         game.puzzle.spec = *parsePuzzleSpec(loadResource(ResourceType::puzzleSpec, 1));
         initialiseBoardView(game.view, game.puzzle);
         state.ResumeTiming();
-        const std::string jpegPath = temporary + "/picture.jpg";
-        const std::string bmpPath = temporary + "/picture.bmp";
-        writeFile(jpegPath, loadResource(ResourceType::picture, 1));
-        DecodedRows rows;
-        convertPicture(jpegPath, 0, false, bmpPath, &rows);
-        removeFile(jpegPath);
-        game.view.picture.pictureFilePath = bmpPath;
-        adoptPicture(game.view.picture, rows.width, rows.height, std::move(rows.block));
-        loadPicture(game.view);
-        const PictureInfo& info = game.view.picture.pictureInfo;
-        cutPuzzle(game.puzzle, game.puzzle.spec, info.width, info.height);
-        scatterPieces(game.puzzle);
-        setZoom(game.view, 1.0);
-        resizeView(game.view, 1920, 1080);
-        compose(game.view);
+        const std::string bmpPath = firstFrameSteps(game, temporary);
         benchmark::DoNotOptimize(game.view.back.pixels);
         state.PauseTiming();
         removeFile(bmpPath);
@@ -196,23 +163,10 @@ BENCHMARK(join)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicro
 // The decode time that the start-up goal allows on top.
 void decodePicture(benchmark::State& state)
 {
-    const std::span<const std::byte> jpeg = findResource(archive(), ResourceType::picture, 1, englishLanguage)->data;
+    const std::span<const std::byte> jpeg = findResource(carriedArchive(), ResourceType::picture, 1, englishLanguage)->data;
     std::vector<unsigned char> row;
     for (auto _ : state) {
-        jpeg_decompress_struct info{};
-        jpeg_error_mgr errors{};
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        row.resize(static_cast<size_t>(info.output_width) * static_cast<size_t>(info.output_components));
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_read_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
+        decodeJpeg(jpeg, row);
         benchmark::DoNotOptimize(row.data());
     }
 }
