@@ -1,7 +1,9 @@
-// environment.cpp: the one application object every test of the Qt backend runs in.
+// environment.cpp: the one application object every test program on the Qt backend runs in.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -9,9 +11,11 @@ class QtPlatform : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // No display is needed, also when a program is run by hand.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         // The toolkit keeps argc and argv for the whole run.
         static int argc = 1;
-        static char name[] = "platformQtTests";
+        static char name[] = "tilvernQtTests";
         static char* argv[] = {name, nullptr};
         initialisePlatform(argc, argv);
     }
