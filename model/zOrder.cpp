@@ -126,6 +126,11 @@ void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order)
     puzzle.zRanksStale = false;
 }
 
+int64_t freshRankPlace(int64_t rank, size_t count)
+{
+    return rank >= 0 && rank % rankGap == 0 && static_cast<uint64_t>(rank / rankGap) < count ? rank / rankGap : -1;
+}
+
 bool zOrderFromRanks(const Puzzle& puzzle, std::vector<Piece*>& order)
 {
     order.clear();

@@ -25,5 +25,8 @@ void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order);
 // scatter leaves them): one pass in index order, where following the links
 // waits on each record in turn. False, with order empty, otherwise.
 bool zOrderFromRanks(const Puzzle& puzzle, std::vector<Piece*>& order);
+// A piece's place from the front when its rank is one a fresh ranking of
+// count pieces gives, or −1.
+int64_t freshRankPlace(int64_t rank, size_t count);
 // Ranks every piece from the front to the back if the ranks are stale.
 void rankZOrder(Puzzle& puzzle);

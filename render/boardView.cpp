@@ -230,6 +230,7 @@ void setZoom(BoardView& view, double z)
     for (size_t i = 0; i < view.maskPrograms.size(); ++i)
         prepareMaskProgram(view.maskPrograms[i], viewOf(view.masks.masks[i]));
     computeKnobLineEnds(view);
+    prepareInteriorRows(view);
     refreshAllPieces(view);
 
     if (view.back.pixels) {

@@ -77,6 +77,11 @@ struct BoardView {
     std::array<std::array<Point, 2>, 8> knobLineEnds{};
     // The sixteen masks again, arranged for drawing whole knobs in batches.
     std::array<MaskProgram, 16> maskPrograms;
+    // For cells of at most 16 pixels across, per set of socket sides (bit
+    // s: side s): the cell's rows with the columns outside the sockets'
+    // room as bits, so that a tiny piece copies its picture a row a step.
+    // Empty for wider cells.
+    std::array<std::vector<uint16_t>, 16> interiorRows;
 
     // Set by the board input, read by compositing.
     int32_t draggedGroup = -1;   // drawn in the highlighted colour set
@@ -101,6 +106,7 @@ struct BoardView {
         bool hidden = false; // everything it would draw is copied over by pieces in front
     };
     std::vector<RankedPiece> composeOrder;
+    std::vector<Piece*> composePlaces; // by place from the front, while ordering many
     // Rectangles (zoomed-board space) that pieces in front redraw with
     // nothing but their picture, gathered from the front while ranking.
     std::vector<Rect> composeCover;
@@ -128,6 +134,7 @@ Rect viewRect(const BoardView& view);
 Rect visibleBoardRect(const BoardView& view);
 
 // Piece compositing.
+void prepareInteriorRows(BoardView& view);
 void drawPiece(BoardView& view, Piece& piece);
 void flushSpans(BoardView& view);
 

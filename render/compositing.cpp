@@ -172,7 +172,47 @@ bool batchSpan(BoardView& view, Piece& piece, int32_t row, int32_t x0, int32_t y
     return true;
 }
 
+// The interior of a narrow cell copied a row a step; false where it must go
+// rectangle by rectangle: clipped, beyond either image, or no such step here.
+bool copyInteriorRows(BoardView& view, Surface& target, const Rect& clip, int32_t x0, int32_t y0, const Piece& piece,
+                      unsigned sockets)
+{
+    const std::vector<uint16_t>& rows = view.interiorRows[sockets & 15u];
+    const CellMetrics& m = view.masks.metrics;
+    const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
+    const Surface& scaled = view.scaled;
+    const Rect cell{x0, y0, x0 + w, y0 + h};
+    if (rows.size() != static_cast<size_t>(h) || intersectRects(cell, clip) != cell ||
+        intersectRects(cell, surfaceRect(target)) != cell || !scaled.pixels || scaled.bitsPerPixel != 24 ||
+        target.bitsPerPixel != 32 || piece.sourceLeft < 0 || piece.sourceTop < 0 || piece.sourceLeft + w > scaled.width ||
+        piece.sourceTop + h > scaled.height)
+        return false;
+    return maskedPictureRowsToWords(reinterpret_cast<uint8_t*>(pixelAt(target, x0, y0)), -static_cast<ptrdiff_t>(target.rowBytes),
+                                    surfaceRow(scaled, piece.sourceTop) + 3 * static_cast<ptrdiff_t>(piece.sourceLeft),
+                                    -static_cast<ptrdiff_t>(scaled.rowBytes), w, rows.data(), h);
+}
+
 } // namespace
+
+void prepareInteriorRows(BoardView& view)
+{
+    const CellMetrics& m = view.masks.metrics;
+    const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
+    for (unsigned sockets = 0; sockets < 16; ++sockets) {
+        std::vector<uint16_t>& rows = view.interiorRows[sockets];
+        rows.clear();
+        if (w <= 0 || w > 16 || h <= 0)
+            continue;
+        rows.assign(static_cast<size_t>(h), 0);
+        const Interior interior = interiorRects(m, sockets);
+        for (int k = 0; k < interior.count; ++k) {
+            const Rect r = intersectRects(interior.rects[static_cast<size_t>(k)], {0, 0, w, h});
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t x = r.left; x < r.right; ++x)
+                    rows[static_cast<size_t>(y)] |= static_cast<uint16_t>(1u << x);
+        }
+    }
+}
 
 void drawPiece(BoardView& view, Piece& piece)
 {
@@ -214,7 +254,9 @@ void drawPiece(BoardView& view, Piece& piece)
         toTargetY = -piece.bounds.top;
     }
     const Surface* picture = view.scaled.pixels ? &view.scaled : nullptr;
-    const Interior interior = sockets ? interiorRects(m, sockets) : Interior{};
+    // Worked out only where the rows of a narrow cell do not serve.
+    Interior interior;
+    bool interiorKnown = false;
     // A fully joined interior piece is the picture itself: its cell goes
     // into the spans. Not in mask mode, where the cell must pass the mask.
     const bool joinedAllRound = !maskMode && (piece.edges & 0x0F) == 0x0F && piece.neighbours[0] && piece.neighbours[1] &&
@@ -232,10 +274,16 @@ void drawPiece(BoardView& view, Piece& piece)
         const Rect cellRect{x0, y0, x0 + w, y0 + h};
 
         if (sockets) {
-            for (int k = 0; k < interior.count; ++k)
-                copyFromPicture(*target, view.scaled,
-                                intersectRects(offsetRect(interior.rects[static_cast<size_t>(k)], x0, y0), clip), x0, y0,
-                                piece);
+            if (!copyInteriorRows(view, *target, clip, x0, y0, piece, sockets)) {
+                if (!interiorKnown) {
+                    interior = interiorRects(m, sockets);
+                    interiorKnown = true;
+                }
+                for (int k = 0; k < interior.count; ++k)
+                    copyFromPicture(*target, view.scaled,
+                                    intersectRects(offsetRect(interior.rects[static_cast<size_t>(k)], x0, y0), clip), x0, y0,
+                                    piece);
+            }
         } else {
             const bool inside = intersectRects(cellRect, clip) == cellRect;
             if (!(joinedAllRound && inside && (piece.spanDrawn || batchSpan(view, piece, row, x0, y0))))

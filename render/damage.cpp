@@ -188,6 +188,30 @@ void prefetchPiece(const Piece& p)
     __builtin_prefetch(&p.selectNext);
 }
 
+// Back to front by placing each piece at its place, when the ranks are
+// fresh and the list is long: one pass over the places costs less than a
+// sort. False, with the list as it was, otherwise.
+bool orderByPlaces(std::vector<BoardView::RankedPiece>& order, std::vector<Piece*>& places, size_t count)
+{
+    if (order.size() < 256 || order.size() * 8 < count)
+        return false;
+    places.assign(count, nullptr);
+    for (const BoardView::RankedPiece& r : order) {
+        const int64_t place = freshRankPlace(r.rank, count);
+        if (place < 0 || places[static_cast<size_t>(place)]) {
+            places.clear();
+            return false;
+        }
+        places[static_cast<size_t>(place)] = r.piece;
+    }
+    order.clear();
+    for (size_t k = count; k-- > 0;)
+        if (Piece* p = places[k])
+            order.push_back({p->zRank, p});
+    places.clear();
+    return true;
+}
+
 // What a piece redrawn whole copies from the picture and nothing else
 // lies under: its cell less the room of any socket, where the picture holds
 // the cell. Rims and knobs inside it blend over that copy only.
@@ -396,8 +420,9 @@ void compose(BoardView& view)
             Piece& p = puzzle.pieces[static_cast<size_t>(index)];
             order.push_back({p.zRank, &p});
         }
-    std::sort(order.begin(), order.end(),
-              [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
+    if (!orderByPlaces(order, view.composePlaces, count))
+        std::sort(order.begin(), order.end(),
+                  [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
     // From the front: a piece whose damage lies wholly under the picture
     // that whole pieces in front of it copy is left out, as a group dragged
     // over others hides them.

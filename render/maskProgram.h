@@ -67,6 +67,13 @@ void picturePixelsToWords(uint32_t* dest, const uint8_t* source, int32_t n, int3
 void picturePixelRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t* source, ptrdiff_t sourceStride, int32_t n,
                              int32_t rows, int32_t room = 0, PixelPath path = PixelPath::fastest);
 
+// Rows of at most 16 pixels, each pixel copied as above where its bit in
+// columns[k] is set (bit i: pixel i of row k) and left alone elsewhere. All
+// n pixels of every row must lie inside the source. Only where masked
+// stores are at hand; false, with nothing drawn, elsewhere.
+bool maskedPictureRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t* source, ptrdiff_t sourceStride, int32_t n,
+                              const uint16_t* columns, int32_t rows, PixelPath path = PixelPath::fastest);
+
 // The fastest path uses AVX-512 or AVX2 where the processor has them, else
 // SSE2. Tests limit it to hold every level to the portable path's bytes.
 enum class PixelLoopLimit { none, avx2, sse2 };

@@ -2,6 +2,7 @@
 #include "tests/render/renderSupport.h"
 
 #include "model/zOrder.h"
+#include "render/maskProgram.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,32 @@ void apply(TestBoard& board, const Gesture& g)
     }
 }
 
+// The same random gestures on both boards, one composed, the other walked
+// over (with its pixel loops limited to walkLimit); the buffers must agree
+// after every step. Returns how many composes found few pieces listed.
+int32_t playAlike(TestBoard& listed, TestBoard& walked, std::mt19937& random, int32_t steps,
+                  PixelLoopLimit walkLimit = PixelLoopLimit::none)
+{
+    int32_t fewDamaged = 0;
+    for (int32_t step = 0; step < steps; ++step) {
+        const Gesture g = randomGesture(random, listed.puzzle);
+        apply(listed, g);
+        apply(walked, g);
+        if (listed.puzzle.damagedPieces.size() * 10 <= listed.puzzle.pieces.size())
+            ++fewDamaged;
+        compose(listed.view);
+        limitPixelLoops(walkLimit);
+        walkAndDraw(walked.view);
+        limitPixelLoops(PixelLoopLimit::none);
+        const std::optional<Point> d = firstDifference(listed.view.back, walked.view.back, surfaceRect(listed.view.back));
+        EXPECT_FALSE(d) << "step " << step << " gesture " << static_cast<int>(g.kind) << " at " << d->x << ", " << d->y;
+        EXPECT_TRUE(listed.puzzle.damagedPieces.empty());
+        if (d || !listed.puzzle.damagedPieces.empty())
+            break;
+    }
+    return fewDamaged;
+}
+
 } // namespace
 
 TEST_F(ComposeTest, ListedPiecesByRankDrawWhatTheWholeWalkDraws)
@@ -202,22 +229,37 @@ TEST_F(ComposeTest, ListedPiecesByRankDrawWhatTheWholeWalkDraws)
     std::mt19937 random(seed);
     auto listed = groupedBoard();
     auto walked = groupedBoard();
-    int32_t fewDamaged = 0;
     constexpr int32_t steps = 400;
-    for (int32_t step = 0; step < steps; ++step) {
-        const Gesture g = randomGesture(random, listed->puzzle);
-        apply(*listed, g);
-        apply(*walked, g);
-        if (listed->puzzle.damagedPieces.size() * 10 <= listed->puzzle.pieces.size())
-            ++fewDamaged;
-        compose(listed->view);
-        walkAndDraw(walked->view);
-        const std::optional<Point> d = firstDifference(listed->view.back, walked->view.back, surfaceRect(listed->view.back));
-        ASSERT_FALSE(d) << "step " << step << " gesture " << static_cast<int>(g.kind) << " at " << d->x << ", " << d->y;
-        ASSERT_TRUE(listed->puzzle.damagedPieces.empty());
-    }
     // The gestures mostly damage a few pieces, so most composes left out most pieces.
-    EXPECT_GT(fewDamaged, steps / 2);
+    EXPECT_GT(playAlike(*listed, *walked, random, steps), steps / 2);
+}
+
+TEST_F(ComposeTest, TinyPiecesDrawWhatTheWalkDraws)
+{
+    // Cells of at most 16 pixels across copy their picture a row a step, and
+    // a whole view of fresh ranks is put in order without a sort; the walk,
+    // held to the rectangle-by-rectangle copies, must give the same bytes.
+    const unsigned seed = testSeed();
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    for (const int32_t cell : {8, 11, 16, 17}) {
+        SCOPED_TRACE(testing::Message() << cell << "-pixel cells");
+        const auto make = [cell] {
+            auto board = makeBoard({.columns = 30, .rows = 20, .cell = cell, .viewSize = {640, 480}});
+            invalidate(board->view, viewRect(board->view), true);
+            return board;
+        };
+        auto listed = make();
+        auto walked = make();
+        ASSERT_GE(listed->puzzle.damagedPieces.size(), 256u);
+        compose(listed->view);
+        limitPixelLoops(PixelLoopLimit::avx2);
+        walkAndDraw(walked->view);
+        limitPixelLoops(PixelLoopLimit::none);
+        const std::optional<Point> d = firstDifference(listed->view.back, walked->view.back, surfaceRect(listed->view.back));
+        ASSERT_FALSE(d) << d->x << ", " << d->y;
+        playAlike(*listed, *walked, random, 150, PixelLoopLimit::avx2);
+    }
 }
 
 TEST_F(ComposeTest, AComposeWithNothingListedLeavesTheBufferAlone)
