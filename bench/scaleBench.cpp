@@ -7,10 +7,12 @@
 #include "platform/headless/headless.h"
 #include "resources/archive.h"
 #include "shell/shell.h"
+#include "tests/model/jpegFixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -19,19 +21,53 @@ namespace {
 struct Grid {
     uint16_t columns;
     uint16_t rows;
+    bool madePicture = false; // the picture of madePicture instead of the carried one
 };
-constexpr Grid grids[] = {{48, 30}, {125, 80}, {181, 181}};
+// The last is 181 × 181 as tilvern-make makes it: the carried picture's
+// cells (10.6 × 6.6) are below the 8 pixels it asks for.
+constexpr Grid grids[] = {{48, 30}, {125, 80}, {181, 181}, {181, 181, true}};
 
-// The carried archive with another grid in its puzzle description.
+// The smallest picture of the carried one's shape that tilvern-make takes
+// for 181 × 181 (cells of 8 pixels at least): the carried picture scaled
+// to 2317 × 1448 (cells 12.8 × 8) and encoded again.
+const std::vector<std::byte>& madePicture()
+{
+    static const std::vector<std::byte> bytes = [] {
+        const std::span<const std::byte> carried =
+            findResource(carriedArchive(), ResourceType::picture, 1, englishLanguage)->data;
+        const auto* first = reinterpret_cast<const uint8_t*>(carried.data());
+        const ReferenceDecoding d = decodeReference(std::vector<uint8_t>(first, first + carried.size()));
+        JpegMaking making;
+        making.width = 2317;
+        making.height = 1448;
+        making.quality = 90;
+        making.colour = [&d](int x, int y) {
+            const size_t at = 3 * (static_cast<size_t>(y * d.height / 1448) * static_cast<size_t>(d.width) +
+                                   static_cast<size_t>(x * d.width / 2317));
+            return static_cast<uint32_t>(d.samples[at] << 16 | d.samples[at + 1] << 8 | d.samples[at + 2]);
+        };
+        const std::vector<uint8_t> jpeg = makeJpeg(making);
+        std::vector<std::byte> out(jpeg.size());
+        std::memcpy(out.data(), jpeg.data(), jpeg.size());
+        return out;
+    }();
+    return bytes;
+}
+
+// The carried archive with another grid in its puzzle description, and the
+// grid's picture.
 ResourceArchive withGrid(const Grid& grid)
 {
     ResourceArchive a = carriedArchive();
-    for (ResourceEntry& e : a.entries)
+    for (ResourceEntry& e : a.entries) {
         if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec)) {
             const uint32_t word = grid.columns | (static_cast<uint32_t>(grid.rows) << 16);
             for (size_t b = 0; b < 4; ++b)
                 e.data[4 + b] = static_cast<std::byte>((word >> (8 * b)) & 0xFF);
         }
+        if (grid.madePicture && e.type == static_cast<uint32_t>(ResourceType::picture))
+            e.data = madePicture();
+    }
     return a;
 }
 
@@ -86,7 +122,7 @@ void startUp(benchmark::State& state)
     std::error_code ec;
     std::filesystem::remove_all(temporary, ec);
 }
-BENCHMARK(startUp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(startUp)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // One mouse move of a single piece dragged across the view.
 void dragStep(benchmark::State& state)
@@ -160,17 +196,20 @@ void join(benchmark::State& state)
 // Each run joins fresh pairs, of which the smallest puzzle has 720.
 BENCHMARK(join)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// The decode time that the start-up goal allows on top.
+// The decode time that the start-up goal allows on top: of the carried
+// picture (0) or of the one made for tilvern-make's 181 × 181 (1).
 void decodePicture(benchmark::State& state)
 {
-    const std::span<const std::byte> jpeg = findResource(carriedArchive(), ResourceType::picture, 1, englishLanguage)->data;
+    const std::span<const std::byte> jpeg =
+        state.range(0) ? std::span<const std::byte>(madePicture())
+                       : findResource(carriedArchive(), ResourceType::picture, 1, englishLanguage)->data;
     std::vector<unsigned char> row;
     for (auto _ : state) {
         decodeJpeg(jpeg, row);
         benchmark::DoNotOptimize(row.data());
     }
 }
-BENCHMARK(decodePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"drag_step_32761_vs_1440", "dragStep/2", "dragStep/0", "<=", 2},
@@ -179,10 +218,11 @@ constexpr Ratio ratios[] = {
 };
 
 // Start-up at the larger sizes stays within one and a half times the
-// 1440-piece start-up plus the time of decoding the picture.
+// 1440-piece start-up plus the time of decoding the puzzle's picture.
 constexpr AllowanceRatio allowances[] = {
-    {"startup_10000_vs_1440_goal", "startUp/1", 1.5, "startUp/0", "decodePicture", "<=", 1},
-    {"startup_32761_vs_1440_goal", "startUp/2", 1.5, "startUp/0", "decodePicture", "<=", 1},
+    {"startup_10000_vs_1440_goal", "startUp/1", 1.5, "startUp/0", "decodePicture/0", "<=", 1},
+    {"startup_32761_vs_1440_goal", "startUp/2", 1.5, "startUp/0", "decodePicture/0", "<=", 1},
+    {"startup_32761_made_vs_1440_goal", "startUp/3", 1.5, "startUp/0", "decodePicture/1", "<=", 1},
 };
 
 } // namespace
