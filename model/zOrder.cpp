@@ -140,13 +140,12 @@ bool zOrderFromRanks(const Puzzle& puzzle, std::vector<Piece*>& order)
     order.assign(n, nullptr);
     Piece* pieces = const_cast<Piece*>(puzzle.pieces.data());
     for (size_t i = 0; i < n; ++i) {
-        const int64_t rank = pieces[i].zRank;
-        const auto place = static_cast<size_t>(rank / rankGap);
-        if (rank < 0 || rank % rankGap != 0 || place >= n || order[place]) {
+        const int64_t place = freshRankPlace(pieces[i].zRank, n);
+        if (place < 0 || order[static_cast<size_t>(place)]) {
             order.clear();
             return false;
         }
-        order[place] = &pieces[i];
+        order[static_cast<size_t>(place)] = &pieces[i];
     }
     return true;
 }

@@ -731,28 +731,44 @@ inline PixelFrame frameOf(int32_t x, int32_t y)
     return {x, y, static_cast<double>(x), static_cast<double>(x) + 1, static_cast<double>(y), static_cast<double>(y) + 1};
 }
 
+// Which side the segment from inside vertex p to vertex q leaves the pixel
+// by, with what finding the crossing point needs. Both candidate sides are
+// worked out and one is selected: which side a segment leaves by follows no
+// pattern a branch predictor could learn.
+struct Exit {
+    int code;
+    bool across; // by the top or bottom
+    double dx, dy, xEdge, yEdge, t1, t2;
+};
+
+inline Exit exitOf(const Vertex& p, const Vertex& q, const PixelFrame& f)
+{
+    Exit e;
+    e.dy = q.y - p.y;
+    const bool down = e.dy >= 0;
+    e.yEdge = down ? f.bottom : f.top;
+    e.dx = q.x - p.x;
+    const bool leftwards = e.dx < 0;
+    e.xEdge = leftwards ? f.left : f.right;
+    e.t1 = (e.xEdge - p.x) * e.dy;
+    e.t2 = (e.yEdge - p.y) * e.dx;
+    // The top or bottom side is met first, or together with the left or right.
+    e.across = leftwards ? ((e.t1 - e.t2 >= 0) != down || e.t1 == e.t2) : ((e.t1 - e.t2 < 0) != down);
+    e.code = e.across ? (down ? bottom : top) : (leftwards ? left : right);
+    return e;
+}
+
 // Where the segment from inside vertex p to vertex q leaves the pixel.
-// Both candidate sides are worked out and one is selected: which side a
-// segment leaves by follows no pattern a branch predictor could learn.
 inline Crossing crossingOf(const Vertex& p, const Vertex& q, const PixelFrame& f)
 {
-    const double dy = q.y - p.y;
-    const bool down = dy >= 0;
-    const double yb = down ? f.bottom : f.top;
-    const double dx = q.x - p.x;
-    const bool leftwards = dx < 0;
-    const double xEdge = leftwards ? f.left : f.right;
-    const double t1 = (xEdge - p.x) * dy;
-    const double t2 = (yb - p.y) * dx;
-    // The top or bottom side is met first, or together with the left or right.
-    const bool across = leftwards ? ((t1 - t2 >= 0) != down || t1 == t2) : ((t1 - t2 < 0) != down);
+    const Exit e = exitOf(p, q, f);
     // One quotient serves either side: t2 ÷ dy along the top or bottom,
     // t1 ÷ dx up the left or right.
-    const double step = (across ? t2 : t1) / (across ? dy : dx);
+    const double step = (e.across ? e.t2 : e.t1) / (e.across ? e.dy : e.dx);
     Crossing c;
-    c.code = across ? (down ? bottom : top) : (leftwards ? left : right);
-    c.x = across ? p.x + step : xEdge;
-    c.y = across ? yb : p.y + step;
+    c.code = e.code;
+    c.x = e.across ? p.x + step : e.xEdge;
+    c.y = e.across ? e.yEdge : p.y + step;
     if (q.cellX == f.x && q.cellY == f.y) [[unlikely]] {
         c.code = inPixel;
         c.x = p.x;
@@ -766,16 +782,7 @@ inline int crossingCode(const Vertex& p, const Vertex& q, const PixelFrame& f)
 {
     if (q.cellX == f.x && q.cellY == f.y)
         return inPixel;
-    const double dy = q.y - p.y;
-    const bool down = dy >= 0;
-    const double yb = down ? f.bottom : f.top;
-    const double dx = q.x - p.x;
-    const bool leftwards = dx < 0;
-    const double xEdge = leftwards ? f.left : f.right;
-    const double t1 = (xEdge - p.x) * dy;
-    const double t2 = (yb - p.y) * dx;
-    const bool across = leftwards ? ((t1 - t2 >= 0) != down || t1 == t2) : ((t1 - t2 < 0) != down);
-    return across ? (down ? bottom : top) : (leftwards ? left : right);
+    return exitOf(p, q, f).code;
 }
 
 constexpr bool onTop(int code) { return code == inPixel || code == top; }
