@@ -6,17 +6,6 @@
 
 namespace {
 
-uint32_t crc32(const uint8_t* p, size_t n)
-{
-    uint32_t c = 0xFFFFFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
 // The input with every chunk's check value made right, so that mutations
 // reach the chunks and the compressed data instead of stopping at the CRC.
 std::vector<uint8_t> withChunkChecks(const uint8_t* data, size_t size)
@@ -27,7 +16,7 @@ std::vector<uint8_t> withChunkChecks(const uint8_t* data, size_t size)
         const size_t length = size_t{b[at]} << 24 | size_t{b[at + 1]} << 16 | size_t{b[at + 2]} << 8 | b[at + 3];
         if (length > b.size() - at - 12)
             break;
-        const uint32_t crc = crc32(b.data() + at + 4, length + 4);
+        const uint32_t crc = pngCrc32(b.data() + at + 4, length + 4);
         for (int k = 0; k < 4; ++k)
             b[at + 8 + length + static_cast<size_t>(k)] = static_cast<uint8_t>(crc >> (24 - 8 * k));
         at += 12 + length;

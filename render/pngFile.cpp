@@ -551,3 +551,5 @@ std::optional<Surface> readPngFile(const std::string& path)
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return decodePng(bytes);
 }
+
+uint32_t pngCrc32(const uint8_t* data, size_t n) { return crc32(data, n); }

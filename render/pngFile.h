@@ -23,3 +23,6 @@ bool writePngFile(const std::string& path, const Surface& image);
 // anything else, for damaged data and for images above 2^26 pixels.
 std::optional<Surface> decodePng(std::span<const uint8_t> bytes);
 std::optional<Surface> readPngFile(const std::string& path);
+
+// The check value of n bytes as a chunk carries it (CRC-32, as PNG defines it).
+uint32_t pngCrc32(const uint8_t* data, size_t n);

@@ -1,5 +1,6 @@
 // pictureConversionTest.cpp: the decoded-picture file byte for byte, and damaged JPEGs failing cleanly.
 #include "tests/model/jpegFixture.h"
+#include "tests/testSeed.h"
 
 #include "model/bmpFile.h"
 #include "model/pictureConversion.h"
@@ -322,9 +323,7 @@ TEST(PictureConversion, ReplacesAnOlderFileWhole)
 
 TEST(PictureConversion, RandomlyDamagedJpegsNeverLeaveAHalfWrittenFile)
 {
-    const char* text = std::getenv("TILVERN_TEST_SEED");
-    const uint32_t seed = text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 0)) : std::random_device{}();
-    std::printf("seed %u (set TILVERN_TEST_SEED to repeat)\n", seed);
+    const uint32_t seed = testSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     JpegMaking making;

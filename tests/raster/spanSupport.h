@@ -2,6 +2,7 @@
 #pragma once
 
 #include "raster/rasteriser.h"
+#include "tests/testSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -119,15 +120,3 @@ inline std::vector<PathElement> polygonPath(const std::vector<std::pair<double, 
     return path;
 }
 
-// The seed of a randomised test: TILVERN_TEST_SEED when set, else a fresh
-// one. Printed either way, so a failure can be run again.
-inline uint32_t testSeed()
-{
-    uint32_t seed;
-    if (const char* s = std::getenv("TILVERN_TEST_SEED"))
-        seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 0));
-    else
-        seed = std::random_device{}();
-    std::printf("seed %u (run again with TILVERN_TEST_SEED=%u)\n", seed, seed);
-    return seed;
-}

@@ -1,5 +1,6 @@
 // composeTest.cpp: compose drawing only the listed pieces by rank leaves the back buffer a walk over every piece leaves.
 #include "tests/render/renderSupport.h"
+#include "tests/testSeed.h"
 
 #include "model/zOrder.h"
 #include "render/maskProgram.h"
@@ -11,15 +12,6 @@
 namespace {
 
 class ComposeTest : public RenderTest {};
-
-unsigned testSeed()
-{
-    unsigned seed = std::random_device{}();
-    if (const char* s = std::getenv("TILVERN_TEST_SEED"); s && *s)
-        seed = static_cast<unsigned>(std::strtoul(s, nullptr, 0));
-    std::printf("seed %u (TILVERN_TEST_SEED)\n", seed);
-    return seed;
-}
 
 // 108 pieces of 30 pixels on a 540 × 405 board, a 420 × 330 view of it,
 // three groups joined, everything drawn once.

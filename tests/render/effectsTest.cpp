@@ -2,6 +2,7 @@
 #include "render/effects.h"
 
 #include "tests/render/renderSupport.h"
+#include "tests/testSeed.h"
 
 #include <cstdio>
 #include <cstring>
@@ -124,13 +125,6 @@ void referenceLens(const Surface& map, Surface& dst, const Surface& src, int32_t
             }
             reinterpret_cast<uint32_t*>(dst.pixels + dy * dst.rowBytes)[dx] = out;
         }
-}
-
-unsigned testSeed()
-{
-    const unsigned seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
-    return seed;
 }
 
 } // namespace

@@ -25,17 +25,6 @@ constexpr uint32_t dynamicPixels[] = {
     0x88fffd, 0x89007d, 0x02fd02, 0xfdf782, 0x00fe04, 0x0500fe, 0x0901fc, 0x8a7ff7, 0x89fa78, 0x037e03, 0x00bc45, 0x02de27,
     0xfe7092, 0x8333c9, 0x8959da, 0x8cabac, 0x837e06, 0x7ebd3f, 0x7e5e28, 0x01608c, 0xfb3549, 0xfb5344, 0x7badc4};
 
-uint32_t crc32(const uint8_t* p, size_t n)
-{
-    uint32_t c = 0xFFFFFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
 // The header chunk follows the signature: "IHDR" at 12, the width at 16,
 // the height at 20 and the chunk's check value at 29.
 std::vector<uint8_t> withSize(uint32_t width, uint32_t height)
@@ -47,7 +36,7 @@ std::vector<uint8_t> withSize(uint32_t width, uint32_t height)
     };
     put32be(16, width);
     put32be(20, height);
-    put32be(29, crc32(png.data() + 12, 17));
+    put32be(29, pngCrc32(png.data() + 12, 17));
     return png;
 }
 

@@ -1,5 +1,6 @@
 // killedSaveTest.cpp: a process killed at random moments while it saves always leaves a whole old or new saved game.
 #include "tests/robustness/savedGames.h"
+#include "tests/testSeed.h"
 
 #include "platform/common/common.h"
 
@@ -24,17 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kills = 500;
-
-uint32_t testSeed()
-{
-    uint32_t seed;
-    if (const char* s = std::getenv("TILVERN_TEST_SEED"))
-        seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 0));
-    else
-        seed = std::random_device{}();
-    std::printf("seed %u (run again with TILVERN_TEST_SEED=%u)\n", seed, seed);
-    return seed;
-}
 
 struct Folder {
     fs::path path;

@@ -1,6 +1,7 @@
 // soakTest.cpp: many random gestures on the headless backend, the board's invariants checked after each.
 #include "tests/shell/invariants.h"
 #include "tests/shell/programHarness.h"
+#include "tests/testSeed.h"
 
 #include "raster/numeric.h"
 
@@ -12,13 +13,6 @@
 #include <set>
 
 namespace {
-
-uint32_t seedFromEnvironment()
-{
-    if (const char* s = std::getenv("TILVERN_TEST_SEED"); s && *s)
-        return static_cast<uint32_t>(std::strtoul(s, nullptr, 0));
-    return std::random_device{}();
-}
 
 int gesturesFromEnvironment()
 {
@@ -173,9 +167,9 @@ private:
 
 TEST(Soak, RandomGesturesKeepEveryInvariant)
 {
-    const uint32_t seed = seedFromEnvironment();
+    const uint32_t seed = testSeed();
     const int gestures = gesturesFromEnvironment();
-    std::printf("soak: seed %u (TILVERN_TEST_SEED), %d gestures (TILVERN_SOAK_GESTURES)\n", seed, gestures);
+    std::printf("soak: %d gestures (TILVERN_SOAK_GESTURES)\n", gestures);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     ProgramHarness program;
     ASSERT_TRUE(program.start());
