@@ -33,6 +33,18 @@ void setHandler(Handler handler)
     current = std::move(handler);
 }
 
+void presentOnPaint(const Surface& image, WindowId only)
+{
+    setHandler([&image, only](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint || (only != noWindow && window != only))
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        presentSurface(window, image, r, {r.left, r.top});
+        endPaint(window);
+        return 0;
+    });
+}
+
 intptr_t recordingProc(WindowId window, const Message& message)
 {
     log().push_back({window, message});

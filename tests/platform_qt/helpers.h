@@ -23,6 +23,9 @@ using Handler = std::function<std::optional<intptr_t>(WindowId, const Message&)>
 
 std::vector<Recorded>& log();
 void setHandler(Handler handler);
+// A handler that answers paint messages by presenting image (which must
+// outlive it) at the painted rectangle's own place; only window's, when given.
+void presentOnPaint(const Surface& image, WindowId only = noWindow);
 intptr_t recordingProc(WindowId window, const Message& message);
 
 std::vector<Message> messagesOf(WindowId window, MessageKind kind);

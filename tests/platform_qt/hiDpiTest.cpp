@@ -53,14 +53,7 @@ TEST_F(HiDpi, FrameAndClientPixelsAreDrawnOneToOne)
     fillRect(image, surfaceRect(image), 0x00123456);
     *pixelAt(image, 0, 0) = 0x00FF0000;
     *pixelAt(image, 7, 3) = 0x0000FF00;
-    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
-        if (m.kind != MessageKind::paint)
-            return std::nullopt;
-        const Rect r = beginPaint(window);
-        presentSurface(window, image, r, {r.left, r.top});
-        endPaint(window);
-        return 0;
-    });
+    presentOnPaint(image);
     invalidateRect(w, std::nullopt, false);
     qtTesting::processEvents();
     const uint32_t frame = qtTesting::renderedPixel(w, {c.left - 1, c.top + 10});
@@ -82,14 +75,7 @@ TEST_F(HiDpi, AWindowThatRepaintsItsClientAreaIsDrawnOneToOne)
     createSurface(image, 200, 120, 32);
     fillRect(image, surfaceRect(image), 0x00123456);
     *pixelAt(image, 7, 3) = 0x0000FF00;
-    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
-        if (m.kind != MessageKind::paint || window != child)
-            return std::nullopt;
-        const Rect r = beginPaint(window);
-        presentSurface(window, image, r, {r.left, r.top});
-        endPaint(window);
-        return 0;
-    });
+    presentOnPaint(image, child);
     qtTesting::processEvents();
     xorRectOutlineOnWindow(child, {20, 20, 30, 30});
     qtTesting::processEvents();

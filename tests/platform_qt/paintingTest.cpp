@@ -193,14 +193,7 @@ TEST_F(Painting, WhatQtDrawsIsTheShownImage)
     }
     Surface image = solid(c.width(), c.height(), 24, 0x00123456);
     fillRect(image, {5, 5, 25, 15}, 0x00FF0000);
-    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
-        if (m.kind != MessageKind::paint)
-            return std::nullopt;
-        const Rect r = beginPaint(window);
-        presentSurface(window, image, r, {r.left, r.top});
-        endPaint(window);
-        return 0;
-    });
+    presentOnPaint(image);
     invalidateRect(w, std::nullopt, false);
     qtTesting::processEvents();
     for (const Case& k : cases) {
