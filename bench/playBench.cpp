@@ -1,5 +1,6 @@
 // playBench.cpp: a join of two large groups with its save, and a drag of a large group, against copying the back buffer.
 #include "bench/benchRatio.h"
+#include "bench/carriedArchive.h"
 
 #include "model/game.h"
 #include "model/joining.h"
@@ -14,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -37,11 +36,7 @@ Game& startedProgram()
         return game;
     started = true;
     headless::reset();
-    std::ifstream in(TILVERN_BENCH_ARCHIVE, std::ios::binary);
-    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(chars.size());
-    std::memcpy(bytes.data(), chars.data(), chars.size());
-    installResources(*parseArchive(bytes), englishLanguage);
+    installResources(carriedArchive(), englishLanguage);
     headless::setDocumentsFolder(scratch("tilvern-bench-documents"));
     headless::setTemporaryFolder(scratch("tilvern-bench-temporary"));
     headless::setScreenSize({2560, 1600});

@@ -1,5 +1,6 @@
 // renderBench.cpp: composing, dragging, zooming and the pixel effects against memcpy of the back buffer and Qt.
 #include "bench/benchRatio.h"
+#include "bench/carriedArchive.h"
 
 #include "model/cut.h"
 #include "model/pictureConversion.h"
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -60,14 +60,7 @@ struct Carried {
 const Carried& carried()
 {
     static const Carried c = [] {
-        std::ifstream in(TILVERN_BENCH_ARCHIVE, std::ios::binary);
-        const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::byte> bytes(chars.size());
-        std::memcpy(bytes.data(), chars.data(), chars.size());
-        std::optional<ResourceArchive> archive = parseArchive(bytes);
-        if (!archive)
-            die("cannot read the resource archive");
-        installResources(std::move(*archive), englishLanguage);
+        installResources(carriedArchive(), englishLanguage);
         const std::optional<PuzzleSpec> spec = parsePuzzleSpec(loadResource(ResourceType::puzzleSpec, 1));
         const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
         if (!spec || jpeg.empty())

@@ -1,5 +1,6 @@
 // shellBench.cpp: one frame of the victory and pause effects over a 1920 × 1080 view, and one ripple tick, against memcpy.
 #include "bench/benchRatio.h"
+#include "bench/carriedArchive.h"
 
 #include "model/puzzle.h"
 #include "render/boardView.h"
@@ -12,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -25,16 +24,7 @@ constexpr int32_t viewHeight = 1080;
 void installArchive()
 {
     static const bool installed = [] {
-        std::ifstream in(TILVERN_BENCH_ARCHIVE, std::ios::binary);
-        const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::byte> bytes(chars.size());
-        std::memcpy(bytes.data(), chars.data(), chars.size());
-        std::optional<ResourceArchive> archive = parseArchive(bytes);
-        if (!archive) {
-            std::fputs("cannot read the resource archive\n", stderr);
-            std::exit(1);
-        }
-        installResources(std::move(*archive), englishLanguage);
+        installResources(carriedArchive(), englishLanguage);
         return true;
     }();
     (void)installed;

@@ -7,24 +7,9 @@
 #include "model/scatter.h"
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include <jpeglib.h>
-
-const ResourceArchive& carriedArchive()
-{
-    static const ResourceArchive a = [] {
-        std::ifstream in(TILVERN_BENCH_ARCHIVE, std::ios::binary);
-        const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::byte> bytes(chars.size());
-        std::memcpy(bytes.data(), chars.data(), chars.size());
-        return *parseArchive(bytes);
-    }();
-    return a;
-}
 
 std::string firstFrameSteps(Game& game, const std::string& folder)
 {

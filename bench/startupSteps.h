@@ -1,7 +1,7 @@
-// startupSteps.h: what the start-up benchmarks share: the carried archive, start-up's own steps to the first frame, and the bare decode they are held against.
+// startupSteps.h: what the start-up benchmarks share: start-up's own steps to the first frame, and the bare decode they are held against.
 #pragma once
 
-#include "resources/archive.h"
+#include "bench/carriedArchive.h"
 
 #include <cstddef>
 #include <span>
@@ -9,9 +9,6 @@
 #include <vector>
 
 struct Game;
-
-// The archive the build carries in the program, read once.
-const ResourceArchive& carriedArchive();
 
 // Start-up to the first frame of a 1920 × 1080 board, the steps themselves:
 // the embedded picture written into folder and converted (the decoded rows
