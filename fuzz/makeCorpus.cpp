@@ -6,6 +6,7 @@
 #include "model/scatter.h"
 #include "render/pngFile.h"
 #include "resources/script.h"
+#include "tests/model/jpegFixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -255,61 +255,6 @@ void glyphs(const fs::path& folder, const fs::path& resources)
 
 // ---------------------------------------------------------------- pictures
 
-struct JpegOptions {
-    bool grey = false;
-    bool progressive = false;
-    int quality = 85;
-    int restartRows = 0;
-    bool fullChroma = false; // 4:4:4 instead of 4:2:0
-    int densityUnit = 0;
-};
-
-// pixel(x, y) gives 0x00RRGGBB, y from the top.
-std::vector<uint8_t> encodeJpeg(int width, int height, const JpegOptions& o, const std::function<uint32_t(int, int)>& pixel)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = o.grey ? 1 : 3;
-    info.in_color_space = o.grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, o.quality, TRUE);
-    if (o.progressive)
-        jpeg_simple_progression(&info);
-    info.restart_in_rows = o.restartRows;
-    if (o.fullChroma && !o.grey)
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    info.density_unit = static_cast<UINT8>(o.densityUnit);
-    info.X_density = info.Y_density = 38;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(info.input_components));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = pixel(x, y);
-            if (o.grey) {
-                row[static_cast<size_t>(x)] = static_cast<uint8_t>(p);
-            } else {
-                row[3 * static_cast<size_t>(x)] = static_cast<uint8_t>(p >> 16);
-                row[3 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(p >> 8);
-                row[3 * static_cast<size_t>(x) + 2] = static_cast<uint8_t>(p);
-            }
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
 // The carried picture decoded at one eighth (240 × 150), for seeds that look
 // like the real one.
 struct SmallPicture {
@@ -325,44 +270,33 @@ struct SmallPicture {
 
 SmallPicture decodeEighth(std::span<const std::byte> jpeg)
 {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = 1;
-    info.scale_denom = 8;
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    SmallPicture p;
-    p.width = static_cast<int>(info.output_width);
-    p.height = static_cast<int>(info.output_height);
-    p.rgb.resize(3 * static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW r = p.rgb.data() + 3 * static_cast<size_t>(p.width) * info.output_scanline;
-        jpeg_read_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return p;
+    const auto* first = reinterpret_cast<const uint8_t*>(jpeg.data());
+    ReferenceDecoding d = decodeReference(std::vector<uint8_t>(first, first + jpeg.size()), 0, 8);
+    return {d.width, d.height, std::move(d.samples)};
 }
 
 void jpegs(const fs::path& folder, const SmallPicture& real)
 {
     // Every sixth pixel of the carried picture: 40 × 25, its colours and edges.
     const auto sampled = [&](int x, int y) { return real.at(x * 6, y * 6); };
-    writeSeed(folder, "evening-glow-40x25.jpg", encodeJpeg(40, 25, {}, sampled));
-    writeSeed(folder, "evening-glow-progressive-40x25.jpg", encodeJpeg(40, 25, {.progressive = true, .quality = 60}, sampled));
-    writeSeed(folder, "evening-glow-grey-24x15.jpg",
-              encodeJpeg(24, 15, {.grey = true, .quality = 70}, [&](int x, int y) {
+    // Densities of 38 in whatever unit a seed names.
+    const auto jpeg = [](int width, int height, JpegMaking making, std::function<uint32_t(int, int)> colour) {
+        making.width = width;
+        making.height = height;
+        making.xDensity = making.yDensity = 38;
+        making.colour = std::move(colour);
+        return makeJpeg(making);
+    };
+    writeSeed(folder, "evening-glow-40x25.jpg", jpeg(40, 25, {.quality = 85}, sampled));
+    writeSeed(folder, "evening-glow-progressive-40x25.jpg", jpeg(40, 25, {.quality = 60, .progressive = true}, sampled));
+    writeSeed(folder, "evening-glow-grey-24x15.jpg", jpeg(24, 15, {.grey = true, .quality = 70}, [&](int x, int y) {
                   const uint32_t p = real.at(x * 10, y * 10);
                   return ((p >> 16 & 0xFF) * 30 + (p >> 8 & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
               }));
     writeSeed(folder, "restarts-444-17x9.jpg",
-              encodeJpeg(17, 9, {.quality = 90, .restartRows = 1, .fullChroma = true, .densityUnit = 2},
-                         [](int x, int y) { return static_cast<uint32_t>((x * 15) << 16 | (y * 28) << 8 | ((x ^ y) * 9)); }));
-    writeSeed(folder, "one-pixel.jpg", encodeJpeg(1, 1, {.quality = 50}, [](int, int) { return 0x336699u; }));
+              jpeg(17, 9, {.quality = 90, .restartRows = 1, .fullChroma = true, .densityUnit = 2},
+                   [](int x, int y) { return static_cast<uint32_t>((x * 15) << 16 | (y * 28) << 8 | ((x ^ y) * 9)); }));
+    writeSeed(folder, "one-pixel.jpg", jpeg(1, 1, {.quality = 50}, [](int, int) { return 0x336699u; }));
 }
 
 void pictures(const fs::path& folder, const fs::path& jpegFolder, const SmallPicture& real)

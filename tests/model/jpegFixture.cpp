@@ -24,6 +24,11 @@ std::vector<uint8_t> makeJpeg(const JpegMaking& making)
     info.in_color_space = making.grey ? JCS_GRAYSCALE : making.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, making.quality, TRUE);
+    if (making.progressive)
+        jpeg_simple_progression(&info);
+    info.restart_in_rows = making.restartRows;
+    if (making.fullChroma && !making.grey)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     info.write_JFIF_header = TRUE;
     info.density_unit = static_cast<UINT8>(making.densityUnit);
     info.X_density = static_cast<UINT16>(making.xDensity);
@@ -56,7 +61,7 @@ std::vector<uint8_t> makeJpeg(const JpegMaking& making)
     return bytes;
 }
 
-ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantiseColours)
+ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantiseColours, int scaleDenominator)
 {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
@@ -64,6 +69,8 @@ ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantise
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned int>(scaleDenominator);
     if (info.jpeg_color_space != JCS_GRAYSCALE)
         info.out_color_space = JCS_RGB;
     if (quantiseColours > 0) {

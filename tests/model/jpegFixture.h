@@ -13,7 +13,10 @@ struct JpegMaking {
     bool grey = false;
     bool cmyk = false; // four components: 255 − red, green and blue, and no black
     int quality = 95;
-    int densityUnit = 0; // 0 none, 1 dots per inch, 2 dots per centimetre
+    bool progressive = false;
+    int restartRows = 0;
+    bool fullChroma = false; // 4:4:4 instead of 4:2:0
+    int densityUnit = 0;     // 0 none, 1 dots per inch, 2 dots per centimetre
     int xDensity = 1;
     int yDensity = 1;
     // Colour of pixel (x, y), y from the top: 0x00RRGGBB (grey uses the low byte).
@@ -25,7 +28,8 @@ struct JpegMaking {
 std::vector<uint8_t> makeJpeg(const JpegMaking& making);
 
 // What libjpeg itself decodes: rows from the top, RGB or grey bytes, or
-// palette indices with their colour map when quantised.
+// palette indices with their colour map when quantised; at 1 / scaleDenominator
+// of the size (1, 2, 4 or 8) when asked.
 struct ReferenceDecoding {
     int width = 0;
     int height = 0;
@@ -33,7 +37,7 @@ struct ReferenceDecoding {
     std::vector<uint8_t> samples;
     std::vector<uint32_t> colourMap; // 0x00RRGGBB
 };
-ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantiseColours = 0);
+ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantiseColours = 0, int scaleDenominator = 1);
 
 std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
