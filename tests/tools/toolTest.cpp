@@ -1,6 +1,7 @@
 // toolTest.cpp: the developer tool's output formats and usage errors, run as a reviewer would.
 #include "model/puzzleSpec.h"
 #include "render/pngFile.h"
+#include "tests/support/carried.h"
 #include "tests/support/files.h"
 #include "tests/tools/savedGameFixture.h"
 
@@ -374,18 +375,6 @@ TEST(Tool, SaveNameAndSaveInfo)
 }
 
 namespace {
-
-PuzzleSpec carriedSpec()
-{
-    PuzzleSpec s;
-    s.columns = 48;
-    s.rows = 30;
-    s.timeLimitSeconds = 1800;
-    s.extendBoard = 1;
-    s.allowOriginalPicture = 1;
-    s.seed = 0x4FCF3D22;
-    return s;
-}
 
 void writeFileBytes(const std::string& path, const std::vector<std::byte>& bytes)
 {
