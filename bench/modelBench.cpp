@@ -3,6 +3,7 @@
 
 #include "model/cut.h"
 #include "model/scatter.h"
+#include "tests/support/carried.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-PuzzleSpec carriedSpec()
-{
-    PuzzleSpec s;
-    s.columns = 48;
-    s.rows = 30;
-    s.timeLimitSeconds = 1800;
-    s.extendBoard = 1;
-    s.allowOriginalPicture = 1;
-    s.seed = 0x4FCF3D22;
-    return s;
-}
 
 void prepare(Puzzle& puzzle)
 {

@@ -7,6 +7,7 @@
 #include "render/pngFile.h"
 #include "resources/script.h"
 #include "tests/model/jpegFixture.h"
+#include "tests/support/carried.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,17 +73,13 @@ void joinBehind(Puzzle& puzzle, int32_t a, int32_t b)
 
 Puzzle newGame(uint16_t columns, uint16_t rows, uint32_t seed, uint32_t randomScatter)
 {
-    PuzzleSpec spec;
+    PuzzleSpec spec = carriedSpec();
     spec.columns = columns;
     spec.rows = rows;
-    spec.timeLimitSeconds = 1800;
     spec.randomScatter = randomScatter;
-    spec.extendBoard = 1;
-    spec.allowOriginalPicture = 1;
     spec.seed = seed;
     Puzzle puzzle;
-    puzzle.board = boardSizeForPicture(1920, 1200, true);
-    cutPuzzle(puzzle, spec, 1920, 1200);
+    cutFor(puzzle, spec);
     scatterPieces(puzzle);
     return puzzle;
 }

@@ -1,7 +1,7 @@
 // savedGameFuzz.cpp: libFuzzer target of the saved-game loader: parse, install into a fresh cut, check every link.
 #include "fuzz/fuzzSupport.h"
 #include "model/savedGame.h"
-#include "tests/model/carried.h"
+#include "tests/support/carried.h"
 
 #include <bit>
 #include <cmath>

@@ -1,11 +1,8 @@
 // jpegFixture.cpp: writes and reads JPEG bytes in memory through libjpeg.
 #include "tests/model/jpegFixture.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 
 #include <jpeglib.h>
 
@@ -103,18 +100,6 @@ ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantise
     return d;
 }
 
-std::vector<uint8_t> readBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 uint32_t littleEndian32(const std::vector<uint8_t>& b, size_t at)
 {
     return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
@@ -124,27 +109,4 @@ uint32_t littleEndian32(const std::vector<uint8_t>& b, size_t at)
 uint32_t littleEndian16(const std::vector<uint8_t>& b, size_t at)
 {
     return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8;
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("no scratch folder");
-    path = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::vector<std::string> ScratchFolder::names() const
-{
-    std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }

@@ -1,10 +1,10 @@
-// jpegFixture.h: small JPEG files made at test time, their reference decoding, and a scratch folder.
+// jpegFixture.h: small JPEG files made at test time and their reference decoding.
 #pragma once
 
+#include "tests/support/files.h"
+
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <string>
 #include <vector>
 
 struct JpegMaking {
@@ -39,19 +39,5 @@ struct ReferenceDecoding {
 };
 ReferenceDecoding decodeReference(const std::vector<uint8_t>& jpeg, int quantiseColours = 0, int scaleDenominator = 1);
 
-std::vector<uint8_t> readBytes(const std::filesystem::path& path);
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 uint32_t littleEndian32(const std::vector<uint8_t>& bytes, size_t at);
 uint32_t littleEndian16(const std::vector<uint8_t>& bytes, size_t at);
-
-// A fresh folder under the temporary folder, removed with everything in it.
-struct ScratchFolder {
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path path;
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    // Names of the files it holds, sorted.
-    std::vector<std::string> names() const;
-};

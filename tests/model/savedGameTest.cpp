@@ -1,4 +1,4 @@
-#include "tests/model/carried.h"
+#include "tests/support/carried.h"
 
 #include "model/savedGame.h"
 #include "model/scatter.h"

@@ -1,5 +1,5 @@
 // zOrderTest.cpp: run surgery on the z-order and the ranks it keeps in order, or gives up as stale.
-#include "tests/model/carried.h"
+#include "tests/support/carried.h"
 
 #include "model/scatter.h"
 #include "model/zOrder.h"

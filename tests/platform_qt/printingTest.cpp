@@ -1,10 +1,10 @@
 // printingTest.cpp: the page raster of stretched blocks, and a whole print job into a PDF file read back.
 #include "platform/qt/printRaster.h"
 #include "tests/platform_qt/helpers.h"
+#include "tests/support/pdfPage.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -91,33 +91,6 @@ TEST(PrintRaster, IgnoresWhatCannotBeDrawn)
     EXPECT_EQ(image.at(3, 3), 0x00FFFFFFu);
 }
 
-// The PPM that pdftoppm writes: "P6", width, height, 255, then RGB bytes.
-struct Ppm {
-    int width = 0;
-    int height = 0;
-    std::string pixels;
-    uint32_t at(int x, int y) const
-    {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return (uint32_t(uint8_t(pixels[i])) << 16) | (uint32_t(uint8_t(pixels[i + 1])) << 8) | uint32_t(uint8_t(pixels[i + 2]));
-    }
-};
-
-std::optional<Ppm> readPpm(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    Ppm p;
-    int maximum = 0;
-    if (!(in >> magic >> p.width >> p.height >> maximum) || magic != "P6" || maximum != 255)
-        return std::nullopt;
-    in.get();
-    p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3);
-    if (!in.read(p.pixels.data(), static_cast<std::streamsize>(p.pixels.size())))
-        return std::nullopt;
-    return p;
-}
-
 bool near(uint32_t a, uint32_t b)
 {
     for (int shift = 0; shift < 24; shift += 8) {
@@ -172,10 +145,8 @@ TEST_F(Printing, ThePdfHookPrintsAPageWithoutADialog)
     endPrintDocument();
     ASSERT_TRUE(fileExists(pdf));
 
-    const std::string command = "pdftoppm -r 150 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::optional<Ppm> image = readPpm(base + ".ppm");
-    ASSERT_TRUE(image);
+    const std::optional<Ppm> image = firstPdfPage(pdf, 150);
+    ASSERT_TRUE(image) << "pdftoppm cannot read " << pdf;
     // The renderer rounds the page's size in points up to whole pixels.
     EXPECT_LE(std::abs(image->width - page->width), 1);
     EXPECT_LE(std::abs(image->height - page->height), 1);
@@ -196,7 +167,6 @@ TEST_F(Printing, ThePdfHookPrintsAPageWithoutADialog)
     EXPECT_GT(ink, 50);
     EXPECT_LE(std::abs((left + right) / 2 - page->width / 2), 8);
     removeFile(pdf);
-    removeFile(base + ".ppm");
 }
 
 TEST_F(Printing, NothingToPrintWithoutAPrinter)

@@ -197,6 +197,71 @@ TEST(Rasteriser, DotColourFollowsTheOutline)
         EXPECT_EQ(c, red << 16 | blue);
 }
 
+TEST(Rasteriser, DotShadeFollowsEveryDirection)
+{
+    // Straight curves closed by lines; every dot sees the curve's own
+    // tangent. White lit, grey 30 shaded: each byte is
+    // floorInt(w × 255 + (1 − w) × 30).
+    struct Case {
+        const char* name;
+        PathPoint from, to;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"up and right, w = 1", {0.5, 20.5}, {20.5, 0.5}, 0xFFFFFF},
+        {"straight up, w = 0.854", {5.5, 20.5}, {5.5, 0.5}, 0xDEDEDE},
+        {"straight down, w = 0.146", {5.5, 0.5}, {5.5, 20.5}, 0x3E3E3E},
+        {"down and left, w = 0", {20.5, 0.5}, {0.5, 20.5}, 0x1E1E1E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Control points on the line at 7/20 and 13/20 of the way: on the
+        // 1/256 grid, so an up-right tangent has exactly equal parts.
+        const auto along = [&](double f) { return PathPoint{c.from.x + (c.to.x - c.from.x) * f, c.from.y + (c.to.y - c.from.y) * f}; };
+        const PathPoint corner{c.to.x + 9, c.from.y};
+        const std::vector<PathElement> path = {
+            {PathKind::curve, c.from, along(0.35), along(0.65)},
+            {PathKind::line, c.to, corner, {}},
+            {PathKind::line, corner, c.from, {}},
+            {PathKind::close, c.from, {}, {}},
+        };
+        const DecodedList d = rasterise(path, true, 0xFFFFFF, 0x1E1E1E);
+        ASSERT_GE(d.dots.size(), 4u * 19);
+        for (uint32_t colour : d.dotColours)
+            EXPECT_EQ(colour, c.colour);
+    }
+}
+
+TEST(Rasteriser, DotsSplitTheirWeightOverFourPixelsAlongTheCurvesOnly)
+{
+    // A curve along y = 5 from x = 0.5, closed by lines down to y = 10.
+    const std::vector<PathElement> path = {
+        {PathKind::curve, {0.5, 5}, {7, 5}, {14, 5}},   {PathKind::line, {20.5, 5}, {20.5, 10}, {}},
+        {PathKind::line, {20.5, 10}, {0.5, 10}, {}},    {PathKind::line, {0.5, 10}, {0.5, 5}, {}},
+        {PathKind::close, {0.5, 5}, {}, {}},
+    };
+    const DecodedList d = rasterise(path, true);
+    ASSERT_GE(d.dots.size(), 4u);
+    // The first dot sits on the start, half a pixel across two rows: 127.5
+    // rounds to the even 128.
+    std::vector<Entry> first = entriesOf(d.dots);
+    first.resize(4);
+    EXPECT_EQ(first, (std::vector<Entry>{{0, 4, 128}, {1, 4, 0}, {0, 5, 128}, {1, 5, 0}}));
+    // No dot follows the lines: all lie in the two rows around y = 5.
+    for (const SpanEntry& e : d.dots)
+        EXPECT_TRUE(e.y == 4 || e.y == 5) << e.x << ", " << e.y;
+}
+
+TEST(Rasteriser, PixelsWhereTwoPiecesOfOutlineMeetAverageSixteenSubScanlines)
+{
+    // A 0.25 × 0.4 rectangle inside one pixel: its sides run both ways, so
+    // the pixel is sampled on sub-scanlines at 1/32 + i/16. Six of them
+    // (i = 5 … 10) lie inside: 6/16 × 0.25 × 255 = 23.9, where the exact
+    // area would give 26.
+    const DecodedList d = rasterise(polygonPath({{2.25, 0.3}, {2.5, 0.3}, {2.5, 0.7}, {2.25, 0.7}}));
+    EXPECT_EQ(entriesOf(d.fill), (std::vector<Entry>{{2, 0, 24}}));
+}
+
 TEST(Rasteriser, OpenSubpathIsClosed)
 {
     std::vector<PathElement> open = square(0.5, 10.5);

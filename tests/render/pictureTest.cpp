@@ -3,45 +3,18 @@
 
 #include "model/bmpFile.h"
 #include "raster/numeric.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <vector>
 
 namespace {
-
-struct ScratchFolder {
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-render-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
-};
-
-std::vector<uint8_t> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
@@ -193,11 +166,11 @@ TEST(Picture, MissingShortOrDamagedFilesStayUnloaded)
     EXPECT_FALSE(missing.picturePixels || noPath.picturePixels || directory.picturePixels);
 
     // A larger information header moves the pixels; the offset finds them.
-    std::vector<uint8_t> larger(good.begin(), good.begin() + 54);
+    std::vector<uint8_t> larger(14 + 124 + good.size() - 54, 0);
+    std::copy(good.begin(), good.begin() + 54, larger.begin());
+    std::copy(good.begin() + 54, good.end(), larger.begin() + 14 + 124);
     put32(larger, 14, 124);
     put32(larger, 10, 14 + 124);
-    larger.resize(14 + 124, 0);
-    larger.insert(larger.end(), good.begin() + 54, good.end());
     writeBytes(folder.file("larger.bmp"), larger);
     Picture moved;
     moved.pictureFilePath = folder.file("larger.bmp");

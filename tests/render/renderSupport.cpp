@@ -9,19 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-render-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        path = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 uint32_t picturePixel(int32_t x, int32_t y)
 {
     const auto r = static_cast<uint32_t>((x * 7 + y * 3) & 0xFF);

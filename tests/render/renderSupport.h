@@ -3,6 +3,7 @@
 
 #include "platform/headless/headless.h"
 #include "render/boardView.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct ScratchFolder {
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
-};
 
 // A puzzle of columns × rows cells of cell × cell pixels over a picture in
 // which every pixel differs from its neighbours, cut with seed, the pieces

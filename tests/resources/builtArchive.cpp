@@ -1,27 +1,5 @@
-// builtArchive.cpp: reads the built archive once through the platform's file reader and the archive parser.
+// builtArchive.cpp: one language's resources of the built archive, as the build made them.
 #include "tests/resources/builtArchive.h"
-
-#include "platform/common/common.h"
-
-#include <gtest/gtest.h>
-
-const ResourceArchive& builtArchive()
-{
-    static const ResourceArchive archive = [] {
-        const std::optional<std::vector<std::byte>> bytes = common::readFile(TILVERN_TEST_ARCHIVE);
-        if (!bytes) {
-            ADD_FAILURE() << "cannot read " << TILVERN_TEST_ARCHIVE;
-            return ResourceArchive{};
-        }
-        std::optional<ResourceArchive> parsed = parseArchive(*bytes);
-        if (!parsed) {
-            ADD_FAILURE() << TILVERN_TEST_ARCHIVE << " is not an archive";
-            return ResourceArchive{};
-        }
-        return std::move(*parsed);
-    }();
-    return archive;
-}
 
 const ResourceEntry* exactResource(ResourceType type, uint32_t id, LanguageId language)
 {

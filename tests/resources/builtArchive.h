@@ -2,6 +2,7 @@
 #pragma once
 
 #include "resources/archive.h"
+#include "tests/support/builtArchive.h"
 
 #include <array>
 #include <optional>
@@ -16,10 +17,6 @@ inline constexpr std::array<Language, 8> languages = {{
     {"de", 1031}, {"en", 1033}, {"fr", 1036}, {"it", 1040},
     {"nl", 1043}, {"pt", 1046}, {"ru", 1049}, {"es", 3082},
 }};
-
-// The archive at TILVERN_TEST_ARCHIVE; empty (and a test failure) when it
-// cannot be read.
-const ResourceArchive& builtArchive();
 
 // Exactly this language's resource, without the loader's fallback.
 const ResourceEntry* exactResource(ResourceType type, uint32_t id, LanguageId language);

@@ -1,5 +1,6 @@
 // killedSaveTest.cpp: a process killed at random moments while it saves always leaves a whole old or new saved game.
 #include "tests/robustness/savedGames.h"
+#include "tests/support/files.h"
 #include "tests/testSeed.h"
 
 #include "platform/common/common.h"
@@ -25,21 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kills = 500;
-
-struct Folder {
-    fs::path path;
-    Folder()
-    {
-        std::string pattern = common::temporaryFolder() + "/tilvern-kill-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // Starts the saving helper and waits until it is about to save; -1 when it
 // cannot be started or ends before.
@@ -78,8 +64,7 @@ TEST(KilledSave, AlwaysLeavesAWholeOldOrNewGame)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
 
-    Folder folder;
-    ASSERT_FALSE(folder.path.empty());
+    const ScratchFolder folder("tilvern-kill");
     const std::string path = (folder.path / "game.sav").string();
     Puzzle puzzle;
     newCarriedGame(puzzle);

@@ -1,7 +1,7 @@
 // savedGames.h: the saved games that the killed-save test and its saving helper both make, iteration by iteration.
 #pragma once
 
-#include "tests/model/carried.h"
+#include "tests/support/carried.h"
 
 #include "model/savedGame.h"
 #include "model/scatter.h"

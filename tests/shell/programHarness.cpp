@@ -1,23 +1,11 @@
 // programHarness.cpp: a whole program run on the headless backend, with its own documents folder.
 #include "tests/shell/programHarness.h"
 
+#include "tests/support/builtArchive.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace {
-
-ResourceArchive testArchive()
-{
-    std::ifstream in(TILVERN_TEST_ARCHIVE, std::ios::binary);
-    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i)
-        bytes[i] = static_cast<std::byte>(chars[i]);
-    std::optional<ResourceArchive> archive = parseArchive(bytes);
-    return archive ? std::move(*archive) : ResourceArchive{};
-}
 
 std::filesystem::path scratchFolder(const char* name)
 {
@@ -56,7 +44,7 @@ ProgramHarness::~ProgramHarness()
 bool ProgramHarness::start()
 {
     resetProgramState();
-    ResourceArchive archive = testArchive();
+    ResourceArchive archive = builtArchive();
     if (editArchive)
         editArchive(archive);
     installResources(std::move(archive), language_);

@@ -112,24 +112,6 @@ void installGlyphResource(std::vector<std::byte> resource, LanguageId language)
     installResources(std::move(archive), language);
 }
 
-const ResourceArchive& builtArchive()
-{
-    static const ResourceArchive archive = [] {
-        const std::optional<std::vector<std::byte>> bytes = common::readFile(TILVERN_TEST_ARCHIVE);
-        if (!bytes) {
-            ADD_FAILURE() << "cannot read " << TILVERN_TEST_ARCHIVE;
-            return ResourceArchive{};
-        }
-        std::optional<ResourceArchive> parsed = parseArchive(*bytes);
-        if (!parsed) {
-            ADD_FAILURE() << TILVERN_TEST_ARCHIVE << " is not an archive";
-            return ResourceArchive{};
-        }
-        return std::move(*parsed);
-    }();
-    return archive;
-}
-
 bool writePng(const std::string& path, const PngImage& image)
 {
     png_image png{};

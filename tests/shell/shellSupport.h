@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "resources/archive.h"
+#include "tests/support/builtArchive.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +38,6 @@ std::vector<GlyphRecord> glyphRecords(std::span<const std::byte> resource);
 
 // Installs an archive holding only this glyph resource, in language.
 void installGlyphResource(std::vector<std::byte> resource, LanguageId language = englishLanguage);
-
-// The archive at TILVERN_TEST_ARCHIVE (empty, with a test failure, when unreadable).
-const ResourceArchive& builtArchive();
 
 // The eight user-interface languages with the code page of their glyphs.
 struct Language {

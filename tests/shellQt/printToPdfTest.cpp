@@ -4,55 +4,18 @@
 #include "resources/archive.h"
 #include "shell/printing.h"
 #include "shell/shell.h"
+#include "tests/support/builtArchive.h"
+#include "tests/support/files.h"
+#include "tests/support/pdfPage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-ResourceArchive testArchive()
-{
-    std::ifstream in(TILVERN_TEST_ARCHIVE, std::ios::binary);
-    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i)
-        bytes[i] = static_cast<std::byte>(chars[i]);
-    std::optional<ResourceArchive> archive = parseArchive(bytes);
-    return archive ? std::move(*archive) : ResourceArchive{};
-}
-
-// The PPM that pdftoppm writes: "P6", width, height, 255, then RGB bytes.
-struct Ppm {
-    int width = 0;
-    int height = 0;
-    std::string pixels;
-    uint32_t at(int x, int y) const
-    {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return (uint32_t(uint8_t(pixels[i])) << 16) | (uint32_t(uint8_t(pixels[i + 1])) << 8) | uint32_t(uint8_t(pixels[i + 2]));
-    }
-};
-
-std::optional<Ppm> readPpm(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    Ppm p;
-    int maximum = 0;
-    if (!(in >> magic >> p.width >> p.height >> maximum) || magic != "P6" || maximum != 255)
-        return std::nullopt;
-    in.get();
-    p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3);
-    if (!in.read(p.pixels.data(), static_cast<std::streamsize>(p.pixels.size())))
-        return std::nullopt;
-    return p;
-}
 
 bool isPaper(uint32_t pixel) { return ((pixel >> 16) & 0xFF) > 240 && ((pixel >> 8) & 0xFF) > 240 && (pixel & 0xFF) > 240; }
 
@@ -112,20 +75,12 @@ intptr_t driverProc(WindowId window, const Message& m)
     return 0;
 }
 
-std::filesystem::path scratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-qt-print-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return {};
-    return pattern;
-}
-
 } // namespace
 
 TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
 {
-    const std::filesystem::path scratch = scratchFolder();
-    ASSERT_FALSE(scratch.empty());
+    const ScratchFolder folder("tilvern-qt-print");
+    const std::filesystem::path& scratch = folder.path;
     std::filesystem::create_directories(scratch / "Documents");
     std::filesystem::create_directories(scratch / "tmp");
     const std::string pdf = (scratch / "page.pdf").string();
@@ -136,7 +91,7 @@ TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
     setenv("TILVERN_PRINT_DPI", "150", 1);
 
     resetProgramState();
-    installResources(testArchive(), englishLanguage);
+    installResources(builtArchive(), englishLanguage);
     ASSERT_FALSE(startProgram().has_value());
     Game& game = theGame();
     Picture full;
@@ -166,11 +121,8 @@ TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
     resetProgramState();
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
-    const std::string base = (scratch / "page").string();
-    const std::string command = "pdftoppm -r 150 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::optional<Ppm> image = readPpm(base + ".ppm");
-    ASSERT_TRUE(image);
+    const std::optional<Ppm> image = firstPdfPage(pdf, 150);
+    ASSERT_TRUE(image) << "pdftoppm cannot read " << pdf;
     // A4 at 150 dpi: 1240 × 1754, give or take the renderer's rounding.
     ASSERT_LE(std::abs(image->width - 1240), 1);
     ASSERT_LE(std::abs(image->height - 1754), 1);
@@ -227,6 +179,4 @@ TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
 
     unsetenv("TILVERN_PRINT_TO_PDF");
     unsetenv("TILVERN_PRINT_DPI");
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
 }

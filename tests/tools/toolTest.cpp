@@ -1,6 +1,8 @@
 // toolTest.cpp: the developer tool's output formats and usage errors, run as a reviewer would.
 #include "model/puzzleSpec.h"
 #include "render/pngFile.h"
+#include "tests/support/carried.h"
+#include "tests/support/files.h"
 #include "tests/tools/savedGameFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,28 +46,6 @@ ToolRun tool(const std::string& arguments, bool keepErrors = false)
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
-}
-
-struct ScratchFolder {
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-tool-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
-};
-
-std::vector<uint8_t> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
@@ -395,18 +375,6 @@ TEST(Tool, SaveNameAndSaveInfo)
 }
 
 namespace {
-
-PuzzleSpec carriedSpec()
-{
-    PuzzleSpec s;
-    s.columns = 48;
-    s.rows = 30;
-    s.timeLimitSeconds = 1800;
-    s.extendBoard = 1;
-    s.allowOriginalPicture = 1;
-    s.seed = 0x4FCF3D22;
-    return s;
-}
 
 void writeFileBytes(const std::string& path, const std::vector<std::byte>& bytes)
 {

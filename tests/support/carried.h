@@ -1,4 +1,4 @@
-// carried.h: the puzzle the program carries, for tests of the model.
+// carried.h: the puzzle the program carries, for the tests and benchmarks of the model.
 #pragma once
 
 #include "model/cut.h"
