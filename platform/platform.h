@@ -381,7 +381,8 @@ void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix
 
 // From now on the requests from outside reach window: a request to end the
 // program (SIGTERM, SIGHUP, SIGINT) arrives as a close message as soon as
-// the window takes input (not while a modal popup runs over it), and a
+// the window takes input (a modal popup over it is closed first, as by its
+// close box, and the request waits until it has gone), and a
 // second start that finds the lock of this program's game taken
 // (activateLockHolder) raises and activates the window. noWindow: the
 // requests act as the system's defaults again.

@@ -76,9 +76,21 @@ bool takeRequests()
         activateWindow(b.routed);
     }
     b.pendingClose = b.pendingClose || r.close;
-    if (!b.pendingClose || b.modalDepth > 0 || !findWindow(b.routed) || !effectivelyEnabled(b.routed))
+    if (!b.pendingClose || !findWindow(b.routed))
         return false;
+    if (b.modalDepth > 0 || !effectivelyEnabled(b.routed)) {
+        // The popup over the window goes first, as by its close box.
+        if (b.modalDepth > 0 && b.active != b.routed && b.active != b.popupAskedToClose && findWindow(b.active)) {
+            b.popupAskedToClose = b.active;
+            Message close;
+            close.kind = MessageKind::close;
+            dispatch(b.active, close);
+            return true;
+        }
+        return false;
+    }
     b.pendingClose = false;
+    b.popupAskedToClose = noWindow;
     Message close;
     close.kind = MessageKind::close;
     b.posted.push_back({b.routed, close});

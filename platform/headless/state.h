@@ -153,6 +153,7 @@ struct Backend {
     std::vector<std::string> reported; // reportLine
     WindowId routed = noWindow;        // routeProcessRequests
     bool pendingClose = false;         // a close request waiting for the window to take input
+    WindowId popupAskedToClose = noWindow; // the popup closed for it, once
     std::vector<WindowId> raised;      // windows raised by a second start's request
 
     const PopupHook* hook = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/common/common.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -14,6 +15,7 @@ WindowId routed = noWindow;
 bool closePending = false;
 QSocketNotifier* notifier = nullptr;
 QTimer* retry = nullptr;
+QPointer<QWidget> askedToClose; // the popup closed for a pending request, once
 
 void raiseRouted()
 {
@@ -32,17 +34,24 @@ void raiseRouted()
     }
 }
 
-// A close request waits while the window takes no input (a modal popup
-// runs over it), as a click on its close box would.
+// While a modal popup runs over the window, the popup is closed first, as
+// by its close box, and the request waits until the window takes input.
 void deliverClose()
 {
     if (!closePending)
         return;
     if (!findWindow(routed) || !acceptsInput(routed)) {
-        if (findWindow(routed) && retry && !retry->isActive())
+        if (!findWindow(routed))
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != askedToClose) {
+            askedToClose = modal;
+            modal->close();
+        }
+        if (retry && !retry->isActive())
             retry->start();
         return;
     }
+    askedToClose = nullptr;
     closePending = false;
     Message m;
     m.kind = MessageKind::close;

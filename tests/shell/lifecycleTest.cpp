@@ -271,3 +271,23 @@ TEST(Lifecycle, AFullDiskIsToldAtTheFirstJoinItStops)
     EXPECT_EQ(messageBoxes(), 1u);
     EXPECT_EQ(headless::reportedLines().size(), 1u);
 }
+
+TEST(Lifecycle, AnEndingSignalClosesAMessageBoxFirst)
+{
+    ProgramHarness program;
+    const fs::path save = firstSavePath(program);
+    ASSERT_FALSE(save.empty());
+    chmod(save.parent_path().c_str(), 0555);
+    headless::ScriptEntry box;
+    box.kind = headless::PopupKind::messageBox;
+    box.delayMs = 60000; // a player who has gone away
+    headless::expect(box);
+    headless::schedule(1000, [] { std::raise(SIGTERM); });
+    program.start();
+    chmod(save.parent_path().c_str(), 0755);
+    ASSERT_EQ(messageBoxes(), 1u);
+    EXPECT_LT(headless::popupLog().back().closedAt, 60000u);
+    EXPECT_EQ(runMessageLoop(theShell().accelerators), 0);
+    EXPECT_FALSE(windowExists(program.main()));
+    EXPECT_TRUE(namesIn(program.temporary).empty());
+}
