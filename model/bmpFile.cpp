@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -42,14 +43,14 @@ bool writeAllAt(int fd, const uint8_t* data, size_t size, int64_t offset)
     return true;
 }
 
-// Opens a new file beside path for writing, with the usual permissions; -1
-// when the folder does not take one.
+// Opens a new private file beside path for writing; -1 when the folder
+// does not take one. It gets its final permissions just before the rename.
 int createTemporaryBeside(const std::string& path, std::string& temporary)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -147,6 +148,19 @@ bool finishBmpFile(BmpWriter& w)
 {
     if (w.fd < 0)
         return false;
+    // The file it replaces keeps its permissions (a private scratch file
+    // stays private); a new one gets those of a plain new file.
+    struct stat old{};
+    mode_t mode = 0;
+    if (::stat(w.path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(w.fd, mode) != 0)
+        w.failed = true;
     const bool closed = ::close(w.fd) == 0;
     w.fd = -1;
     if (closed && !w.failed && std::rename(w.temporary.c_str(), w.path.c_str()) == 0) {

@@ -21,7 +21,8 @@ void afterZoom(Game& game)
 
 void destroyBoard(Game& game)
 {
-    saveGame(game);
+    saveGameAtExit(game);
+    releaseSavedGame(game);
     BoardInput& in = game.input;
     if (in.panCursor != noCursor)
         destroyCursor(in.panCursor);

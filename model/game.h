@@ -18,6 +18,7 @@ struct ShellHooks {
     void (*finished)(Game&) = nullptr;         // command 32783
     void (*clockTick)(Game&) = nullptr;        // timer 2
     void (*fadeTick)(Game&, int32_t) = nullptr; // timers 3, 4, 6–11
+    void (*saveProblem)(Game&, SaveProblem) = nullptr;
 };
 
 struct Game {

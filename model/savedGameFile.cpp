@@ -123,11 +123,30 @@ bool loadSavedGame(Game& game)
     return true;
 }
 
-void saveGame(Game& game)
+namespace {
+
+std::string lockPathOf(const std::string& savePath) { return pathBeside(savePath, ".", ".lock"); }
+
+void tell(Game& game, SaveProblem problem)
+{
+    if (game.hooks.saveProblem)
+        game.hooks.saveProblem(game, problem);
+}
+
+void tellOnce(Game& game, SaveProblem problem)
+{
+    if (game.save.problemTold)
+        return;
+    game.save.problemTold = true;
+    tell(game, problem);
+}
+
+// True when the game was written or there was nothing to write.
+bool writeSavedGame(Game& game)
 {
     SaveFile& save = game.save;
     if (save.saveDisabled || save.savePath.empty() || game.puzzle.pieceCount > savedGamePieceLimit)
-        return;
+        return true;
     SavedGameState state;
     state.exeFolder = save.exeFolder;
     state.elapsedMs = game.shell.elapsedMs;
@@ -139,8 +158,24 @@ void saveGame(Game& game)
     state.scrollY = game.view.scrollY;
     // Written beside the old file and renamed over it: a failed save keeps
     // the game the player had.
-    if (writeFileAtomically(save.savePath, serialiseSavedGame(game.puzzle, state)))
-        save.saveExists = true;
+    if (!writeFileAtomically(save.savePath, serialiseSavedGame(game.puzzle, state)))
+        return false;
+    save.saveExists = true;
+    return true;
+}
+
+} // namespace
+
+void saveGame(Game& game)
+{
+    if (!writeSavedGame(game))
+        tellOnce(game, SaveProblem::cannotSave);
+}
+
+void saveGameAtExit(Game& game)
+{
+    if (!writeSavedGame(game))
+        tellOnce(game, SaveProblem::cannotSaveAtExit);
 }
 
 void deleteSavedGame(Game& game)
@@ -150,4 +185,57 @@ void deleteSavedGame(Game& game)
         removeFile(save.savePath);
     save.saveExists = false;
     save.saveDisabled = true;
+}
+
+bool holdSavedGame(Game& game)
+{
+    SaveFile& save = game.save;
+    if (save.savePath.empty())
+        return true;
+    const std::string lock = lockPathOf(save.savePath);
+    switch (takeLock(lock)) {
+    case LockResult::held:
+        save.locked = true;
+        removeLeftoverWrites(save.savePath);
+        return true;
+    case LockResult::heldElsewhere:
+        activateLockHolder(lock);
+        save.runningElsewhere = true;
+        save.savePath.clear();
+        save.saveExists = false;
+        return false;
+    case LockResult::unavailable:
+        // A folder that takes no lock file takes no saved game either;
+        // checkSaving tells the player.
+        return true;
+    }
+    return true;
+}
+
+void releaseSavedGame(Game& game)
+{
+    if (!game.save.locked)
+        return;
+    releaseLock(lockPathOf(game.save.savePath));
+    game.save.locked = false;
+}
+
+void keepRefusedGame(Game& game)
+{
+    SaveFile& save = game.save;
+    if (!save.saveExists || save.savePath.empty())
+        return;
+    const std::string refused = pathBeside(save.savePath, "", ".refused");
+    if (!renameFile(save.savePath, refused))
+        return;
+    save.refusedPath = refused;
+    save.saveExists = false;
+    tell(game, SaveProblem::refusedKept);
+}
+
+void checkSaving(Game& game)
+{
+    const SaveFile& save = game.save;
+    if (!save.savePath.empty() && !save.saveDisabled && !canReplaceFile(save.savePath))
+        tellOnce(game, SaveProblem::cannotSave);
 }

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr std::string_view scratchPrefix = "jss";
+
 constexpr uint32_t panCursorId = 133;
 constexpr uint32_t pieceCursorId = 134;
 
@@ -34,8 +36,8 @@ bool decodePicture(Game& game)
 {
     const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
     const std::string folder = temporaryFolder();
-    const std::optional<std::string> jpegPath = createTemporaryFile(folder, "jss");
-    const std::optional<std::string> picturePath = createTemporaryFile(folder, "jss");
+    const std::optional<std::string> jpegPath = createScratchFile(folder, scratchPrefix);
+    const std::optional<std::string> picturePath = createScratchFile(folder, scratchPrefix);
     // The rows just written are kept as the loaded picture: reading the
     // file straight back would give the same bytes.
     DecodedRows rows;
@@ -92,7 +94,10 @@ bool hasMmx()
     return mmx;
 }
 
-std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
+namespace {
+
+// The start-up once this program holds the saved game; found: findSavedGame's result.
+std::optional<ShowCommand> startHeldGame(Game& game, ShowCommand show, bool found)
 {
     // Ending here after "Bad picture" is deliberate: every later step
     // derives from the picture's size.
@@ -105,8 +110,13 @@ std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
     const PictureInfo& info = game.view.picture.pictureInfo;
     if (!cutPuzzle(game.puzzle, game.puzzle.spec, info.width, info.height))
         return std::nullopt;
-    if (!findSavedGame(game) || !loadSavedGame(game))
+    if (!found || !loadSavedGame(game)) {
+        // The first save would overwrite a game the loader refused.
+        if (found)
+            keepRefusedGame(game);
         scatterPieces(game.puzzle);
+    }
+    checkSaving(game);
     setZoom(game.view, game.requestedZoom);
     restoreScroll(game);
     game.input.panCursor = loadResourceCursor(panCursorId);
@@ -124,4 +134,26 @@ std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
     game.shell.fadeStep = 15;
     game.input.bandRect = {};
     return static_cast<ShowCommand>(game.shell.showCommand);
+}
+
+} // namespace
+
+std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
+{
+    // A killed run's scratch files would stay for good: whatever no running
+    // program holds goes.
+    removeLeftoverScratchFiles(temporaryFolder(), scratchPrefix);
+    // The saved game is claimed before anything is made: a second start of
+    // a running puzzle shows the first one and ends, having touched nothing.
+    const bool found = findSavedGame(game);
+    if (!holdSavedGame(game))
+        return std::nullopt;
+    const std::optional<ShowCommand> shown = startHeldGame(game, show, found);
+    if (!shown) {
+        // A game that never started must not be written over the saved one.
+        releaseSavedGame(game);
+        game.save.savePath.clear();
+        game.save.saveExists = false;
+    }
+    return shown;
 }

@@ -11,7 +11,9 @@ struct Game;
 // cuts the puzzle, resumes the saved game or lays out a new one, applies
 // zoom and scroll, and starts the clock or the victory sequence. Returns the
 // show command for the main window, or nothing when the picture cannot be
-// used: "Bad picture" has then been shown and the program must end.
+// used: "Bad picture" has then been shown and the program must end; or
+// when another program runs this game (game.save.runningElsewhere): it has
+// been asked to show itself, and this one ends with success.
 std::optional<ShowCommand> startGame(Game& game, ShowCommand show);
 
 // The packed-arithmetic check of the processor, computed once.

@@ -355,6 +355,53 @@ bool writeFile(std::string_view path, std::span<const std::byte> bytes);
 bool removeFile(std::string_view path);
 bool createDirectory(std::string_view path); // an existing folder is no error
 bool fileExists(std::string_view path);
+bool renameFile(std::string_view from, std::string_view to); // replaces a file at to
+// A name in path's folder: prefix + path's name + suffix, with the name cut
+// short (and told apart by a hash of what was cut) so that it stays within
+// the system's file-name limit with reserve bytes left for a random part.
+std::string pathBeside(std::string_view path, std::string_view prefix, std::string_view suffix, size_t reserve = 0);
+// Whether writeFileAtomically could replace path now, as far as can be told
+// without writing it: the name fits, the folder takes new files and path is
+// no folder. A folder without any write permission counts as read-only even
+// for the superuser.
+bool canReplaceFile(std::string_view path);
+// Removes the temporary files that writeFileAtomically of path leaves
+// behind when its process is killed. Only for a caller that holds path's
+// lock, so that no live writer's file can be among them.
+void removeLeftoverWrites(std::string_view path);
+
+// Scratch files: a new empty file in folder named prefix + this process's
+// id + "-" + a random part, mode 0600. Files written in its place keep 0600.
+std::optional<std::string> createScratchFile(std::string_view folder, std::string_view prefix);
+// Removes this user's scratch files in folder with prefix whose process has
+// ended, and what was being written in their place (name + ".partial-…").
+void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix);
+
+// ---------------------------------------------------------------- the process
+
+// From now on the requests from outside reach window: a request to end the
+// program (SIGTERM, SIGHUP, SIGINT) arrives as a close message as soon as
+// the window takes input (a modal popup over it is closed first, as by its
+// close box, and the request waits until it has gone), and a
+// second start that finds the lock of this program's game taken
+// (activateLockHolder) raises and activates the window. noWindow: the
+// requests act as the system's defaults again.
+void routeProcessRequests(WindowId window);
+
+enum class LockResult { held, heldElsewhere, unavailable };
+// Takes the lock file at path for this process, recording the process in
+// it; the system releases the lock when the process ends, even by a crash.
+// heldElsewhere: another process holds it; unavailable: the file cannot be
+// made or locked. The file itself stays.
+LockResult takeLock(std::string_view path);
+void releaseLock(std::string_view path);
+// Asks the process that holds the lock at path to raise and activate the
+// window it routes requests to; false when no process holds it.
+bool activateLockHolder(std::string_view path);
+
+// One line of text on the standard error stream, for whoever runs the
+// program from a terminal or reads its log.
+void reportLine(std::string_view line);
 
 // ---------------------------------------------------------------- toolbar and status bar
 

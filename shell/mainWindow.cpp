@@ -2,10 +2,27 @@
 #include "shell/shell.h"
 
 #include "model/boardWindow.h"
+#include "resources/archive.h"
+#include "shell/clock.h"
+#include "shell/textFormat.h"
 
 namespace {
 
 constexpr int32_t minimumTrackSize = 200;
+
+// The main window's own message: the player is to hear that the game
+// cannot be saved, once the window is up and the join that failed is done.
+constexpr int32_t cannotSaveNotice = 1;
+constexpr uint32_t cannotSaveString = 32798;
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The program's name as the lines on standard error begin with it.
+std::string programName()
+{
+    const std::string path = executablePath();
+    return path.substr(path.rfind('/') + 1);
+}
 
 void onSize(Game& game, const Message& m)
 {
@@ -70,6 +87,28 @@ void layOutChildren(Game& game)
         moveWindow(s.statusBar, {0, client.height() - statusHeight, client.width(), client.height()}, true);
 }
 
+void tellSaveProblem(Game& game, SaveProblem problem)
+{
+    const SaveFile& save = game.save;
+    switch (problem) {
+    case SaveProblem::cannotSave: {
+        reportLine(programName() + ": the game cannot be saved in " + folderOf(save.savePath));
+        Message m;
+        m.kind = MessageKind::user;
+        m.id = cannotSaveNotice;
+        postMessage(game.shell.mainWindow, m);
+        break;
+    }
+    case SaveProblem::cannotSaveAtExit:
+        reportLine(programName() + ": the game could not be saved in " + folderOf(save.savePath));
+        break;
+    case SaveProblem::refusedKept:
+        reportLine(programName() + ": the saved game " + save.savePath + " could not be loaded; it is kept as " +
+                   save.refusedPath);
+        break;
+    }
+}
+
 intptr_t mainWindowProc(WindowId window, const Message& m)
 {
     Game& game = theGame();
@@ -129,6 +168,14 @@ intptr_t mainWindowProc(WindowId window, const Message& m)
     case MessageKind::paletteChanged:
         sendMessage(game.shell.boardWindow, m);
         return 0;
+    case MessageKind::user:
+        if (m.id == cannotSaveNotice) {
+            const std::string folder = folderOf(game.save.savePath);
+            messageBoxCentred(window, formatText(loadString(cannotSaveString), {std::string_view(folder)}),
+                              MessageBoxButtons::ok);
+            return 0;
+        }
+        break;
     default: break;
     }
     return defaultWindowProc(window, m);

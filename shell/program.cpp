@@ -67,6 +67,7 @@ void installShellHooks(Game& game)
     game.hooks.fadeTick = fadeTick;
     game.hooks.originalPicture = toggleOriginalPicture;
     game.hooks.print = printPicture;
+    game.hooks.saveProblem = tellSaveProblem;
 }
 
 Shell& theShell()
@@ -95,11 +96,16 @@ std::optional<int> startProgram()
     buildCaptionTitle(shell);
     if (!createWindows(game, shell))
         return 0;
+    // Before the start-up makes any file: a signal from now on closes the
+    // window, and the board's destruction saves and removes what was made.
+    routeProcessRequests(game.shell.mainWindow);
 
     const std::optional<ShowCommand> show = startGame(game, ShowCommand::showDefault);
     if (!show) {
         destroyWindow(game.shell.mainWindow);
-        return 1;
+        routeProcessRequests(noWindow);
+        // A second start of a running puzzle has shown the first: that is success.
+        return game.save.runningElsewhere ? 0 : 1;
     }
     showWindow(game.shell.mainWindow, *show);
     updateWindow(game.shell.mainWindow);
@@ -114,6 +120,7 @@ int runProgram()
     if (const std::optional<int> code = startProgram())
         return *code;
     const int32_t code = runMessageLoop(theShell().accelerators);
+    routeProcessRequests(noWindow);
     freeToolbarImages(theShell().toolbar);
     return code;
 }

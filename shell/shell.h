@@ -48,6 +48,9 @@ std::optional<int> startProgram();
 void resetProgramState();
 
 intptr_t mainWindowProc(WindowId window, const Message& message);
+// What the saved game reports: a line on standard error, and the message
+// box of a game that cannot be saved, shown by the main window.
+void tellSaveProblem(Game& game, SaveProblem problem);
 
 // Fills game.hooks with the shell's handlers of the board window's commands and timers.
 void installShellHooks(Game& game);

@@ -19,6 +19,30 @@ bool writeFile(std::string_view path, std::span<const std::byte> bytes);
 bool removeFile(std::string_view path);
 bool createDirectory(std::string_view path);
 bool fileExists(std::string_view path);
+bool renameFile(std::string_view from, std::string_view to);
+std::string pathBeside(std::string_view path, std::string_view prefix, std::string_view suffix, size_t reserve);
+bool canReplaceFile(std::string_view path);
+void removeLeftoverWrites(std::string_view path);
+std::optional<std::string> createScratchFile(std::string_view folder, std::string_view prefix);
+void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix);
+
+// process.cpp: the signals a backend turns into requests. Handlers write a
+// byte to a pipe (a self-pipe, safe in a signal handler); a backend watches
+// its read end in its event loop, or polls requestsPending() between
+// messages, and takes what arrived with takeProcessRequests().
+void installRequestHandlers();
+void restoreRequestHandlers(); // the system's defaults again; pending requests are dropped
+int requestPipe();             // the read end, -1 while no handlers are installed
+bool requestsPending();
+struct ProcessRequests {
+    bool close = false;    // SIGTERM, SIGHUP or SIGINT
+    bool activate = false; // a second start asks to be shown this program's window
+};
+ProcessRequests takeProcessRequests();
+LockResult takeLock(std::string_view path);
+void releaseLock(std::string_view path);
+bool activateLockHolder(std::string_view path);
+void reportLine(std::string_view line);
 
 MemoryStatus memoryStatus();
 uint32_t monotonicMilliseconds();

@@ -1,13 +1,17 @@
 // files.cpp: files and folders on POSIX, with writes that never leave a half file behind.
 #include "platform/common/common.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +72,68 @@ std::optional<std::string> xdgDocuments(const std::string& home)
             return value;
     }
     return std::nullopt;
+}
+
+// Where a path's folder ends: "." for a bare name, "/" for a name at the root.
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A folder whose owner took away every write permission is read-only by
+// intent, and the superuser, whom permissions do not stop, respects that too.
+bool folderTakesFiles(const std::string& folder)
+{
+    struct stat st{};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0 &&
+           ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The first part of the temporary files writeFileAtomically makes for path:
+// ".NAME." and six random characters.
+constexpr size_t randomPart = 6;
+std::string temporaryPrefixFor(const std::string& path) { return nameOf(pathBeside(path, ".", ".", randomPart)); }
+
+bool isRandomPart(std::string_view s)
+{
+    for (const char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Calls f(name) for every entry of folder but "." and "..".
+template <typename F>
+void forEachName(const std::string& folder, F f)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : names)
+        f(name);
+}
+
+// Only a regular file of this user: a link or someone else's file of the
+// same name is left alone.
+void removeOwnFile(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        ::unlink(path.c_str());
 }
 
 } // namespace
@@ -150,10 +216,10 @@ bool writeFile(std::string_view path, std::span<const std::byte> bytes)
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)
 {
     const std::string target(path);
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::optional<std::string> temporary = createTemporaryFile(folder, "." + base + ".");
+    const std::string folder = folderOf(target);
+    if (!folderTakesFiles(folder))
+        return false;
+    std::optional<std::string> temporary = createTemporaryFile(folder, temporaryPrefixFor(target));
     if (!temporary)
         return false;
     const int fd = ::open(temporary->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -189,6 +255,88 @@ bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes
 }
 
 bool removeFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
+
+bool renameFile(std::string_view from, std::string_view to)
+{
+    return ::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+}
+
+std::string pathBeside(std::string_view path, std::string_view prefix, std::string_view suffix, size_t reserve)
+{
+    const std::string p(path);
+    const size_t slash = p.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+    std::string base = nameOf(p);
+    const size_t room = NAME_MAX > prefix.size() + suffix.size() + reserve ? NAME_MAX - prefix.size() - suffix.size() - reserve : 0;
+    if (base.size() > room) {
+        // FNV-1a over the whole name: names that share their first part stay apart.
+        uint32_t h = 2166136261u;
+        for (const char c : base)
+            h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+        char tag[10];
+        std::snprintf(tag, sizeof tag, "~%08x", h);
+        size_t keep = room > 9 ? room - 9 : 0;
+        // Never in the middle of a UTF-8 character.
+        while (keep > 0 && (static_cast<uint8_t>(base[keep]) & 0xC0) == 0x80)
+            --keep;
+        base = base.substr(0, keep) + tag;
+    }
+    return folder + std::string(prefix) + base + std::string(suffix);
+}
+
+bool canReplaceFile(std::string_view path)
+{
+    const std::string target(path);
+    const std::string folder = folderOf(target);
+    if (nameOf(target).size() > NAME_MAX || !folderTakesFiles(folder))
+        return false;
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    // The folder may still refuse (a read-only file system): ask it for the
+    // very file a save would make first.
+    const std::optional<std::string> probe = createTemporaryFile(folder, temporaryPrefixFor(target));
+    if (!probe)
+        return false;
+    ::unlink(probe->c_str());
+    return true;
+}
+
+void removeLeftoverWrites(std::string_view path)
+{
+    const std::string target(path);
+    const std::string prefix = temporaryPrefixFor(target);
+    const std::string folder = folderOf(target);
+    forEachName(folder, [&](const std::string& name) {
+        if (name.size() == prefix.size() + randomPart && name.compare(0, prefix.size(), prefix) == 0 &&
+            isRandomPart(std::string_view(name).substr(prefix.size())))
+            removeOwnFile(folder + "/" + name);
+    });
+}
+
+std::optional<std::string> createScratchFile(std::string_view folder, std::string_view prefix)
+{
+    return createTemporaryFile(folder, std::string(prefix) + std::to_string(::getpid()) + "-");
+}
+
+void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix)
+{
+    const std::string f(folder);
+    forEachName(f, [&](const std::string& name) {
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            return;
+        size_t end = prefix.size();
+        while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end])))
+            ++end;
+        if (end == prefix.size() || end - prefix.size() > 9 || end >= name.size() || name[end] != '-')
+            return;
+        const auto pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
+        // A process that still runs (or runs as another user) keeps its files.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM)
+            return;
+        removeOwnFile(f + "/" + name);
+    });
+}
 
 bool createDirectory(std::string_view path)
 {

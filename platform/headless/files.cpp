@@ -58,6 +58,45 @@ bool createDirectory(std::string_view path) { return common::createDirectory(pat
 
 bool fileExists(std::string_view path) { return common::fileExists(path); }
 
+bool renameFile(std::string_view from, std::string_view to) { return common::renameFile(from, to); }
+
+std::string pathBeside(std::string_view path, std::string_view prefix, std::string_view suffix, size_t reserve)
+{
+    return common::pathBeside(path, prefix, suffix, reserve);
+}
+
+bool canReplaceFile(std::string_view path) { return common::canReplaceFile(path); }
+
+void removeLeftoverWrites(std::string_view path) { common::removeLeftoverWrites(path); }
+
+std::optional<std::string> createScratchFile(std::string_view folder, std::string_view prefix)
+{
+    return common::createScratchFile(folder, prefix);
+}
+
+void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix)
+{
+    common::removeLeftoverScratchFiles(folder, prefix);
+}
+
+LockResult takeLock(std::string_view path)
+{
+    const LockResult r = common::takeLock(path);
+    if (r == LockResult::held)
+        backend().locks.push_back(std::string(path));
+    return r;
+}
+
+void releaseLock(std::string_view path)
+{
+    common::releaseLock(path);
+    std::erase(backend().locks, std::string(path));
+}
+
+bool activateLockHolder(std::string_view path) { return common::activateLockHolder(path); }
+
+void reportLine(std::string_view line) { backend().reported.emplace_back(line); }
+
 void headless::setDocumentsFolder(std::optional<std::string> folder)
 {
     Backend& b = backend();
@@ -72,3 +111,5 @@ void headless::setTemporaryFolder(std::string folder) { backend().temporary = st
 void headless::failNextWrites(int n) { backend().failWrites = n > 0 ? n : 0; }
 
 const std::vector<headless::WriteRecord>& headless::writeLog() { return backend().writes; }
+
+const std::vector<std::string>& headless::reportedLines() { return backend().reported; }

@@ -33,7 +33,8 @@ namespace headless {
 // script entry and log, removes the popup hook and restores the defaults:
 // virtual time 0, screen 1920 × 1080, 8 GiB of free memory and 16 GiB of
 // page file, no documents folder, the real temporary folder, no failing
-// writes, no accelerators.
+// writes, no accelerators; the locks taken are released and signals act as
+// the system's defaults again.
 void reset();
 
 // ---------------------------------------------------------------- time and the queue
@@ -220,6 +221,12 @@ void setRenderPrintedPages(bool render);
 
 void setScreenSize(Point size);
 void setMemoryStatus(MemoryStatus status);
+// The lines given to reportLine(), oldest first; nothing is written to the
+// standard error stream.
+const std::vector<std::string>& reportedLines();
+// The windows a second start's request raised and activated, oldest first.
+// Signals reach the routed window (routeProcessRequests) between messages.
+const std::vector<WindowId>& raisedByRequest();
 // documentsFolder() answers folder (nullopt: no documents folder).
 void setDocumentsFolder(std::optional<std::string> folder);
 // documentsFolder() looks the folder up as the real program does.

@@ -1,6 +1,8 @@
 // messages.cpp: sending and posting, the message loops and the order in which queued work is delivered.
 #include "platform/headless/state.h"
 
+#include "platform/common/common.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -57,9 +59,51 @@ void deliverQueued(WindowId window, const Message& message)
         dispatch(window, message);
 }
 
+namespace {
+
+// Signals become requests between messages, as the real event loop sees
+// its self-pipe: true when a request was turned into a message.
+bool takeRequests()
+{
+    Backend& b = backend();
+    if (b.routed == noWindow || (!common::requestsPending() && !b.pendingClose))
+        return false;
+    const common::ProcessRequests r = common::takeProcessRequests();
+    if (r.activate && findWindow(b.routed)) {
+        b.raised.push_back(b.routed);
+        if (isMinimised(b.routed))
+            showWindow(b.routed, ShowCommand::restore);
+        activateWindow(b.routed);
+    }
+    b.pendingClose = b.pendingClose || r.close;
+    if (!b.pendingClose || !findWindow(b.routed))
+        return false;
+    if (b.modalDepth > 0 || !effectivelyEnabled(b.routed)) {
+        // The popup over the window goes first, as by its close box.
+        if (b.modalDepth > 0 && b.active != b.routed && b.active != b.popupAskedToClose && findWindow(b.active)) {
+            b.popupAskedToClose = b.active;
+            Message close;
+            close.kind = MessageKind::close;
+            dispatch(b.active, close);
+            return true;
+        }
+        return false;
+    }
+    b.pendingClose = false;
+    b.popupAskedToClose = noWindow;
+    Message close;
+    close.kind = MessageKind::close;
+    b.posted.push_back({b.routed, close});
+    return true;
+}
+
+} // namespace
+
 bool processOne()
 {
     Backend& b = backend();
+    if (takeRequests())
+        return true;
     if (!b.posted.empty()) {
         const Posted p = b.posted.front();
         b.posted.pop_front();
@@ -206,3 +250,16 @@ void headless::setAccelerators(std::span<const Accelerator> accelerators)
 }
 
 void headless::setLoopTimeLimit(uint32_t ms) { backend().loopTimeLimit = ms; }
+
+void routeProcessRequests(WindowId window)
+{
+    Backend& b = backend();
+    b.routed = window;
+    b.pendingClose = false;
+    if (window == noWindow)
+        common::restoreRequestHandlers();
+    else
+        common::installRequestHandlers();
+}
+
+const std::vector<WindowId>& headless::raisedByRequest() { return backend().raised; }

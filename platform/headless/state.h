@@ -149,6 +149,12 @@ struct Backend {
     std::optional<std::string> temporary;
     int failWrites = 0;
     std::vector<WriteRecord> writes;
+    std::vector<std::string> locks;    // held through takeLock, released by reset()
+    std::vector<std::string> reported; // reportLine
+    WindowId routed = noWindow;        // routeProcessRequests
+    bool pendingClose = false;         // a close request waiting for the window to take input
+    WindowId popupAskedToClose = noWindow; // the popup closed for it, once
+    std::vector<WindowId> raised;      // windows raised by a second start's request
 
     const PopupHook* hook = nullptr;
     std::deque<ScriptEntry> script;

@@ -1,6 +1,8 @@
 // system.cpp: the fixed system metrics and colours of the headless backend, the settable screen and memory, reset.
 #include "platform/headless/state.h"
 
+#include "platform/common/common.h"
+
 #include <algorithm>
 #include <array>
 
@@ -79,5 +81,8 @@ void headless::reset()
 {
     Backend& b = backend();
     forgetAllWindows();
+    for (const std::string& lock : b.locks)
+        common::releaseLock(lock);
+    common::restoreRequestHandlers();
     b = Backend{};
 }

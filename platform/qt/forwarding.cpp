@@ -18,6 +18,25 @@ bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes
 bool removeFile(std::string_view path) { return common::removeFile(path); }
 bool createDirectory(std::string_view path) { return common::createDirectory(path); }
 bool fileExists(std::string_view path) { return common::fileExists(path); }
+bool renameFile(std::string_view from, std::string_view to) { return common::renameFile(from, to); }
+std::string pathBeside(std::string_view path, std::string_view prefix, std::string_view suffix, size_t reserve)
+{
+    return common::pathBeside(path, prefix, suffix, reserve);
+}
+bool canReplaceFile(std::string_view path) { return common::canReplaceFile(path); }
+void removeLeftoverWrites(std::string_view path) { common::removeLeftoverWrites(path); }
+std::optional<std::string> createScratchFile(std::string_view folder, std::string_view prefix)
+{
+    return common::createScratchFile(folder, prefix);
+}
+void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix)
+{
+    common::removeLeftoverScratchFiles(folder, prefix);
+}
+LockResult takeLock(std::string_view path) { return common::takeLock(path); }
+void releaseLock(std::string_view path) { common::releaseLock(path); }
+bool activateLockHolder(std::string_view path) { return common::activateLockHolder(path); }
+void reportLine(std::string_view line) { common::reportLine(line); }
 
 MemoryStatus memoryStatus() { return common::memoryStatus(); }
 

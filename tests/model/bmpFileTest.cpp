@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TEST(BmpFile, PaddingIsZeroWhateverTheSurfaceHolds)
 {
     struct Case {
@@ -69,4 +71,35 @@ TEST(BmpFile, Refusals)
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"kept.bmp"});
     EXPECT_EQ(readBytes(folder.file("kept.bmp")), (std::vector<uint8_t>{7, 7}));
+}
+
+TEST(BmpFile, TheFileReplacedKeepsItsPermissions)
+{
+    ScratchFolder folder;
+    Surface colour;
+    ASSERT_TRUE(createSurface(colour, 4, 4, 24));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct Case {
+        const char* name;
+        int before; // -1: no file yet
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"a private scratch file stays private", 0600, 0600},
+        {"a shared file stays shared", 0644, 0644},
+        {"a new file is a plain new file", -1, 0666 & ~mask},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".bmp");
+        if (c.before >= 0) {
+            writeBytes(path, {1});
+            ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.before)), 0);
+        }
+        ASSERT_TRUE(writeBmpFile(path, colour));
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+    }
 }

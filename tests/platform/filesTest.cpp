@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -249,6 +250,122 @@ TEST_F(Files, TheDocumentsFolderComesFromUserDirsThenDocumentsThenHome)
     EXPECT_EQ(documentsFolder(), std::optional<std::string>(folder));
     headless::reset();
     EXPECT_EQ(documentsFolder(), std::nullopt);
+}
+
+TEST_F(Files, LongNamesStayWithinTheFileNameLimit)
+{
+    // A saved game's temporary name is eight bytes longer than its own:
+    // from a 248-byte name on it would pass the 255-byte limit.
+    for (const size_t length : {240u, 247u, 248u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string path = folder + "/" + std::string(length - 4, 'n') + ".sav";
+        EXPECT_TRUE(writeFileAtomically(path, bytesOf("game")));
+        EXPECT_EQ(readFile(path), bytesOf("game"));
+        EXPECT_EQ(namesIn(folder).size(), 1u) << "only the file itself is left";
+        removeFile(path);
+    }
+    struct Case {
+        const char* name;
+        std::string base;
+        size_t reserve;
+    };
+    std::string utf8;
+    for (int i = 0; i < 130; ++i)
+        utf8 += "\xC3\xA9"; // é, two bytes each
+    const Case cases[] = {{"short", "game.sav", 6}, {"at the limit", std::string(255 - 8 - 6, 'x'), 6},
+                          {"long", std::string(250, 'x'), 6}, {"two-byte characters", utf8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string beside = pathBeside(folder + "/" + c.base, ".", ".", c.reserve);
+        ASSERT_EQ(beside.rfind(folder + "/.", 0), 0u);
+        const std::string name = beside.substr(folder.size() + 1);
+        EXPECT_LE(name.size() + c.reserve, 255u);
+        if (c.base.size() + 2 + c.reserve <= 255) {
+            EXPECT_EQ(name, "." + c.base + ".");
+        } else {
+            // Cut, never inside a character, and told apart from a name that shares the first part.
+            const auto last = static_cast<unsigned char>(name[name.find('~') - 1]);
+            EXPECT_TRUE(last < 0x80 || (last & 0xC0) == 0x80) << name;
+            const std::string other = pathBeside(folder + "/" + c.base + "y", ".", ".", c.reserve);
+            EXPECT_NE(beside, other);
+        }
+    }
+}
+
+TEST_F(Files, WhetherAFileCanBeReplacedIsKnownBeforeWriting)
+{
+    ASSERT_TRUE(createDirectory(folder + "/ok"));
+    ASSERT_TRUE(createDirectory(folder + "/readOnly"));
+    ASSERT_EQ(chmod((folder + "/readOnly").c_str(), 0555), 0);
+    ASSERT_TRUE(writeFile(folder + "/plain", bytesOf("a file")));
+    ASSERT_TRUE(createDirectory(folder + "/ok/folder.sav"));
+    struct Case {
+        const char* name;
+        std::string path;
+        bool replaceable;
+    };
+    const Case cases[] = {
+        {"a new file", folder + "/ok/game.sav", true},
+        {"a read-only folder", folder + "/readOnly/game.sav", false},
+        {"a plain file for a folder", folder + "/plain/game.sav", false},
+        {"a folder at the path", folder + "/ok/folder.sav", false},
+        {"a missing folder", folder + "/missing/game.sav", false},
+        {"a name past the limit", folder + "/ok/" + std::string(252, 'n') + ".sav", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(canReplaceFile(c.path), c.replaceable);
+        // The write itself agrees, and the check leaves nothing behind.
+        EXPECT_EQ(writeFileAtomically(c.path, bytesOf("game")), c.replaceable);
+    }
+    EXPECT_EQ(namesIn(folder + "/readOnly"), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(folder + "/ok"), (std::vector<std::string>{"folder.sav", "game.sav"}));
+    chmod((folder + "/readOnly").c_str(), 0755);
+}
+
+TEST_F(Files, LeftoversOfKilledWritesAndEndedProcessesGo)
+{
+    // A process that has ended: its id is free (and unlikely to be reused within the test).
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string self = std::to_string(getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".game.sav.Ab12Cd", true},   // a killed save of this game
+        {".game.sav.lock", false},    // the game's lock
+        {".game.sav.Ab12C", false},   // not what a save makes
+        {".other.sav.Ab12Cd", false}, // another game's
+        {"game.sav", false},
+        {"jss" + ended + "-Xy34Zw", true},                 // an ended program's scratch file
+        {"jss" + ended + "-Xy34Zw.partial-" + ended + "-0", true}, // and what it was writing
+        {"jss" + self + "-Qr56St", false},                 // this program's
+        {"jss1-Qr56St", false},                            // a running program's
+        {"jss-Qr56St", false},
+        {"jssQr56St", false},
+    };
+    const std::string game = folder + "/game.sav";
+    for (const Case& c : cases)
+        ASSERT_TRUE(writeFile(folder + "/" + c.name, bytesOf("x")));
+    removeLeftoverWrites(game);
+    removeLeftoverScratchFiles(folder, "jss");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileExists(folder + "/" + c.name), !c.removed);
+    }
+    // Scratch files carry their process, and are private.
+    const std::optional<std::string> scratch = createScratchFile(folder, "jss");
+    ASSERT_TRUE(scratch);
+    EXPECT_EQ(scratch->rfind(folder + "/jss" + self + "-", 0), 0u);
+    struct stat st{};
+    ASSERT_EQ(stat(scratch->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace

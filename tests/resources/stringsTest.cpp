@@ -13,7 +13,7 @@ namespace {
 // Every id of the English table.
 const std::set<uint32_t> englishIds = {103,   109,   32771, 32772, 32773, 32777, 32779, 32781, 32782, 32783,
                                        32784, 32785, 32786, 32787, 32788, 32790, 32791, 32792, 32793, 32794,
-                                       32795, 32796, 32797};
+                                       32795, 32796, 32797, 32798};
 
 std::set<uint32_t> idsOf(const char* language)
 {
@@ -115,6 +115,8 @@ TEST(StringTables, EnglishAsGiven)
         {32795, "The picture is larger than page.\nDo you want to scale the picture in order to fit to page?"},
         {32796, "Print Picture (Ctrl+P)"},
         {32797, "This programs requires CPU with MMX technology."},
+        {32798, "The game cannot be saved in the folder\n%s\nCheck that the folder exists, can be written to and has "
+                "free space. Saving will be tried again each time pieces are joined."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -245,8 +247,22 @@ TEST(StringTables, TextsAreWellFormed)
                 EXPECT_LT(s.size(), 80u);
             }
             // No conversions where the program passes no arguments.
-            if (id != 32783 && (id < 32785 || id > 32788)) {
+            if (id != 32783 && (id < 32785 || id > 32788) && id != 32798) {
                 EXPECT_TRUE(conversions(s).empty());
             }
         }
+}
+
+TEST(StringTables, TheUnsavedGameNamesItsFolderInEveryLanguage)
+{
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.name);
+        const std::string s = text(32798, l.id);
+        EXPECT_EQ(conversions(s), std::vector<std::string>{"%s"});
+        // The folder stands on a line of its own; every language says it in its own words.
+        EXPECT_NE(s.find("\n%s\n"), std::string::npos);
+        if (l.id != englishLanguage) {
+            EXPECT_NE(s, text(32798, englishLanguage));
+        }
+    }
 }

@@ -50,8 +50,10 @@ bool ProgramHarness::start()
     installResources(std::move(archive), language_);
     headless::setDocumentsFolder(documents.string());
     headless::setTemporaryFolder(temporary.string());
-    if (startProgram())
+    if (const std::optional<int> code = startProgram()) {
+        exitCode = *code;
         return false;
+    }
     headless::setAccelerators(theShell().accelerators);
     headless::runUntilIdle();
     return true;

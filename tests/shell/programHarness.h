@@ -16,8 +16,10 @@ class ProgramHarness {
 public:
     explicit ProgramHarness(LanguageId language = englishLanguage);
     ~ProgramHarness();
-    // Creates the windows and runs the start-up; false when it failed.
+    // Creates the windows and runs the start-up; false when the program
+    // ended there, with exitCode.
     bool start();
+    int exitCode = 0;
     // Closes the main window and runs the loop to its end; the exit code.
     int32_t closeAndWait();
     // As if the program were started again on the same documents folder.
