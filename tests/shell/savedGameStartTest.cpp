@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -110,7 +111,16 @@ TEST(SavedGameStart, DamagedSavesEndInANewGameOrTheirOwnQuickly)
     const std::vector<std::byte> good = readBytes(path);
     ASSERT_FALSE(good.empty());
 
-    std::vector<DamagedSave> saves = damagedSaves(good, seed);
+    // One of each kind: every start decodes the picture, which the
+    // sanitizer build takes its time over; the tool's tests take them all.
+    const std::set<std::string> kinds = {"whole", "no check word", "folder length of 1", "huge grid in a tiny file",
+                                         "zoom not a number", "scroll at the largest int", "wrapped window placement",
+                                         "bytes flipped, copy 0"};
+    std::vector<DamagedSave> saves;
+    for (DamagedSave& s : damagedSaves(good, seed))
+        if (kinds.contains(s.name))
+            saves.push_back(std::move(s));
+    ASSERT_EQ(saves.size(), kinds.size());
     // What sits at the path need not be a file at all.
     saves.push_back({"a FIFO", {}, false});
     saves.push_back({"an endless device", {}, false});
