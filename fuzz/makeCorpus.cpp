@@ -153,6 +153,23 @@ void savedGames(const fs::path& folder)
         file.insert(file.begin() + static_cast<ptrdiff_t>(at + 4), extra, extra + 4);
         writeSeed(folder, "three-candidates-3x3.sav", file);
     }
+    {
+        // The largest grid a saved game holds, from a folder deeper than 259 bytes.
+        Puzzle p = newGame(181, 181, 77, 0);
+        joinBehind(p, 0, 1);
+        std::string deep = "/opt";
+        while (deep.size() < 300)
+            deep += "/games-of-the-family";
+        writeSeed(folder, "largest-181x181.sav", serialiseSavedGame(p, stateOf(deep, 42, 1.0)));
+    }
+    {
+        // A description of 65535 × 65535 pieces in 117 bytes.
+        std::vector<std::byte> file(117);
+        file[4] = std::byte{32};
+        for (size_t k = 8; k < 12; ++k)
+            file[k] = std::byte{0xFF};
+        writeSeed(folder, "huge-grid-117-bytes.sav", file);
+    }
 }
 
 // ---------------------------------------------------------------- archives

@@ -3,6 +3,7 @@
 #include "model/savedGame.h"
 #include "tests/support/carried.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -29,17 +30,30 @@ std::optional<PuzzleSpec> storedSpec(std::span<const std::byte> file)
     return parsePuzzleSpec(file.subspan(4 + length, puzzleSpecBytes));
 }
 
-// The grid the file's own description asks for when it is no larger than
-// the carried one, so that small files reach every check; otherwise the
-// carried puzzle. The start-up only loads a file whose description is the
-// running one, and this is that case for every grid.
+// The picture a grid is cut from: the carried one for its grid, otherwise
+// cells of 40 pixels as far as a picture of 16 383 pixels a side allows.
+struct PictureSize {
+    int32_t width, height;
+};
+PictureSize pictureFor(const PuzzleSpec& spec)
+{
+    if (spec.columns == carriedSpec().columns && spec.rows == carriedSpec().rows)
+        return {1920, 1200};
+    return {std::min(40 * int32_t{spec.columns}, 16383), std::min(40 * int32_t{spec.rows}, 16383)};
+}
+
+// The grid the file's own description asks for when a puzzle can have it
+// (a saved game of at most 32 767 pieces, cells of 8 pixels at least), so
+// that every grid up to the largest is reached; otherwise the carried
+// puzzle. The start-up only loads a file whose description is the running
+// one, and this is that case for every grid.
 PuzzleSpec specFor(const std::optional<PuzzleSpec>& stored)
 {
-    const PuzzleSpec carried = carriedSpec();
-    if (stored && stored->columns >= 1 && stored->rows >= 1 && stored->columns <= carried.columns &&
-        stored->rows <= carried.rows)
+    if (stored && stored->columns >= 1 && stored->rows >= 1 &&
+        int64_t{stored->columns} * stored->rows <= savedGamePieceLimit && 8 * int32_t{stored->columns} <= 16383 &&
+        8 * int32_t{stored->rows} <= 16383)
         return *stored;
-    return carried;
+    return carriedSpec();
 }
 
 int32_t indexIn(const Puzzle& puzzle, const Piece* p)
@@ -192,9 +206,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<PuzzleSpec> stored = storedSpec(file);
     const PuzzleSpec spec = specFor(stored);
     const int32_t pieceCount = spec.columns * spec.rows;
+    const PictureSize picture = pictureFor(spec);
     LoadedGame game;
     const LoadError error = parseSavedGame(file, pieceCount, game);
     fuzzCheck(error >= LoadError::none && error < LoadError::count, "an unknown load error");
+    // The check the game makes agrees with the parse on what it shares with
+    // it, and any zoom it lets through is one the commands could reach.
+    const double cellWidth = static_cast<double>(picture.width) / spec.columns;
+    const double cellHeight = static_cast<double>(picture.height) / spec.rows;
+    LoadedGame checked;
+    const LoadError verdict = checkSavedGame(file, {spec, pieceCount, cellWidth, cellHeight}, checked);
+    if (size <= savedGameLargestFile(pieceCount)) {
+        const bool loads = error == LoadError::none && stored && *stored == spec &&
+                           game.state.exeFolder.size() <= savedGameFolderLimit;
+        fuzzCheck((verdict == LoadError::none) == loads, "the game's check and the parse disagree");
+    }
+    if (verdict == LoadError::none) {
+        const double z = checked.state.requestedZoom;
+        fuzzCheck(z == restoredZoom(z, cellWidth, cellHeight), "a restored zoom the commands could not reach");
+        fuzzCheck(std::isfinite(z) && z > 0, "a restored zoom that is not a factor");
+    }
     // The name test reads only the header, and matches only a header of the
     // running puzzle's folder and description.
     std::string folder;
@@ -207,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Cut only for a file that loads: most inputs do not, and the carried
     // cut is the costliest step of a run.
     Puzzle puzzle;
-    cutFor(puzzle, spec);
+    cutFor(puzzle, spec, picture.width, picture.height);
     fuzzCheck(puzzle.pieceCount == pieceCount, "the cut failed");
     // For a whole file it agrees with what the full read found there.
     const bool ours = stored && *stored == spec && game.state.exeFolder.size() <= savedGameFolderLimit;

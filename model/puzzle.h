@@ -179,6 +179,11 @@ struct BoardSize {
 
 BoardSize boardSizeForPicture(int32_t pictureWidth, int32_t pictureHeight, bool extendBoard);
 
+// The zoom commands keep a zoomed cell within these view pixels (a game
+// starts at zoom 1 whatever its cell size, and may stay beyond them there).
+inline constexpr double smallestZoomedCell = 8;
+inline constexpr double largestZoomedCell = 250;
+
 // What refreshPiece needs of the board view at the current zoom.
 struct PieceScale {
     double zoomX = 1;

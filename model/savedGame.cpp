@@ -153,12 +153,19 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
         return LoadError::truncated;
     out.state.elapsedMs = static_cast<uint32_t>(r.number(4));
     out.state.requestedZoom = std::bit_cast<double>(r.number(8));
+    out.storedZoom = out.state.requestedZoom;
     const std::span<const std::byte> placement = r.take(44);
     std::memcpy(out.state.placement.data(), placement.data(), 44);
     out.state.scrollX = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
     out.state.scrollY = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
     out.headerRead = true;
 
+    if (pieceCount < 1 || pieceCount > savedGamePieceLimit)
+        return LoadError::badGrid;
+    // Every record takes 20 bytes at least: a file too short for them all
+    // is refused before anything is made for its pieces.
+    if (!r.has(20 * static_cast<size_t>(pieceCount) + 2))
+        return LoadError::truncated;
     out.pieces.resize(static_cast<size_t>(pieceCount));
     const auto inRange = [&](int32_t i) { return i >= 0 && i < pieceCount; };
     for (SavedPiece& p : out.pieces) {
@@ -273,6 +280,56 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
     return LoadError::none;
 }
 
+size_t savedGameLargestFile(int32_t pieceCount)
+{
+    const size_t header = 4 + savedGameFolderLimit + puzzleSpecBytes + 4 + 8 + 44 + 8;
+    return header + 20 * static_cast<size_t>(std::clamp(pieceCount, 0, savedGamePieceLimit)) + 2;
+}
+
+SavedGameTarget savedGameTarget(const Puzzle& puzzle)
+{
+    return {puzzle.spec, puzzle.pieceCount, puzzle.cellWidth, puzzle.cellHeight};
+}
+
+LoadError checkSavedGame(std::span<const std::byte> file, const SavedGameTarget& target, LoadedGame& out)
+{
+    // The game reads no more of the file than this, so the tool looks no further either.
+    file = file.first(std::min(file.size(), savedGameLargestFile(target.pieceCount)));
+    const LoadError error = parseSavedGame(file, target.pieceCount, out);
+    if (!out.headerRead)
+        return error;
+    if (out.spec != target.spec)
+        return LoadError::otherPuzzle;
+    if (out.state.exeFolder.size() > savedGameFolderLimit)
+        return LoadError::folderTooLong;
+    if (error != LoadError::none)
+        return error;
+    out.state.requestedZoom = restoredZoom(out.state.requestedZoom, target.cellWidth, target.cellHeight);
+    return LoadError::none;
+}
+
+double restoredZoom(double zoom, double cellWidth, double cellHeight)
+{
+    if (std::isnan(zoom))
+        return 1;
+    if (!(cellWidth > 0) || !(cellHeight > 0))
+        return std::isfinite(zoom) && zoom > 0 ? zoom : 1;
+    // A game starts at zoom 1 whatever its cells, so the reachable range
+    // always holds 1; beyond it, zooming in stops at the largest cell and
+    // zooming out at the smallest. The test is made as the commands make it,
+    // so that a zoom they allowed comes back to the bit.
+    const auto reachable = [zoom](double cell) {
+        return cell * zoom >= std::min(smallestZoomedCell, cell) && cell * zoom <= std::max(largestZoomedCell, cell);
+    };
+    if (reachable(cellWidth) && reachable(cellHeight))
+        return zoom;
+    const double lowest = std::max(std::min(smallestZoomedCell, cellWidth) / cellWidth,
+                                   std::min(smallestZoomedCell, cellHeight) / cellHeight);
+    const double highest = std::min(std::max(largestZoomedCell, cellWidth) / cellWidth,
+                                    std::max(largestZoomedCell, cellHeight) / cellHeight);
+    return std::clamp(zoom, lowest, highest);
+}
+
 void applySavedGame(Puzzle& puzzle, const LoadedGame& game)
 {
     Piece* pieces = puzzle.pieces.data();
@@ -366,6 +423,9 @@ const char* loadErrorName(LoadError error)
     case LoadError::badPosition: return "badPosition";
     case LoadError::badRings: return "badRings";
     case LoadError::badZOrder: return "badZOrder";
+    case LoadError::badGrid: return "badGrid";
+    case LoadError::otherPuzzle: return "otherPuzzle";
+    case LoadError::folderTooLong: return "folderTooLong";
     case LoadError::count: break;
     }
     return "unknown";

@@ -4,6 +4,7 @@
 #include "model/puzzle.h"
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,10 +24,18 @@ struct SavedGameState {
 };
 
 inline constexpr uint16_t savedGameCheckWord = 0xA87C;
-// A stored folder longer than this never matches.
-inline constexpr uint32_t savedGameFolderLimit = 259;
+// The longest folder the system names (its path limit, the terminator not
+// counted). Nothing longer is stored, and a stored folder longer than this
+// never matches.
+inline constexpr uint32_t savedGameFolderLimit = PATH_MAX - 1;
 // Pieces are indexed by 16-bit numbers in the file.
 inline constexpr int32_t savedGamePieceLimit = 32767;
+
+// The longest file a game of pieceCount pieces can have: the longest folder,
+// and one candidate cell a piece (the cut gives every piece a shape of its
+// own, and a candidate list is part of the piece's shape ring). Nothing
+// beyond it is read.
+size_t savedGameLargestFile(int32_t pieceCount);
 
 // The whole file. Every piece record written has one candidate cell.
 std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameState& state);
@@ -44,6 +53,9 @@ enum class LoadError {
     badPosition,    // a position that is not a finite number near the board
     badRings,       // group rings not closed or not of one group each; shape rings not closed
     badZOrder,      // zNext links that are not one chain through all pieces, or a group not in one run of it
+    badGrid,        // a grid of no pieces, or of more than 16-bit indices reach
+    otherPuzzle,    // the file carries another puzzle description
+    folderTooLong,  // a stored folder longer than the system names
     count
 };
 // A short name of an error, for reports: "truncated", "badRings", …
@@ -64,12 +76,34 @@ struct LoadedGame {
     PuzzleSpec spec;            // as the file carries it
     bool headerRead = false;    // the state and the puzzle description were read
     int32_t recordsRead = 0;    // piece records read before the reading stopped
+    double storedZoom = 1.0;    // the zoom as the file holds it; state has it as checkSavedGame restores it
     std::vector<SavedPiece> pieces;
 };
 
 // Reads and checks everything; out is complete only when the result is none
 // (what was read before a failure stays in out, for reports).
 LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, LoadedGame& out);
+
+// What a saved game is checked against: the running puzzle.
+struct SavedGameTarget {
+    PuzzleSpec spec;
+    int32_t pieceCount = 0;
+    double cellWidth = 0; // picture pixels; 0 when the picture is not known
+    double cellHeight = 0;
+};
+SavedGameTarget savedGameTarget(const Puzzle& puzzle);
+
+// The one check of a saved game, for the game and the developer tool alike:
+// parseSavedGame on as much of the file as the game reads, the puzzle
+// description and the folder's length; then the stored zoom is brought into
+// the range the zoom commands keep to (restoredZoom).
+LoadError checkSavedGame(std::span<const std::byte> file, const SavedGameTarget& target, LoadedGame& out);
+
+// A stored zoom as the game applies it: any zoom the commands could have
+// reached stays exactly as it is; one beyond comes back to the nearest of
+// those, and one that is not a number to 1. With cells of unknown size,
+// only a finite positive zoom is kept.
+double restoredZoom(double zoom, double cellWidth, double cellHeight);
 
 // Installs a parsed game into freshly cut pieces: positions, groups, links,
 // a fresh candidate pool, then the links the file does not store (zPrev,

@@ -5,7 +5,6 @@
 #include "model/savedGame.h"
 
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -54,11 +53,14 @@ WindowPlacement placementFrom(const std::array<std::byte, 44>& bytes)
     return p;
 }
 
-// A stored zoom must give cells the zoom commands could have made.
-bool plausibleZoom(const Puzzle& puzzle, double z)
+// A placement whose normal rectangle could be a window: a damaged one may
+// have corners so far apart that its size does not fit 32 bits.
+bool usablePlacement(const WindowPlacement& placement)
 {
-    return std::isfinite(z) && puzzle.cellWidth * z >= 8 && puzzle.cellHeight * z >= 8 &&
-           puzzle.cellWidth * z <= 250 && puzzle.cellHeight * z <= 250;
+    const Rect& r = placement.normalPosition;
+    const int64_t width = int64_t{r.right} - r.left;
+    const int64_t height = int64_t{r.bottom} - r.top;
+    return width >= 200 && height >= 200 && width <= 65535 && height <= 65535;
 }
 
 } // namespace
@@ -73,6 +75,9 @@ bool findSavedGame(Game& game)
     const std::optional<std::string> documents = documentsFolder();
     if (!documents)
         return false; // no documents folder: the game is neither looked for nor saved
+    // A folder the name test would refuse is never stored.
+    if (save.exeFolder.size() > savedGameFolderLimit)
+        return false;
     const std::string folder = *documents + "/Tilvern";
     createDirectory(folder);
     uint32_t h = savedGameHash(save.exeFolder);
@@ -81,7 +86,8 @@ bool findSavedGame(Game& game)
         const std::string path = folder + "/" + name + savedGameSuffix(h) + ".sav";
         if (path.size() >= PATH_MAX)
             return false;
-        const std::optional<std::vector<std::byte>> file = readFile(path);
+        // The name test needs the folder and the description only.
+        const std::optional<std::vector<std::byte>> file = readFile(path, 4 + savedGameFolderLimit + puzzleSpecBytes);
         if (!file) {
             save.savePath = path;
             return false;
@@ -99,20 +105,18 @@ bool loadSavedGame(Game& game)
 {
     if (game.save.savePath.empty())
         return false;
-    const std::optional<std::vector<std::byte>> file = readFile(game.save.savePath);
+    const std::optional<std::vector<std::byte>> file =
+        readFile(game.save.savePath, savedGameLargestFile(game.puzzle.pieceCount));
     if (!file)
         return false;
     LoadedGame loaded;
-    if (parseSavedGame(*file, game.puzzle.pieceCount, loaded) != LoadError::none)
-        return false;
-    if (!plausibleZoom(game.puzzle, loaded.state.requestedZoom))
+    if (checkSavedGame(*file, savedGameTarget(game.puzzle), loaded) != LoadError::none)
         return false;
     // Everything checked: only now does the game change.
     game.shell.elapsedMs = loaded.state.elapsedMs;
     game.requestedZoom = loaded.state.requestedZoom;
     const WindowPlacement placement = placementFrom(loaded.state.placement);
-    const Rect& r = placement.normalPosition;
-    if (r.width() >= 200 && r.height() >= 200 && r.width() <= 65535 && r.height() <= 65535) {
+    if (usablePlacement(placement)) {
         setWindowPlacement(game.shell.mainWindow, placement);
         if (placement.showCommand == static_cast<uint32_t>(ShowCommand::maximised))
             game.shell.showCommand = static_cast<uint32_t>(ShowCommand::maximised);

@@ -344,7 +344,9 @@ std::optional<std::string> documentsFolder();    // the user's documents folder,
 std::string temporaryFolder();                   // $TMPDIR, else /tmp
 // A new empty file with a unique name ("prefix" + random part), mode 0600.
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
-std::optional<std::vector<std::byte>> readFile(std::string_view path);
+// A regular file's bytes, at most its first maxBytes of them. Anything else
+// (a folder, a FIFO, a device) gives nothing, and opening never blocks.
+std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes = SIZE_MAX);
 // Writes a temporary file beside path, flushes and syncs it, and renames it
 // over path: a failure leaves the old file as it was. Returns false on failure.
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);

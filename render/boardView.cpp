@@ -250,14 +250,15 @@ bool canZoomIn(const BoardView& view, double z)
     const double extra = std::nearbyint((z * z - view.zoomX * view.zoomY) * picture);
     const MemoryStatus memory = memoryStatus();
     const double limit = std::nearbyint(0.8 * static_cast<double>(std::max(memory.availablePhysical, memory.availablePageFile)));
-    return picture + extra < limit && view.puzzle->cellWidth * z <= 250 && view.puzzle->cellHeight * z <= 250;
+    return picture + extra < limit && view.puzzle->cellWidth * z <= largestZoomedCell &&
+           view.puzzle->cellHeight * z <= largestZoomedCell;
 }
 
 bool canZoomOut(const BoardView& view, double z)
 {
     if (!view.puzzle || !std::isfinite(z))
         return false;
-    return view.puzzle->cellWidth * z >= 8 && view.puzzle->cellHeight * z >= 8;
+    return view.puzzle->cellWidth * z >= smallestZoomedCell && view.puzzle->cellHeight * z >= smallestZoomedCell;
 }
 
 void updateScrollBars(BoardView& view, bool jump)

@@ -13,7 +13,7 @@ std::string executablePath();
 std::optional<std::string> documentsFolder();
 std::string temporaryFolder();
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
-std::optional<std::vector<std::byte>> readFile(std::string_view path);
+std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes = SIZE_MAX);
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
 bool writeFile(std::string_view path, std::span<const std::byte> bytes);
 bool removeFile(std::string_view path);

@@ -1,6 +1,7 @@
 // files.cpp: files and folders on POSIX, with writes that never leave a half file behind.
 #include "platform/common/common.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -179,16 +180,25 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
     return std::string(buffer.data());
 }
 
-std::optional<std::vector<std::byte>> readFile(std::string_view path)
+std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes)
 {
     const std::string p(path);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would block in open until a writer came, and
+    // a device could be read for ever: only a regular file is read.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::vector<std::byte> bytes;
+    // The size is only a hint: the file may change while it is read.
+    bytes.reserve(std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), maxBytes));
     std::byte chunk[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    while (bytes.size() < maxBytes) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

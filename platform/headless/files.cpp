@@ -1,11 +1,15 @@
-// files.cpp: the files of the shared POSIX code, with a settable documents folder and writes that fail on purpose.
+// files.cpp: the files of the shared POSIX code, with a settable documents folder and program path, and writes that fail on purpose.
 #include "platform/headless/state.h"
 
 #include "platform/common/common.h"
 
 using namespace headless::detail;
 
-std::string executablePath() { return common::executablePath(); }
+std::string executablePath()
+{
+    const Backend& b = backend();
+    return b.executable ? *b.executable : common::executablePath();
+}
 
 std::optional<std::string> documentsFolder()
 {
@@ -26,7 +30,10 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
     return common::createTemporaryFile(folder, prefix);
 }
 
-std::optional<std::vector<std::byte>> readFile(std::string_view path) { return common::readFile(path); }
+std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes)
+{
+    return common::readFile(path, maxBytes);
+}
 
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)
 {
@@ -107,6 +114,8 @@ void headless::setDocumentsFolder(std::optional<std::string> folder)
 void headless::useSystemDocumentsFolder() { backend().systemDocuments = true; }
 
 void headless::setTemporaryFolder(std::string folder) { backend().temporary = std::move(folder); }
+
+void headless::setExecutablePath(std::string path) { backend().executable = std::move(path); }
 
 void headless::failNextWrites(int n) { backend().failWrites = n > 0 ? n : 0; }
 

@@ -232,6 +232,8 @@ void setDocumentsFolder(std::optional<std::string> folder);
 // documentsFolder() looks the folder up as the real program does.
 void useSystemDocumentsFolder();
 void setTemporaryFolder(std::string folder);
+// executablePath() answers path instead of the running program's own.
+void setExecutablePath(std::string path);
 // The next n writeFileAtomically() or writeFile() calls fail without
 // touching the file.
 void failNextWrites(int n);

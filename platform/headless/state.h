@@ -147,6 +147,7 @@ struct Backend {
     bool systemDocuments = false;
     std::optional<std::string> documents;
     std::optional<std::string> temporary;
+    std::optional<std::string> executable;
     int failWrites = 0;
     std::vector<WriteRecord> writes;
     std::vector<std::string> locks;    // held through takeLock, released by reset()

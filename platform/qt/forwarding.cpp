@@ -8,7 +8,10 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
 {
     return common::createTemporaryFile(folder, prefix);
 }
-std::optional<std::vector<std::byte>> readFile(std::string_view path) { return common::readFile(path); }
+std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes)
+{
+    return common::readFile(path, maxBytes);
+}
 bool writeFile(std::string_view path, std::span<const std::byte> bytes) { return common::writeFile(path, bytes); }
 
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)

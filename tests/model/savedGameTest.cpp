@@ -310,3 +310,105 @@ TEST(SavedGame, NeighbourLinksComeInPairsOfAdjacentCells)
         EXPECT_EQ(oneWay, 0);
     }
 }
+
+TEST(SavedGame, AStoredZoomComesBackInTheRangeTheCommandsReach)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double cellWidth, cellHeight, stored, restored;
+    };
+    const Case cases[] = {
+        {"four zooms in", 40, 40, 1.5 * 1.5 * 1.5 * 1.5, 1.5 * 1.5 * 1.5 * 1.5},
+        {"three zooms out", 40, 40, 8.0 / 27, 8.0 / 27},
+        {"beyond the largest cell", 40, 40, 7, 6.25},
+        {"below the smallest cell", 40, 40, 0.1, 0.2},
+        {"not a number", 40, 40, std::numeric_limits<double>::quiet_NaN(), 1},
+        {"infinite", 40, 40, inf, 6.25},
+        {"negative", 40, 40, -inf, 0.2},
+        // Few pieces of a large picture: the game starts beyond 250 pixels.
+        {"cells above the largest at zoom 1", 480, 400, 1, 1},
+        {"zoomed out from there", 480, 400, 2.0 / 3, 2.0 / 3},
+        {"zoomed in from there", 480, 400, 1.5, 1},
+        {"one axis above, one below", 300, 40, 1, 1},
+        {"unknown cells", 0, 0, 12, 12},
+        {"unknown cells, not a zoom", 0, 0, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(restoredZoom(c.stored, c.cellWidth, c.cellHeight), c.restored);
+    }
+}
+
+TEST(SavedGame, OneCheckForTheGameAndTheTool)
+{
+    Game g;
+    newGame(g);
+    g.state.requestedZoom = 7;
+    const SavedGameTarget target = savedGameTarget(g.puzzle);
+    const std::vector<std::byte> good = serialiseSavedGame(g.puzzle, g.state);
+    const auto withFolder = [&](size_t length) {
+        SavedGameState s = g.state;
+        s.exeFolder.assign(length, 'd');
+        s.exeFolder[0] = '/';
+        return serialiseSavedGame(g.puzzle, s);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::byte> file;
+        LoadError error;
+    };
+    std::vector<std::byte> folderLengthOne = good;
+    folderLengthOne[0] = std::byte{1};
+    // A description claiming 65535 × 65535 pieces in a file of 117 bytes.
+    std::vector<std::byte> hugeGrid(117);
+    hugeGrid[4] = std::byte{32};
+    for (size_t k = 8; k < 12; ++k)
+        hugeGrid[k] = std::byte{0xFF};
+    const Case cases[] = {
+        {"whole", good, LoadError::none},
+        {"a folder deeper than 259 bytes", withFolder(300), LoadError::none},
+        {"the longest folder the system names", withFolder(savedGameFolderLimit), LoadError::none},
+        {"a folder longer than that", withFolder(savedGameFolderLimit + 1), LoadError::folderTooLong},
+        {"a folder length of 1", folderLengthOne, LoadError::otherPuzzle},
+        {"a huge grid in a tiny file", hugeGrid, LoadError::otherPuzzle},
+        {"cut short", std::vector<std::byte>(good.begin(), good.begin() + 5000), LoadError::truncated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedGame loaded;
+        EXPECT_EQ(checkSavedGame(c.file, target, loaded), c.error);
+        if (c.error == LoadError::none) {
+            EXPECT_EQ(loaded.storedZoom, 7);
+            EXPECT_EQ(loaded.state.requestedZoom, 6.25);
+            // The name test takes the same folders.
+            EXPECT_TRUE(savedGameMatches(c.file, loaded.state.exeFolder, carriedSpec()));
+        }
+    }
+    // The game reads no more than the largest file can be, and that is the
+    // file of the longest folder.
+    EXPECT_EQ(withFolder(savedGameFolderLimit).size(), savedGameLargestFile(1440));
+}
+
+TEST(SavedGame, AGridBeyondTheIndicesOrTheFileIsRefusedBeforeItsPiecesAreMade)
+{
+    // The header of a whole carried game, then nothing: every grid either
+    // cannot be indexed or finds no room for its records.
+    Game g;
+    newGame(g);
+    std::vector<std::byte> file = serialiseSavedGame(g.puzzle, g.state);
+    file.resize(pieceRecord(g, 0) + 64);
+    struct Case {
+        int32_t pieces;
+        LoadError error;
+    };
+    const Case cases[] = {{0, LoadError::badGrid}, {-1, LoadError::badGrid}, {32768, LoadError::badGrid},
+                          {2147483647, LoadError::badGrid}, {32767, LoadError::truncated}, {1440, LoadError::truncated}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        LoadedGame loaded;
+        EXPECT_EQ(parseSavedGame(file, c.pieces, loaded), c.error);
+        EXPECT_TRUE(loaded.headerRead);
+        EXPECT_TRUE(loaded.pieces.empty());
+    }
+}

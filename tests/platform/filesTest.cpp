@@ -4,6 +4,10 @@
 #include "platform/common/common.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -122,6 +126,50 @@ TEST_F(Files, AWriteThatTheSystemRefusesLeavesNothingBehind)
     EXPECT_FALSE(writeFileAtomically(folder + "/missing/file", bytesOf("data")));
     EXPECT_FALSE(readFile(folder + "/missing/file"));
     EXPECT_FALSE(fileExists(blocked)); // a folder is not a file
+}
+
+TEST_F(Files, OnlyARegularFileIsReadAndNeverBeyondTheLimit)
+{
+    const std::string plain = folder + "/game.sav";
+    ASSERT_TRUE(writeFileAtomically(plain, bytesOf("0123456789")));
+    const std::string fifo = folder + "/fifo.sav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Should a read block in open on the FIFO, a writer coming and going
+    // after a while lets the test end with a failure instead of hanging.
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread unblock([&] {
+        std::unique_lock lock(m);
+        if (!done.wait_for(lock, std::chrono::seconds(3), [&] { return finished; })) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t limit;
+        std::optional<std::vector<std::byte>> expected;
+    };
+    const Case cases[] = {
+        {"whole file", plain, SIZE_MAX, bytesOf("0123456789")},
+        {"cut at the limit", plain, 4, bytesOf("0123")},
+        {"a FIFO", fifo, SIZE_MAX, std::nullopt},
+        {"a device without end", "/dev/zero", 1 << 20, std::nullopt},
+        {"a folder", folder, SIZE_MAX, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readFile(c.path, c.limit), c.expected);
+    }
+    {
+        std::lock_guard lock(m);
+        finished = true;
+    }
+    done.notify_one();
+    unblock.join();
 }
 
 // The superuser ignores folder permissions, so as the superuser the test

@@ -3,6 +3,7 @@
 #include "render/pngFile.h"
 #include "tests/support/carried.h"
 #include "tests/support/files.h"
+#include "tests/model/damagedSaves.h"
 #include "tests/tools/savedGameFixture.h"
 
 #include <gtest/gtest.h>
@@ -492,4 +493,40 @@ TEST(Tool, RenderLoadsASavedGameOrRefusesIt)
     EXPECT_EQ(tool("render " + folder.file("x.png") + " --view 0,10").status, 2);
     EXPECT_EQ(tool("render " + folder.file("x.png") + " --selected 99999").status, 2);
     EXPECT_EQ(tool("render").status, 2);
+}
+
+TEST(Tool, DamagedSavesGetTheGamesAnswerFromSaveInfoAndRender)
+{
+    ScratchFolder folder;
+    const std::vector<std::byte> good = savedGameWithGroups(carriedSpec(), 1920, 1200, {{0, 0, 3, 2, 20, 2000}}, 1.5);
+    for (const DamagedSave& s : damagedSaves(good, 1)) {
+        SCOPED_TRACE(s.name);
+        const std::string path = folder.file("damaged.sav");
+        writeFileBytes(path, s.bytes);
+        const ToolRun info = tool("save-info " + path);
+        EXPECT_EQ(info.status, 0);
+        const bool valid = info.out.ends_with("valid yes\n");
+        EXPECT_TRUE(valid || info.out.find("valid no ") != std::string::npos) << info.out;
+        if (s.loads) {
+            EXPECT_EQ(valid, *s.loads) << info.out;
+        }
+        // Zooms restored to the largest cell resample the picture to 6.25
+        // times its size, which takes the sanitizer build many seconds.
+        if (s.name == "infinite zoom" || s.name == "zoom of 1e300")
+            continue;
+        const ToolRun render = tool("render " + folder.file("damaged.png") + " --view 160,100 --save " + path, true);
+        EXPECT_EQ(render.status, valid ? 0 : 1) << render.out;
+    }
+    // A zoom beyond the commands' reach is brought back into it, not refused.
+    writeFileBytes(folder.file("zoom.sav"), savedGameWithGroups(carriedSpec(), 1920, 1200, {}, 7));
+    EXPECT_NE(tool("save-info " + folder.file("zoom.sav")).out.find("zoom 7 applied 6.25\n"), std::string::npos);
+    // The tool's own grid limit: as many pieces as 16-bit indices reach.
+    std::vector<std::byte> tiny(117);
+    tiny[4] = std::byte{32};
+    tiny[8] = tiny[9] = tiny[10] = tiny[11] = std::byte{0xFF};
+    writeFileBytes(folder.file("tiny.sav"), tiny);
+    const ToolRun huge = tool("save-info " + folder.file("tiny.sav"));
+    EXPECT_EQ(huge.status, 0);
+    EXPECT_NE(huge.out.find("pieces 4294836225\n"), std::string::npos) << huge.out;
+    EXPECT_TRUE(huge.out.ends_with("valid no badGrid\n")) << huge.out;
 }

@@ -36,21 +36,6 @@ struct TemporaryFiles {
     }
 };
 
-// The puzzle description's 32 bytes stored after the folder name: a saved game of another
-// puzzle with as many pieces would otherwise load.
-bool sameSpec(std::span<const std::byte> file, const PuzzleSpec& spec)
-{
-    if (file.size() < 4)
-        return false;
-    uint64_t length = 0;
-    for (int k = 0; k < 4; ++k)
-        length |= static_cast<uint64_t>(std::to_integer<uint8_t>(file[static_cast<size_t>(k)])) << (8 * k);
-    if (length > file.size() || file.size() - length < 4 + puzzleSpecBytes)
-        return false;
-    const auto bytes = puzzleSpecToBytes(spec);
-    return std::memcmp(file.data() + 4 + length, bytes.data(), puzzleSpecBytes) == 0;
-}
-
 // Until the glyph text exists, the victory lens is a disc: a flat top with a
 // rounded rim, so that every slope stays inside a signed byte.
 Surface discHeightMap(int32_t viewWidth, int32_t viewHeight)
@@ -171,18 +156,16 @@ int runRender(int argc, char** argv)
     std::optional<Point> savedScroll;
     if (hasOption(args, "--save")) {
         const std::string& path = args.options.at("--save");
-        const std::optional<std::vector<std::byte>> file = readFile(path);
+        const std::optional<std::vector<std::byte>> file = readFile(path, savedGameLargestFile(puzzle.pieceCount));
         if (!file)
             return fail(path + ": valid no (cannot be read)");
-        if (!sameSpec(*file, embedded.spec))
-            return fail(path + ": valid no (another puzzle)");
+        // The game's own check: what it refuses is not drawn either.
         LoadedGame game;
-        const LoadError error = parseSavedGame(*file, puzzle.pieceCount, game);
+        const LoadError error = checkSavedGame(*file, savedGameTarget(puzzle), game);
         if (error != LoadError::none)
             return fail(path + ": valid no (" + loadErrorName(error) + ")");
         applySavedGame(puzzle, game);
-        if (std::isfinite(game.state.requestedZoom) && game.state.requestedZoom > 0)
-            zoom = game.state.requestedZoom;
+        zoom = game.state.requestedZoom;
         savedScroll = Point{game.state.scrollX, game.state.scrollY};
     } else {
         scatterPieces(puzzle);
@@ -196,10 +179,13 @@ int runRender(int argc, char** argv)
     if (scrollOption) {
         scrollTo(view, scrollOption->x, scrollOption->y);
     } else if (savedScroll) {
-        // An axis on which the board is centred keeps its centred position.
-        const int32_t x = view.zoomedBoardWidth <= view.back.width ? view.scrollX : savedScroll->x;
-        const int32_t y = view.zoomedBoardHeight <= view.back.height ? view.scrollY : savedScroll->y;
-        scrollTo(view, x, y);
+        // As the game restores it: an axis on which the board is centred
+        // keeps its centred position, the other stays within the board.
+        const auto restored = [](int32_t saved, int32_t board, int32_t shown, int32_t centred) {
+            return board <= shown ? centred : std::clamp(saved, 0, board - shown);
+        };
+        scrollTo(view, restored(savedScroll->x, view.zoomedBoardWidth, view.back.width, view.scrollX),
+                 restored(savedScroll->y, view.zoomedBoardHeight, view.back.height, view.scrollY));
     }
 
     if (hasOption(args, "--selected")) {

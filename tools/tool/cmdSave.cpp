@@ -5,7 +5,8 @@
 #include "model/savedGame.h"
 #include "platform/platform.h"
 
-#include <cmath>
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 
@@ -24,44 +25,47 @@ int runSaveInfo(int argc, char** argv)
     const Args args = parseArgs(argc, argv, 0, {});
     if (args.positional.size() != 1)
         throw UsageError{"one saved-game file"};
-    const std::optional<std::vector<std::byte>> file = readFile(args.positional[0]);
+    // No saved game is longer than one of the largest grid.
+    const std::optional<std::vector<std::byte>> file = readFile(args.positional[0], savedGameLargestFile(savedGamePieceLimit));
     if (!file) {
         std::fprintf(stderr, "tilvern-tool save-info: cannot read %s\n", args.positional[0].c_str());
         return 1;
     }
-    // The number of records follows from the puzzle description the file carries.
-    int32_t pieceCount = 0;
+    // The file is judged as the game of the puzzle it names would judge it:
+    // the number of records follows from that puzzle's description, and the
+    // cells' size is known when it is this tool's own puzzle.
+    SavedGameTarget target;
+    int64_t pieces = 0;
     if (file->size() >= 4) {
         const uint32_t length = static_cast<uint32_t>((*file)[0]) | static_cast<uint32_t>((*file)[1]) << 8 |
                                 static_cast<uint32_t>((*file)[2]) << 16 | static_cast<uint32_t>((*file)[3]) << 24;
         if (length <= file->size() && file->size() - length >= 4 + puzzleSpecBytes)
-            if (const std::optional<PuzzleSpec> spec = parsePuzzleSpec(std::span(*file).subspan(4 + length, puzzleSpecBytes)))
-                pieceCount = static_cast<int32_t>(spec->columns) * spec->rows;
+            if (const std::optional<PuzzleSpec> spec = parsePuzzleSpec(std::span(*file).subspan(4 + length, puzzleSpecBytes))) {
+                target.spec = *spec;
+                pieces = int64_t{spec->columns} * spec->rows;
+            }
+    }
+    // A grid beyond the largest is refused as such, however large it claims to be.
+    target.pieceCount = static_cast<int32_t>(std::min<int64_t>(pieces, savedGamePieceLimit + 1));
+    if (const std::optional<EmbeddedPuzzle> e = tryEmbeddedPuzzle(); e && e->spec == target.spec && pieces > 0) {
+        target.cellWidth = static_cast<double>(e->pictureWidth) / target.spec.columns;
+        target.cellHeight = static_cast<double>(e->pictureHeight) / target.spec.rows;
     }
     LoadedGame game;
-    const LoadError error = parseSavedGame(*file, pieceCount, game);
-    const char* reason = error == LoadError::none ? nullptr : loadErrorName(error);
+    const LoadError error = checkSavedGame(*file, target, game);
     if (game.headerRead) {
         std::printf("folder %s\n", game.state.exeFolder.c_str());
         std::printf("elapsed %u\n", game.state.elapsedMs);
-        std::printf("zoom %g\n", game.state.requestedZoom);
+        const double stored = game.storedZoom;
+        const double applied = restoredZoom(stored, target.cellWidth, target.cellHeight);
+        if (std::bit_cast<uint64_t>(applied) == std::bit_cast<uint64_t>(stored))
+            std::printf("zoom %g\n", stored);
+        else
+            std::printf("zoom %g applied %g\n", stored, applied);
         std::printf("scroll %d %d\n", game.state.scrollX, game.state.scrollY);
-        std::printf("pieces %d\n", pieceCount);
-        if (game.state.exeFolder.size() > savedGameFolderLimit && !reason)
-            reason = "folderTooLong";
-        if (!reason && game.spec.columns && game.spec.rows) {
-            // The zoom the board commands could have reached, judged with this
-            // tool's own picture when the file belongs to its puzzle.
-            if (const std::optional<EmbeddedPuzzle> e = tryEmbeddedPuzzle(); e && e->spec == game.spec) {
-                const double z = game.state.requestedZoom;
-                const double cw = static_cast<double>(e->pictureWidth) / game.spec.columns;
-                const double ch = static_cast<double>(e->pictureHeight) / game.spec.rows;
-                if (!std::isfinite(z) || cw * z < 8 || ch * z < 8 || cw * z > 250 || ch * z > 250)
-                    reason = "badZoom";
-            }
-        }
+        std::printf("pieces %lld\n", static_cast<long long>(pieces));
     }
-    if (game.recordsRead == pieceCount && pieceCount > 0) {
+    if (error == LoadError::none) {
         std::map<int32_t, int32_t> members;
         for (const SavedPiece& p : game.pieces)
             ++members[p.group];
@@ -70,12 +74,9 @@ int runSaveInfo(int argc, char** argv)
             largest = std::max(largest, count);
         std::printf("groups %zu\n", members.size());
         std::printf("largest %d\n", largest);
-    }
-    if (pieceCount <= 0 && !reason)
-        reason = "noPieces";
-    if (reason)
-        std::printf("valid no %s\n", reason);
-    else
         std::printf("valid yes\n");
+    } else {
+        std::printf("valid no %s\n", loadErrorName(error));
+    }
     return 0;
 }
