@@ -219,32 +219,6 @@ void finishBand(Game& game)
 
 } // namespace
 
-void raiseGroup(Puzzle& puzzle, Piece& piece)
-{
-    Piece* f = frontOfGroup(piece);
-    Piece* b = backOfGroup(piece);
-    if (f == puzzle.zFront)
-        return;
-    unlinkRun(puzzle, *f, *b);
-    insertRunBefore(puzzle, *f, *b, puzzle.zFront);
-}
-
-void lowerGroup(Puzzle& puzzle, Piece& piece)
-{
-    if (piece.groupNext == &piece)
-        return;
-    // Joined groups collect at the back, behind every loose piece.
-    Piece* at = puzzle.zBack;
-    while (at && at->groupNext != at && at->group != piece.group)
-        at = at->zPrev;
-    if (!at || at->group == piece.group)
-        return;
-    Piece* f = frontOfGroup(piece);
-    Piece* b = backOfGroup(piece);
-    unlinkRun(puzzle, *f, *b);
-    insertRunAfter(puzzle, *f, *b, *at);
-}
-
 Piece* hitPiece(Game& game, Point p)
 {
     Puzzle& puzzle = game.puzzle;

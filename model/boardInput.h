@@ -29,9 +29,6 @@ struct BoardInput {
 
 inline constexpr int32_t autoscrollTimer = 1;
 
-// Z-order operations.
-void raiseGroup(Puzzle& puzzle, Piece& piece);
-void lowerGroup(Puzzle& puzzle, Piece& piece);
 // The front-most piece whose outline holds the view point, or null.
 Piece* hitPiece(Game& game, Point viewPoint);
 

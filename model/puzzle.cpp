@@ -12,8 +12,7 @@
 void resetCandidatePool(CandidatePool& pool)
 {
     pool.blocks.clear();
-    pool.blocks.push_back({std::make_unique<int32_t[]>(CandidatePool::blockEntries),
-                           std::make_unique<int32_t[]>(CandidatePool::blockEntries), 0});
+    pool.blocks.push_back({std::make_unique<int32_t[]>(CandidatePool::blockEntries), 0});
 }
 
 int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n)
@@ -27,25 +26,13 @@ int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n)
     // the list; nothing follows it there, since it ends beyond 32768 bytes.
     if (int64_t{pool.blocks.back().used} * 4 + int64_t{n} * 4 > int64_t{CandidatePool::blockEntries} * 4) {
         const size_t entries = static_cast<size_t>(std::max(n, CandidatePool::blockEntries));
-        pool.blocks.push_back({std::make_unique<int32_t[]>(entries), std::make_unique<int32_t[]>(entries), 0});
+        pool.blocks.push_back({std::make_unique<int32_t[]>(entries), 0});
     }
     CandidatePool::Block& block = pool.blocks.back();
     int32_t* at = block.entries.get() + block.used;
     std::copy_n(cells, n, at);
     block.used += n;
     return at;
-}
-
-void snapshotCandidatePool(CandidatePool& pool)
-{
-    for (CandidatePool::Block& b : pool.blocks)
-        std::copy_n(b.entries.get(), b.used, b.shadow.get());
-}
-
-void restoreCandidatePool(CandidatePool& pool)
-{
-    for (CandidatePool::Block& b : pool.blocks)
-        std::copy_n(b.shadow.get(), b.used, b.entries.get());
 }
 
 Rect* takeDamageSlot(DamagePool& pool)
@@ -108,27 +95,6 @@ void listDamagedPiece(Puzzle& puzzle, Piece& piece)
         return;
     piece.damageListed = 1;
     puzzle.damagedPieces.push_back(pieceIndex(puzzle, piece));
-}
-
-JoinSnapshot saveJoinSnapshot(const Piece& p)
-{
-    return {p.neighbours, p.x,        p.y,          p.occupancy,  p.group,     p.groupNext,
-                      p.groupPrev,  p.candidateCount, p.bucket, p.bucketNext, p.bucketPrev};
-}
-
-void restoreJoinSnapshot(Piece& p, const JoinSnapshot& s)
-{
-    p.neighbours = s.neighbours;
-    p.x = s.x;
-    p.y = s.y;
-    p.occupancy = s.occupancy;
-    p.group = s.group;
-    p.groupNext = s.groupNext;
-    p.groupPrev = s.groupPrev;
-    p.candidateCount = s.candidateCount;
-    p.bucket = s.bucket;
-    p.bucketNext = s.bucketNext;
-    p.bucketPrev = s.bucketPrev;
 }
 
 BoardSize boardSizeForPicture(int32_t pictureWidth, int32_t pictureHeight, bool extendBoard)

@@ -41,9 +41,8 @@ struct PieceArrayAllocator {
 };
 
 // Storage for every candidate list: blocks of 32768 bytes filled back to back
-// (a longer list has a block of its own, as long as it is), each with a
-// shadow block for the undo of a failed join. Blocks never move,
-// so the piece pointers into them stay valid until the pool is rebuilt.
+// (a longer list has a block of its own, as long as it is). Blocks never
+// move, so the piece pointers into them stay valid until the pool is rebuilt.
 struct CandidatePool {
     static constexpr int32_t blockEntries = 8192; // 32768 bytes of int32
     // The data model speaks of at most 20 blocks; that limit is only reached
@@ -52,7 +51,6 @@ struct CandidatePool {
     static constexpr int32_t nominalBlocks = 20;
     struct Block {
         std::unique_ptr<int32_t[]> entries;
-        std::unique_ptr<int32_t[]> shadow;
         int32_t used = 0; // entries in use
     };
     std::vector<Block> blocks;
@@ -64,25 +62,6 @@ void resetCandidatePool(CandidatePool& pool);
 // beyond its 32768 bytes, as long as the list when that is longer) and
 // returns where they now live.
 int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n);
-void snapshotCandidatePool(CandidatePool& pool);
-void restoreCandidatePool(CandidatePool& pool);
-
-// The fields from neighbours through bucketPrev, copied before each join
-// attempt and put back if it fails. Kept by the join, not in the piece: only
-// the members of two groups need one at a time.
-struct JoinSnapshot {
-    std::array<Piece*, 4> neighbours{};
-    double x = 0;
-    double y = 0;
-    double occupancy = 0;
-    int32_t group = 0;
-    Piece* groupNext = nullptr;
-    Piece* groupPrev = nullptr;
-    int32_t candidateCount = 0;
-    int32_t bucket = -1;
-    Piece* bucketNext = nullptr;
-    Piece* bucketPrev = nullptr;
-};
 
 inline constexpr int pieceDamageRects = 20;
 
@@ -163,9 +142,6 @@ inline int32_t damageCapacity(const Piece& piece) { return piece.damageSlot ? pi
 
 inline constexpr bool sideIsInner(uint8_t edges, int side) { return (edges >> side) & 1; }
 inline constexpr bool sideHasTab(uint8_t edges, int side) { return (edges >> (side + 4)) & 1; }
-
-JoinSnapshot saveJoinSnapshot(const Piece& piece);
-void restoreJoinSnapshot(Piece& piece, const JoinSnapshot& snapshot);
 
 // Board size in picture pixels: the base board where a new game is laid out,
 // and the full board (after the optional lengthening) that bounds every move.

@@ -96,6 +96,32 @@ void insertRunAfter(Puzzle& puzzle, Piece& first, Piece& last, Piece& after)
     insertRunBefore(puzzle, first, last, after.zNext);
 }
 
+void raiseGroup(Puzzle& puzzle, Piece& piece)
+{
+    Piece* f = frontOfGroup(piece);
+    Piece* b = backOfGroup(piece);
+    if (f == puzzle.zFront)
+        return;
+    unlinkRun(puzzle, *f, *b);
+    insertRunBefore(puzzle, *f, *b, puzzle.zFront);
+}
+
+void lowerGroup(Puzzle& puzzle, Piece& piece)
+{
+    if (piece.groupNext == &piece)
+        return;
+    // Joined groups collect at the back, behind every loose piece.
+    Piece* at = puzzle.zBack;
+    while (at && at->groupNext != at && at->group != piece.group)
+        at = at->zPrev;
+    if (!at || at->group == piece.group)
+        return;
+    Piece* f = frontOfGroup(piece);
+    Piece* b = backOfGroup(piece);
+    unlinkRun(puzzle, *f, *b);
+    insertRunAfter(puzzle, *f, *b, *at);
+}
+
 void markZOrderChanged(Puzzle& puzzle) { puzzle.zRanksStale = true; }
 
 void linkZOrder(Puzzle& puzzle, const std::vector<int32_t>& order)

@@ -14,6 +14,13 @@ void insertRunBefore(Puzzle& puzzle, Piece& first, Piece& last, Piece* before);
 // Inserts a run directly behind after.
 void insertRunAfter(Puzzle& puzzle, Piece& first, Piece& last, Piece& after);
 
+// Puts the piece's group run in front of every other piece.
+void raiseGroup(Puzzle& puzzle, Piece& piece);
+// Puts a joined group's run behind every loose piece and in front of the
+// joined groups already at the back, unless it stands among those already.
+// A loose piece stays where it is.
+void lowerGroup(Puzzle& puzzle, Piece& piece);
+
 // Every other change of the z-order links (the cut, the scatter, a loaded
 // game, a test's own relinking) must call this: the ranks no longer follow it.
 void markZOrderChanged(Puzzle& puzzle);

@@ -29,13 +29,6 @@ TEST(Puzzle, CandidatePoolBlockRule)
     int32_t* at = placeCandidates(pool, cells.data(), 1);
     EXPECT_EQ(pool.blocks.size(), 2u);
     EXPECT_EQ(at, pool.blocks[1].entries.get());
-
-    // Snapshot and restore bring back the used entries.
-    at[0] = 3;
-    snapshotCandidatePool(pool);
-    at[0] = 9;
-    restoreCandidatePool(pool);
-    EXPECT_EQ(at[0], 3);
 }
 
 TEST(Puzzle, CandidateListLongerThanABlockGetsABlockOfItsOwn)
@@ -54,12 +47,6 @@ TEST(Puzzle, CandidateListLongerThanABlockGetsABlockOfItsOwn)
     ASSERT_EQ(pool.blocks.size(), 3u);
     EXPECT_EQ(longList, pool.blocks[1].entries.get());
     EXPECT_EQ(after, pool.blocks[2].entries.get());
-    EXPECT_TRUE(std::equal(cells.begin(), cells.end(), longList));
-
-    // Its shadow holds it whole too.
-    snapshotCandidatePool(pool);
-    std::fill_n(longList, 9000, -1);
-    restoreCandidatePool(pool);
     EXPECT_TRUE(std::equal(cells.begin(), cells.end(), longList));
     EXPECT_EQ(after[4], 5);
 }

@@ -162,3 +162,60 @@ TEST(ZOrder, StaleRanksStayStaleThroughRunSurgery)
     insertRunBefore(puzzle, p, p, puzzle.zFront);
     EXPECT_TRUE(puzzle.zRanksStale);
 }
+
+TEST(ZOrder, RaisingAndLoweringMoveWholeGroupRuns)
+{
+    // Pieces 2, 3 and 5, 6 (and 8, 9, 10 where named) are groups; the rest are loose.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> order; // front to back
+        bool raise;                 // else lower
+        int32_t piece;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"a group raised to the front", {0, 1, 2, 3, 4}, true, 3, {2, 3, 0, 1, 4}},
+        {"the front group raised stays", {2, 3, 0, 1}, true, 2, {2, 3, 0, 1}},
+        {"a loose piece raised", {0, 1, 4}, true, 4, {4, 0, 1}},
+        {"a loose piece lowered stays", {0, 1, 4}, false, 0, {0, 1, 4}},
+        {"a group lowered behind the loose pieces, before the groups at the back",
+         {0, 2, 3, 1, 4, 5, 6}, false, 2, {0, 1, 4, 2, 3, 5, 6}},
+        {"a group lowered to the very back", {2, 3, 0, 1, 4}, false, 3, {0, 1, 4, 2, 3}},
+        {"a group among the groups at the back stays", {0, 1, 5, 6, 2, 3}, false, 5, {0, 1, 5, 6, 2, 3}},
+        {"a group lowered past a loose piece between two groups",
+         {2, 3, 8, 9, 10, 1, 5, 6}, false, 2, {8, 9, 10, 1, 2, 3, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Puzzle puzzle = rankedPuzzle();
+        for (const std::vector<int32_t>& group : std::vector<std::vector<int32_t>>{{2, 3}, {5, 6}, {8, 9, 10}}) {
+            for (size_t k = 0; k < group.size(); ++k) {
+                Piece& p = puzzle.pieces[static_cast<size_t>(group[k])];
+                p.group = group[0];
+                p.groupNext = &puzzle.pieces[static_cast<size_t>(group[(k + 1) % group.size()])];
+                p.groupNext->groupPrev = &p;
+            }
+        }
+        // The pieces of the case first, in its order; the others behind, untouched.
+        std::vector<int32_t> order = c.order;
+        for (int32_t i = 0; i < puzzle.pieceCount; ++i)
+            if (std::find(c.order.begin(), c.order.end(), i) == c.order.end())
+                order.push_back(i);
+        if (!c.raise) {
+            // Lowering looks from the back: only the case's pieces may be there.
+            std::rotate(order.begin(), order.begin() + static_cast<ptrdiff_t>(c.order.size()), order.end());
+        }
+        linkZOrder(puzzle, order);
+        Piece& p = puzzle.pieces[static_cast<size_t>(c.piece)];
+        if (c.raise)
+            raiseGroup(puzzle, p);
+        else
+            lowerGroup(puzzle, p);
+        std::vector<int32_t> expected = order;
+        const size_t at = c.raise ? 0 : order.size() - c.order.size();
+        std::copy(c.expected.begin(), c.expected.end(), expected.begin() + static_cast<ptrdiff_t>(at));
+        EXPECT_EQ(frontToBack(puzzle), expected);
+        EXPECT_FALSE(puzzle.zRanksStale);
+        EXPECT_TRUE(ranksInOrder(puzzle));
+    }
+}

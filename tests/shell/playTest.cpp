@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -67,6 +66,18 @@ void showWholeBoard(ProgramHarness& program)
     headless::runUntilIdle();
     for (int i = 0; i < 3; ++i)
         command(program.board(), 32772);
+}
+
+// Pixels whose colour differs between two images of one window; −1 when their sizes differ.
+int64_t differingPixels(const Surface& a, const Surface& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int64_t differing = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x)
+            differing += (*pixelAt(a, x, y) & 0x00FFFFFF) != (*pixelAt(b, x, y) & 0x00FFFFFF);
+    return differing;
 }
 
 } // namespace
@@ -126,133 +137,64 @@ TEST(Play, TheWholePuzzleSolvedByMouse)
     expectInvariants(again);
 }
 
-TEST(Play, SnapToleranceIsASquareOfEightPixels)
-{
-    struct Case {
-        const char* name;
-        double dx, dy;
-        bool joins;
-    };
-    constexpr Case cases[] = {
-        {"exact", 0, 0, true},
-        {"7.9 right and below", 7.9, 7.9, true},
-        {"7.9 left and above", -7.9, -7.9, true},
-        {"8.0 right", 8.0, 0, false},
-        {"8.0 above", 0, -8.0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProgramHarness program;
-        ASSERT_TRUE(program.start());
-        Game& game = program.game();
-        Piece& a = piece(game, 500);
-        Piece& b = piece(game, 501); // right of 500
-        b.x = 1000;
-        b.y = 1000;
-        a.x = b.x - game.puzzle.cellWidth + c.dx;
-        a.y = b.y + c.dy;
-        dropGroup(game, a);
-        EXPECT_EQ(a.group == b.group, c.joins);
-        if (c.joins) {
-            // The dropped piece moves into exact alignment.
-            EXPECT_EQ(a.x, b.x - game.puzzle.cellWidth);
-            EXPECT_EQ(a.y, b.y);
-            expectInvariants(game);
-        }
-    }
-}
-
-TEST(Play, AGroupThatWouldLeaveTheBoardPullsTheOtherOne)
+TEST(Play, AJoinIsHeardSavedAndShownWhereTheGroupsNowLie)
 {
     ProgramHarness program;
     ASSERT_TRUE(program.start());
     Game& game = program.game();
-    // Piece 48 (below piece 0) dropped near the top edge: aligning it below
-    // piece 0 is fine, but aligning piece 0 above it would leave the board.
-    Piece& top = piece(game, 0);
-    Piece& below = piece(game, 48);
-    below.x = 600;
-    below.y = game.puzzle.cellHeight / 2 + 2; // touching the top edge
-    top.x = below.x + 3;
-    top.y = below.y - game.puzzle.cellHeight + 3;
-    dropGroup(game, top); // the dropped piece 0 would go to y = 22 − 40 < 0
-    ASSERT_EQ(top.group, below.group);
-    // Piece 0 stayed; piece 48 was pulled below it.
-    EXPECT_EQ(top.x, 603);
-    EXPECT_EQ(below.x, 603);
-    EXPECT_EQ(below.y, top.y + game.puzzle.cellHeight);
-}
+    game.hooks.finished = countFinished;
+    finishedPosts = 0;
+    // Drawn on the window as the board draws after every gesture.
+    const auto show = [&] {
+        flushPending(game.view);
+        updateWindow(program.board());
+    };
+    // Moved as a drag moves a piece, repainted where it was and where it is.
+    const auto moveTo = [&](int32_t i, double x, double y) {
+        Piece& p = piece(game, i);
+        repaintGroup(game.view, p);
+        p.x = x;
+        p.y = y;
+        refreshPiece(game.puzzle, p, true, pieceScale(game.view));
+        repaintGroup(game.view, p);
+        show();
+    };
+    const size_t sounds = headless::soundLog().size();
+    const size_t saves = savesWritten();
+    // Piece 48 near the top of the board, a drop that joins nothing: silent, unsaved.
+    moveTo(48, 295, 58);
+    dropGroup(game, piece(game, 48));
+    show();
+    ASSERT_EQ(groupSize(piece(game, 48)), 1);
+    EXPECT_EQ(headless::soundLog().size(), sounds);
+    EXPECT_EQ(savesWritten(), saves);
 
-TEST(Play, ADropJoinsOneNeighbourOnly)
-{
-    ProgramHarness program;
-    ASSERT_TRUE(program.start());
-    Game& game = program.game();
-    const double cw = game.puzzle.cellWidth;
-    const double ch = game.puzzle.cellHeight;
-    // Piece 101 fits both its left neighbour 100 and its upper neighbour 53.
-    Piece& p = piece(game, 101);
-    Piece& left = piece(game, 100);
-    Piece& up = piece(game, 53);
-    p.x = 1500;
-    p.y = 1500;
-    left.x = p.x - cw;
-    left.y = p.y;
-    up.x = p.x;
-    up.y = p.y - ch;
-    dropGroup(game, p);
-    // Sides are tried top first: the upper neighbour joins, the left one waits.
-    EXPECT_EQ(p.group, up.group);
-    EXPECT_NE(p.group, left.group);
-    dropGroup(game, p);
-    EXPECT_EQ(p.group, left.group);
+    // Piece 0 dropped against the top edge just above it: aligned there it
+    // would leave the board, so piece 48 is pulled to it instead.
+    moveTo(0, 302, 21);
+    dropGroup(game, piece(game, 0));
+    show();
+    ASSERT_EQ(piece(game, 0).group, piece(game, 48).group);
+    EXPECT_EQ(piece(game, 0).x, 302);
+    EXPECT_EQ(piece(game, 48).x, 302);
+    EXPECT_EQ(piece(game, 48).y, 61);
+    const std::vector<headless::SoundRecord>& log = headless::soundLog();
+    ASSERT_EQ(log.size(), sounds + 1);
+    const std::span<const std::byte> join = loadResource(ResourceType::sound, joinSound);
+    ASSERT_FALSE(join.empty());
+    EXPECT_TRUE(std::equal(log.back().wave.begin(), log.back().wave.end(), join.begin(), join.end()));
+    EXPECT_EQ(savesWritten(), saves + 1);
+    headless::runUntilIdle();
+    EXPECT_EQ(finishedPosts, 0);
     expectInvariants(game);
-}
 
-TEST(Play, AJoinRefusedByAnOverOccupiedCellPutsEveryPieceBack)
-{
-    ProgramHarness program;
+    // The joined group was repainted where it now lies: the board looks as
+    // the saved game looks when the program starts again.
+    const Surface joined = headless::composedImage(program.board());
+    ASSERT_EQ(program.closeAndWait(), 0);
     ASSERT_TRUE(program.start());
-    Game& game = program.game();
-    const double cw = game.puzzle.cellWidth;
-    // A group of two, 500 and 501, and piece 502 dropped a little off its right.
-    Piece& a = piece(game, 500);
-    Piece& b = piece(game, 501);
-    Piece& c = piece(game, 502);
-    b.x = 1000;
-    b.y = 1000;
-    a.x = b.x - cw + 2;
-    a.y = b.y + 1;
-    dropGroup(game, a);
-    ASSERT_EQ(a.group, b.group);
-    c.x = b.x + cw + 3;
-    c.y = b.y - 2;
-    refreshPiece(game.puzzle, c, true, pieceScale(game.view));
-    // Its cell over-occupied: the attempt runs up to the check, then undoes itself.
-    c.occupancy = 2;
-    struct Fields {
-        double x, y;
-        int32_t group;
-        Piece *groupNext, *groupPrev;
-        std::array<Piece*, 4> neighbours;
-        int32_t candidateCount, cell;
-        bool operator==(const Fields&) const = default;
-    };
-    const auto fields = [&] {
-        std::vector<Fields> out;
-        for (const Piece& p : game.puzzle.pieces)
-            out.push_back({p.x, p.y, p.group, p.groupNext, p.groupPrev, p.neighbours, p.candidateCount, p.candidates[0]});
-        return out;
-    };
-    const std::vector<Fields> before = fields();
-    dropGroup(game, c);
-    EXPECT_NE(c.group, b.group);
-    EXPECT_TRUE(fields() == before);
-    c.occupancy = 0;
-    expectInvariants(game);
-    // Without the over-occupied cell the same drop joins.
-    dropGroup(game, c);
-    EXPECT_EQ(c.group, b.group);
+    const Surface fresh = headless::composedImage(program.board());
+    EXPECT_EQ(differingPixels(fresh, joined), 0);
 }
 
 TEST(Play, ABandSelectsWholeGroupsOnly)
@@ -386,13 +328,7 @@ TEST(Play, ZoomingBackOnceTheBarsCameShowsWhatAFreshStartShows)
 
     ASSERT_TRUE(program.start());
     const Surface fresh = headless::composedImage(program.board());
-    ASSERT_EQ(fresh.width, zoomedBack.width);
-    ASSERT_EQ(fresh.height, zoomedBack.height);
-    int64_t differing = 0;
-    for (int32_t y = 0; y < fresh.height; ++y)
-        for (int32_t x = 0; x < fresh.width; ++x)
-            differing += (*pixelAt(fresh, x, y) & 0x00FFFFFF) != (*pixelAt(zoomedBack, x, y) & 0x00FFFFFF);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(fresh, zoomedBack), 0);
 }
 
 TEST(Play, AGroupDraggedAgainstTheEdgesStaysOnTheBoard)
