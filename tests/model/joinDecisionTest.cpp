@@ -1,5 +1,5 @@
 // joinDecisionTest.cpp: which groups a drop joins, on small puzzles laid out by hand, and the records after the join.
-#include "tests/model/carried.h"
+#include "tests/support/carried.h"
 #include "tests/testSeed.h"
 
 #include "model/joinDecision.h"
