@@ -239,10 +239,11 @@ bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes
     if (fd >= 0)
         ok = ::close(fd) == 0 && ok;
     // The file keeps its permissions (a private temporary file stays
-    // private); a new one gets those of a plain new file.
+    // private); a new one gets those of a plain new file, and so does one
+    // replacing a link, which must not lend it a device's or another file's.
     if (ok) {
         struct stat old{};
-        if (::stat(target.c_str(), &old) == 0) {
+        if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
             ::chmod(temporary->c_str(), old.st_mode & 07777);
         } else {
             const mode_t mask = ::umask(0);

@@ -115,6 +115,29 @@ TEST_F(Files, APlainWriteReplacesTheContentsAndKeepsThePermissions)
     EXPECT_EQ(log[4].bytes, 7u);
 }
 
+TEST_F(Files, AnAtomicWriteOverALinkMakesAPlainFileOfItsOwn)
+{
+    // A link at the path, to a device or to someone's private file, is
+    // replaced, never written through, and lends the new file no permissions.
+    const std::string secret = folder + "/secret";
+    ASSERT_TRUE(writeFileAtomically(secret, bytesOf("private")));
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const char* target : {"/dev/zero", "secret"}) {
+        SCOPED_TRACE(target);
+        const std::string path = folder + "/game.sav";
+        ::unlink(path.c_str());
+        ASSERT_EQ(::symlink(target, path.c_str()), 0);
+        EXPECT_TRUE(writeFileAtomically(path, bytesOf("game")));
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
+    }
+    EXPECT_EQ(readFile(secret), bytesOf("private"));
+}
+
 TEST_F(Files, AWriteThatTheSystemRefusesLeavesNothingBehind)
 {
     // Renaming onto a folder fails after the data was written.
