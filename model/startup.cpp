@@ -108,7 +108,6 @@ std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
     if (!findSavedGame(game) || !loadSavedGame(game))
         scatterPieces(game.puzzle);
     setZoom(game.view, game.requestedZoom);
-    restoreScroll(game);
     game.input.panCursor = loadResourceCursor(panCursorId);
     game.input.pieceCursor = loadResourceCursor(pieceCursorId);
     if (puzzleComplete(game.puzzle)) {
@@ -124,4 +123,9 @@ std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
     game.shell.fadeStep = 15;
     game.input.bandRect = {};
     return static_cast<ShowCommand>(game.shell.showCommand);
+}
+
+void restoreSavedScroll(Game& game)
+{
+    restoreScroll(game);
 }

@@ -102,6 +102,7 @@ std::optional<int> startProgram()
         return 1;
     }
     showWindow(game.shell.mainWindow, *show);
+    restoreSavedScroll(game);
     updateWindow(game.shell.mainWindow);
 
     if (std::optional<std::vector<Accelerator>> keys = parseAccelerators(loadResource(ResourceType::accelerator, 109)))

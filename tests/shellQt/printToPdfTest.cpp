@@ -1,4 +1,6 @@
 // printToPdfTest.cpp: the whole program on the Qt backend prints the picture under its caption into a PDF file.
+#include "tests/shellQt/qtProgram.h"
+
 #include "model/game.h"
 #include "platform/qt/testing.h"
 #include "resources/archive.h"
@@ -15,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-ResourceArchive testArchive()
-{
-    std::ifstream in(TILVERN_TEST_ARCHIVE, std::ios::binary);
-    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i)
-        bytes[i] = static_cast<std::byte>(chars[i]);
-    std::optional<ResourceArchive> archive = parseArchive(bytes);
-    return archive ? std::move(*archive) : ResourceArchive{};
-}
 
 // The PPM that pdftoppm writes: "P6", width, height, 255, then RGB bytes.
 struct Ppm {
@@ -112,33 +103,19 @@ intptr_t driverProc(WindowId window, const Message& m)
     return 0;
 }
 
-std::filesystem::path scratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tilvern-qt-print-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return {};
-    return pattern;
-}
-
 } // namespace
 
 TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
 {
-    const std::filesystem::path scratch = scratchFolder();
+    QtProgram program;
+    const std::filesystem::path scratch = program.scratch;
     ASSERT_FALSE(scratch.empty());
-    std::filesystem::create_directories(scratch / "Documents");
-    std::filesystem::create_directories(scratch / "tmp");
     const std::string pdf = (scratch / "page.pdf").string();
-    setenv("HOME", scratch.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
     setenv("TILVERN_PRINT_TO_PDF", pdf.c_str(), 1);
     setenv("TILVERN_PRINT_DPI", "150", 1);
 
-    resetProgramState();
-    installResources(testArchive(), englishLanguage);
-    ASSERT_FALSE(startProgram().has_value());
-    Game& game = theGame();
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
     Picture full;
     full.pictureFilePath = game.view.picture.pictureFilePath;
     ASSERT_TRUE(loadPicture(full));
@@ -162,8 +139,7 @@ TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
     EXPECT_EQ(driver.questions, 1); // 1920 pixels are 20 inches: more than A4
     EXPECT_TRUE(theShell().printSettings.stretchToPage);
     EXPECT_EQ(game.shell.isPrinting, 0);
-    destroyWindow(game.shell.mainWindow);
-    resetProgramState();
+    program.stop();
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
     const std::string base = (scratch / "page").string();
@@ -227,6 +203,4 @@ TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
 
     unsetenv("TILVERN_PRINT_TO_PDF");
     unsetenv("TILVERN_PRINT_DPI");
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
 }
