@@ -79,6 +79,9 @@ std::optional<int> startProgram()
 {
     Game& game = theGame();
     Shell& shell = theShell();
+    // The toolkit's message-box buttons and file and print dialogs speak
+    // the language the texts are in.
+    setInterfaceLanguage(resourceLanguage());
     if (!hasMmx()) {
         messageBox(noWindow, loadString(32797), loadString(103), MessageBoxButtons::ok);
         return 0;

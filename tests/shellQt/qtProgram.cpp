@@ -76,10 +76,11 @@ void QtProgram::stop()
 {
     const WindowId main = theGame().shell.mainWindow;
     if (windowExists(main)) {
+        // Through the loop, which ends with the quit that the closing posts.
         Message close;
         close.kind = MessageKind::close;
-        sendMessage(main, close);
-        qtTesting::processEvents();
+        postMessage(main, close);
+        runMessageLoop(theShell().accelerators);
     }
     resetProgramState();
 }
