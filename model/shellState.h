@@ -29,5 +29,6 @@ struct ShellState {
     int32_t captionActive = 0;
     int32_t fadeTimer = 0;
     int32_t fadeStep = 15;
+    int32_t victoryHeld = 0; // the puzzle was completed during a pause: the victory follows its fade-out
     uint32_t showCommand = 1; // for the first showing of the main window
 };

@@ -118,7 +118,6 @@ std::optional<ShowCommand> startHeldGame(Game& game, ShowCommand show, bool foun
     }
     checkSaving(game);
     setZoom(game.view, game.requestedZoom);
-    restoreScroll(game);
     game.input.panCursor = loadResourceCursor(panCursorId);
     game.input.pieceCursor = loadResourceCursor(pieceCursorId);
     if (puzzleComplete(game.puzzle)) {
@@ -156,4 +155,9 @@ std::optional<ShowCommand> startGame(Game& game, ShowCommand show)
         game.save.saveExists = false;
     }
     return shown;
+}
+
+void restoreSavedScroll(Game& game)
+{
+    restoreScroll(game);
 }

@@ -32,6 +32,11 @@
 // Called once by main() before anything else (the Qt backend makes its
 // application object here); argc and argv may be consumed by the toolkit.
 void initialisePlatform(int& argc, char** argv);
+// The language of the toolkit's own texts (the buttons of message boxes, the
+// file and print dialogs), named by the resources' language identifiers
+// (1031 German … 3082 Spanish); any other, English among them, leaves them
+// in English. Called at start-up, and again for another language.
+void setInterfaceLanguage(int32_t language);
 
 // ---------------------------------------------------------------- windows
 

@@ -80,6 +80,9 @@ std::optional<int> startProgram()
 {
     Game& game = theGame();
     Shell& shell = theShell();
+    // The toolkit's message-box buttons and file and print dialogs speak
+    // the language the texts are in.
+    setInterfaceLanguage(resourceLanguage());
     if (!hasMmx()) {
         messageBox(noWindow, loadString(32797), loadString(103), MessageBoxButtons::ok);
         return 0;
@@ -108,6 +111,7 @@ std::optional<int> startProgram()
         return game.save.runningElsewhere ? 0 : 1;
     }
     showWindow(game.shell.mainWindow, *show);
+    restoreSavedScroll(game);
     updateWindow(game.shell.mainWindow);
 
     if (std::optional<std::vector<Accelerator>> keys = parseAccelerators(loadResource(ResourceType::accelerator, 109)))

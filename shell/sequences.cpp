@@ -203,11 +203,23 @@ void startWord(Game& game, size_t index)
     endVictory(game);
 }
 
+void fadeOutPause(Game& game)
+{
+    startFade(game, pauseOutTimer);
+    checkButton(game, CommandId::pause, false);
+}
+
 // What happens when a fade reaches its target.
 void fadeArrived(Game& game, int32_t timer)
 {
     ShellState& s = game.shell;
     switch (timer) {
+    case pauseInTimer:
+        // The relief stays until the player continues, unless the puzzle
+        // was completed meanwhile: then its victory is waiting.
+        if (s.victoryHeld)
+            fadeOutPause(game);
+        break;
     case pauseOutTimer:
         s.isPaused = 0;
         refreshToolbarButtons(game);
@@ -215,6 +227,10 @@ void fadeArrived(Game& game, int32_t timer)
         unlockWindowSize(game);
         // The paused time is not counted: the clock starts again from here.
         s.clockStart = {s.elapsedMs, tickCount()};
+        if (s.victoryHeld) {
+            s.victoryHeld = 0;
+            victoryCommand(game);
+        }
         break;
     case 6: startFade(game, 7); break;
     case 7: startWord(game, 1); break;
@@ -226,7 +242,7 @@ void fadeArrived(Game& game, int32_t timer)
         startFade(game, lastFadeOutTimer);
         break;
     case lastFadeOutTimer: endVictory(game); break;
-    default: break; // timer 3: the relief stays until the player continues
+    default: break;
     }
 }
 
@@ -327,10 +343,8 @@ void pauseCommand(Game& game)
         return;
     }
     // A pause ends only once its relief is fully shown.
-    if (game.view.effectLevel == fullLevel) {
-        startFade(game, pauseOutTimer);
-        checkButton(game, CommandId::pause, false);
-    }
+    if (game.view.effectLevel == fullLevel)
+        fadeOutPause(game);
 }
 
 void victoryCommand(Game& game)
@@ -338,10 +352,18 @@ void victoryCommand(Game& game)
     ShellState& s = game.shell;
     if (s.remainingSeconds <= 0)
         return;
-    // Posted once per completion; one arriving while an effect runs would
-    // take the effect images over half-way.
-    if (victoryRunning(game) || s.fadeTimer != 0 || game.view.effectActive)
+    // Posted once per completion: a second one changes nothing.
+    if (victoryRunning(game))
         return;
+    // Arriving during a pause, it would take the relief's images over
+    // half-way; dropped, the completed puzzle would never show its victory.
+    // It waits for the relief to fade out, which a fully shown one does now.
+    if (s.fadeTimer != 0 || game.view.effectActive) {
+        s.victoryHeld = 1;
+        if (s.fadeTimer == 0 && game.view.effectLevel == fullLevel)
+            fadeOutPause(game);
+        return;
+    }
     s.isPaused = 1;
     enableButton(game, CommandId::originalPicture, false);
     enableButton(game, CommandId::pause, false);

@@ -64,4 +64,16 @@ std::optional<char32_t> unicodeFromCodePage(int32_t codePage, uint8_t code);
 Point textExtent(FontId font, std::string_view text);
 void drawTextLine(FontId font, std::string_view text, Surface& target, const Rect& rect, uint32_t pixel);
 
+// Two presses on a window's caption make a double click when the second
+// comes within intervalMs of the first and within distance pixels of it on
+// each axis. Each backend keeps one record of the last press; a double click
+// clears it, so a third press starts anew.
+struct CaptionPress {
+    WindowId window = noWindow;
+    uint32_t tick = 0;
+    Point at;
+};
+bool isCaptionDoubleClick(CaptionPress& last, WindowId window, Point screen, uint32_t tick, uint32_t intervalMs,
+                          int32_t distance);
+
 } // namespace common

@@ -1,6 +1,7 @@
 // system.cpp: memory status and the monotonic clock.
 #include "platform/common/common.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -25,6 +26,15 @@ MemoryStatus memoryStatus()
             swapFree = value * 1024;
     }
     return {available, available + swapFree};
+}
+
+bool isCaptionDoubleClick(CaptionPress& last, WindowId window, Point screen, uint32_t tick, uint32_t intervalMs,
+                          int32_t distance)
+{
+    const bool second = last.window == window && window != noWindow && tick - last.tick <= intervalMs &&
+                        std::abs(screen.x - last.at.x) <= distance && std::abs(screen.y - last.at.y) <= distance;
+    last = second ? CaptionPress{} : CaptionPress{window, tick, screen};
+    return second;
 }
 
 uint32_t monotonicMilliseconds()

@@ -42,6 +42,12 @@ void startGesture(WindowId window, const Message& message)
     g.startRect = windowScreenRect(*w);
     switch (part) {
     case HitTest::caption:
+        // The other platform's double-click time and rectangle.
+        if (isTopLevel(*w) && common::isCaptionDoubleClick(b.captionPress, window, g.start, tickCount(), 500, 2)) {
+            if (w->style & WindowStyle::maximiseBox)
+                showWindow(window, w->maximised ? ShowCommand::restore : ShowCommand::maximised);
+            return;
+        }
         if (!isTopLevel(*w) || w->maximised)
             return;
         g.kind = Gesture::Kind::move;

@@ -1,6 +1,7 @@
 // state.h: the headless backend's tables and the helpers its files share.
 #pragma once
 
+#include "platform/common/common.h"
 #include "platform/headless/headless.h"
 
 #include <deque>
@@ -139,6 +140,7 @@ struct Backend {
     Point cursorPosition{960, 540};
     uint32_t mouseButtons = 0;
     Gesture gesture;
+    common::CaptionPress captionPress; // the last press on a caption, for double clicks
     std::string toolTip;
     WindowId hover = noWindow; // the window the mouse was last over
 

@@ -51,6 +51,9 @@ void initialisePlatform(int& /*argc*/, char** /*argv*/)
     // Nothing to start: the tables exist from the first call.
 }
 
+// The headless dialogs have no texts of their own.
+void setInterfaceLanguage(int32_t /*language*/) {}
+
 int32_t systemMetric(SystemMetric metric)
 {
     const auto i = static_cast<size_t>(metric);

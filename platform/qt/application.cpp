@@ -2,9 +2,11 @@
 #include "platform/qt/backend.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,25 @@ constexpr int32_t edgeSize = 2;
 constexpr int32_t captionSize = 24;
 constexpr int32_t smallCaptionSize = 18;
 
+// Qt's own texts in the program's language; null while they are English.
+QTranslator* toolkitTranslator = nullptr;
+
+// The name of Qt's translation catalogue for a language of the resources.
+const char* toolkitCatalogue(int32_t language)
+{
+    struct Name {
+        int32_t language;
+        const char* catalogue;
+    };
+    // Portuguese is Brazilian Portuguese, as in the resources.
+    constexpr Name names[] = {{1031, "qt_de"}, {1036, "qt_fr"}, {1040, "qt_it"}, {1043, "qt_nl"},
+                              {1046, "qt_pt_BR"}, {1049, "qt_ru"}, {3082, "qt_es"}};
+    for (const Name& n : names)
+        if (n.language == language)
+            return n.catalogue;
+    return nullptr;
+}
+
 uint32_t rgbOf(const QColor& c)
 {
     return rgb(static_cast<uint32_t>(c.red()), static_cast<uint32_t>(c.green()), static_cast<uint32_t>(c.blue()));
@@ -51,6 +72,29 @@ void initialisePlatform(int& argc, char** argv)
     application = new QApplication(argc, argv);
     // Windows end through destroy and postQuit, never by closing the last one.
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void setInterfaceLanguage(int32_t language)
+{
+    if (!application)
+        return;
+    if (toolkitTranslator) {
+        QCoreApplication::removeTranslator(toolkitTranslator);
+        delete toolkitTranslator;
+        toolkitTranslator = nullptr;
+    }
+    const char* catalogue = toolkitCatalogue(language);
+    if (!catalogue)
+        return;
+    // The catalogue names the module catalogues beside it (base,
+    // multimedia), which load with it. Without the translations installed
+    // the texts simply stay English.
+    auto* translator = new QTranslator(application);
+    if (translator->load(QString::fromLatin1(catalogue), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        toolkitTranslator = translator;
+    else
+        delete translator;
 }
 
 int32_t systemMetric(SystemMetric metric)

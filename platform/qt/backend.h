@@ -239,7 +239,6 @@ HitTest defaultHitTest(const Window& w, Point screen);
 bool ncDragMouse(QEvent::Type type, Point globalDevice);
 bool ncDragActive();
 void ncCancelDrag(WindowId id);
-void ncDoubleClick(Window& w, HitTest hit);
 void startNcLeftDown(Window& w, HitTest hit, Point screen);
 void drawDefaultFrame(Window& w);
 // A resize the window manager made (before: the rectangle until then): offered to sizing.

@@ -1,7 +1,11 @@
 // nonClient.cpp: the default procedure, our own frames (hit test, caption buttons, moving and sizing).
 #include "platform/qt/backend.h"
 
+#include "platform/common/common.h"
+
+#include <QGuiApplication>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -21,9 +25,12 @@ struct NcDrag {
     Rect startRect;
     MinMaxInfo limits;
     bool inside = false;
+    // A move that the window manager is to run once the mouse has moved.
+    bool systemMovePending = false;
 };
 
 NcDrag drag;
+common::CaptionPress captionPress;
 
 uint32_t facePixel(SystemColour c)
 {
@@ -493,6 +500,18 @@ bool ncDragMouse(QEvent::Type type, Point global)
     if (type == QEvent::MouseMove) {
         switch (drag.kind) {
         case NcDrag::Kind::move:
+            if (drag.systemMovePending) {
+                const auto threshold = static_cast<int32_t>(
+                    std::lround(QGuiApplication::styleHints()->startDragDistance() * pixelRatio(*w)));
+                if (std::abs(delta.x) <= threshold && std::abs(delta.y) <= threshold)
+                    break;
+                drag.systemMovePending = false;
+                QWindow* handle = w->top ? w->top->windowHandle() : nullptr;
+                if (handle && handle->startSystemMove()) {
+                    drag = NcDrag{};
+                    break;
+                }
+            }
             moveWindow(drag.window, offsetRect(drag.startRect, delta.x, delta.y), true);
             break;
         case NcDrag::Kind::resize: {
@@ -536,14 +555,27 @@ void startNcLeftDown(Window& w, HitTest hit, Point screen)
         return;
     QWindow* handle = w.top->windowHandle();
     const bool maximised = w.top->isMaximized();
+    // Told apart by the presses themselves: once the first press has started
+    // a move of the window manager's, the double-click event Qt makes of the
+    // second may never come.
+    if (hit == HitTest::caption) {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const auto distance = static_cast<int32_t>(std::lround(hints->mouseDoubleClickDistance() * pixelRatio(w)));
+        if (common::isCaptionDoubleClick(captionPress, w.id, screen, tickCount(),
+                                         static_cast<uint32_t>(hints->mouseDoubleClickInterval()), distance)) {
+            toggleMaximised(w);
+            return;
+        }
+    }
     if (hit == HitTest::caption || hit == HitTest::systemMenu) {
         if (maximised)
             return;
         // The window manager moves the window where it can (and must, under
-        // Wayland); without one we move it ourselves.
-        if (handle && handle->startSystemMove())
-            return;
+        // Wayland); without one we move it ourselves. Its move starts only
+        // once the mouse moves with the button held: begun at the press, it
+        // would take the second press of a double click away from us.
         drag = NcDrag{NcDrag::Kind::move, w.id, hit, SizingEdge::right, screen, windowRect(w.id), {}, false};
+        drag.systemMovePending = handle != nullptr;
         return;
     }
     if (const std::optional<SizingEdge> edge = edgeOf(hit)) {
@@ -564,14 +596,6 @@ void startNcLeftDown(Window& w, HitTest hit, Point screen)
         drag = NcDrag{NcDrag::Kind::button, w.id, hit, SizingEdge::right, screen, windowRect(w.id), {}, true};
         drawButtonsOf(w, captionButtonRect(w, hit));
     }
-}
-
-void ncDoubleClick(Window& w, HitTest hit)
-{
-    if (!isTopLevel(w) || w.virtualFrame)
-        return;
-    if (hit == HitTest::caption)
-        toggleMaximised(w);
 }
 
 void userResized(Window& w, const Rect& before)

@@ -295,6 +295,15 @@ std::string messageBoxText(WindowId popup)
     return box ? box->text().toStdString() : std::string();
 }
 
+std::vector<std::string> popupButtonTexts(WindowId popup)
+{
+    std::vector<std::string> texts;
+    if (QWidget* widget = popupWidget(popup))
+        for (const QAbstractButton* b : widget->findChildren<QAbstractButton*>())
+            texts.push_back(b->text().toStdString());
+    return texts;
+}
+
 bool pressKeyInPopup(WindowId popup, Key key)
 {
     QWidget* widget = popupWidget(popup);

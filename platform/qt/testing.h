@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Everything here goes through Qt the way the window system's input does
 // (QTest's window-level events, real key presses, real button clicks), so
@@ -45,6 +46,9 @@ int32_t scrollBarValue(WindowId window, ScrollBar bar); // where the bar shows i
 WindowId activeModalPopup();
 bool clickMessageBoxButton(WindowId popup, DialogResult button);
 std::string messageBoxText(WindowId popup);
+// The texts of every button in a popup (a message box, the file or print
+// dialog), mnemonic marks included, in the order Qt keeps them.
+std::vector<std::string> popupButtonTexts(WindowId popup);
 bool pressKeyInPopup(WindowId popup, Key key);
 bool closePopupWithCloseBox(WindowId popup);
 bool clickDialogItem(WindowId dialog, int32_t id);

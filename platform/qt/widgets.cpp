@@ -241,14 +241,14 @@ void handleMouseEvent(QWidget* receiver, QEvent* event)
     }
     if (me->button() != Qt::LeftButton)
         return;
-    if (type == QEvent::MouseButtonDblClick) {
-        ncDoubleClick(*w, hit);
+    // A widget gets the second press of a double click as the double click
+    // itself: it is a press like the first, and the presses tell a double
+    // click on the caption apart.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseButtonRelease)
         return;
-    }
     Message nc;
-    nc.kind = type == QEvent::MouseButtonPress ? MessageKind::ncLeftDown : MessageKind::ncLeftUp;
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
-        return;
+    nc.kind = press ? MessageKind::ncLeftDown : MessageKind::ncLeftUp;
     nc.id = static_cast<int32_t>(hit);
     nc.x = global.x;
     nc.y = global.y;

@@ -203,6 +203,45 @@ TEST_F(Windows, CaptionButtonsCloseMinimiseAndMaximise)
     EXPECT_FALSE(windowExists(top));
 }
 
+TEST_F(Windows, ADoubleClickOnTheCaptionMaximisesAndRestores)
+{
+    struct Case {
+        const char* name;
+        uint32_t pauseMs; // between the two clicks
+        int32_t dx;       // how far the second lies from the first
+        bool maximiseBox;
+        bool toggles;
+    };
+    constexpr Case cases[] = {
+        {"a double click", 100, 2, true, true},
+        {"too slow", 501, 0, true, false},
+        {"too far apart", 0, 3, true, false},
+        {"no maximise box", 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowId top = makeWindow(WindowStyle::overlapped | WindowStyle::visible, {100, 100, 500, 400});
+        if (!c.maximiseBox)
+            setWindowStyle(top, windowStyle(top) & ~WindowStyle::maximiseBox);
+        const auto twoClicks = [&] {
+            headless::advance(1000); // well apart from the clicks before
+            const Point at = headless::windowPartPoint(top, HitTest::caption);
+            headless::mouseDownAt(at);
+            headless::mouseUpAt(at);
+            headless::advance(c.pauseMs);
+            headless::mouseDownAt({at.x + c.dx, at.y});
+            headless::mouseUpAt({at.x + c.dx, at.y});
+            runUntilIdle();
+        };
+        twoClicks();
+        EXPECT_EQ(isMaximised(top), c.toggles);
+        twoClicks();
+        EXPECT_FALSE(isMaximised(top));
+        EXPECT_EQ(windowRect(top), (Rect{100, 100, 500, 400}));
+        destroyWindow(top);
+    }
+}
+
 TEST_F(Windows, StyleChangesMoveTheFrameAndActivationReachesTopLevelWindows)
 {
     const WindowId a = makeWindow(WindowStyle::overlapped | WindowStyle::visible, {0, 0, 400, 300});

@@ -1,6 +1,7 @@
 // dialogsTest.cpp: dialogs from templates, message boxes centred by the popup hook, and the save-file dialog.
 #include "tests/platform_qt/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -374,6 +375,48 @@ TEST_F(Dialogs, TheSaveDialogReturnsTheChosenName)
         owner, [](WindowId popup) { qtTesting::pressKeyInPopup(popup, Key::escape); },
         [&] { return saveFileDialog(owner, options); });
     EXPECT_FALSE(cancelled);
+}
+
+TEST_F(Dialogs, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    struct Case {
+        int32_t language;
+        std::vector<std::string> box; // Yes, No, Cancel
+        std::string save;             // the file dialog's accepting button
+    };
+    const Case cases[] = {
+        {1031, {"&Ja", "&Nein", "Abbrechen"}, "S&peichern"},
+        {1036, {"&Oui", "&Non", "Annuler"}, "&Enregistrer"},
+        {1040, {"&Sì", "&No", "Annulla"}, "&Salva"},
+        {1043, {"&Ja", "&Nee", "Annuleren"}, "Op&slaan"},
+        {1046, {"&Sim", "&Não", "Cancelar"}, "&Salvar"},
+        {1049, {"&Да", "&Нет", "Отмена"}, "&Сохранить"},
+        {3082, {"&Sí", "&No", "Cancelar"}, "&Guardar"},
+        {1033, {"&Yes", "&No", "Cancel"}, "&Save"}, // last: English again, as the other tests expect
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setInterfaceLanguage(c.language);
+        std::vector<std::string> box;
+        whileModal<DialogResult>(
+            owner,
+            [&](WindowId popup) {
+                box = qtTesting::popupButtonTexts(popup);
+                qtTesting::pressKeyInPopup(popup, Key::escape);
+            },
+            [this] { return messageBox(owner, "?", "Tilvern Solver", MessageBoxButtons::yesNoCancel); });
+        EXPECT_EQ(box, c.box);
+        std::vector<std::string> files;
+        whileModal<std::optional<std::string>>(
+            owner,
+            [&](WindowId popup) {
+                files = qtTesting::popupButtonTexts(popup);
+                qtTesting::pressKeyInPopup(popup, Key::escape);
+            },
+            [this] { return saveFileDialog(owner, SaveFileOptions{}); });
+        EXPECT_NE(std::find(files.begin(), files.end(), c.save), files.end());
+        EXPECT_NE(std::find(files.begin(), files.end(), c.box[2]), files.end());
+    }
 }
 
 TEST_F(Dialogs, BaseUnitsComeFromTheUiFont)

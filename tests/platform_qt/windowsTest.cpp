@@ -373,4 +373,32 @@ TEST_F(Windows, MinimisingAndMaximisingAreSizeMessages)
     EXPECT_NE(static_cast<HitTest>(defaultWindowProc(w, hit)), HitTest::left);
 }
 
+TEST_F(Windows, ADoubleClickOnTheCaptionMaximisesAndRestores)
+{
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    const auto doubleClickCaption = [w](bool expected) {
+        const Rect r = windowRect(w);
+        const Point caption{r.left + 60, r.top + systemMetric(SystemMetric::frameHeight) + systemMetric(SystemMetric::captionHeight) / 2};
+        // Two clicks as the window system sends them: press, release, then
+        // press, double click and release.
+        qtTesting::mouse(w, qtTesting::Mouse::press, qtTesting::Button::left, caption);
+        qtTesting::mouse(w, qtTesting::Mouse::release, qtTesting::Button::left, caption);
+        qtTesting::mouse(w, qtTesting::Mouse::doubleClick, qtTesting::Button::left, caption);
+        // A window manager answers in its own time.
+        qtTesting::processEvents();
+        for (int i = 0; i < 20 && isMaximised(w) != expected; ++i)
+            qtTesting::processEvents(20);
+    };
+    doubleClickCaption(true);
+    EXPECT_TRUE(isMaximised(w));
+    doubleClickCaption(false);
+    EXPECT_FALSE(isMaximised(w));
+    EXPECT_EQ(windowRect(w), (Rect{100, 100, 500, 400}));
+    // Without the maximise box the caption does nothing of the kind.
+    setWindowStyle(w, windowStyle(w) & ~WindowStyle::maximiseBox);
+    doubleClickCaption(false);
+    EXPECT_FALSE(isMaximised(w));
+    EXPECT_EQ(windowRect(w), (Rect{100, 100, 500, 400}));
+}
+
 } // namespace

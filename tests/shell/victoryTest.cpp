@@ -399,4 +399,56 @@ TEST(Victory, SpaceBetweenTheWordsIsIgnored)
     EXPECT_EQ(game.view.overlayText, "YOU");
 }
 
+TEST(Victory, ACommandDuringAPauseWaitsForTheReliefToGo)
+{
+    // The pause's relief fades out first (by itself, once fully shown), then
+    // the words come: a completed puzzle always shows its victory.
+    struct Case {
+        const char* name;
+        uint32_t pausedMs;   // from Space to the command
+        bool continueFirst;  // Space again at full relief, before the command
+        uint32_t dialogAfter; // from the command to the finish dialog, virtual ms
+    };
+    constexpr Case cases[] = {
+        {"while the relief fades in", 100, false, 750 + 850 + 1700 + 850},
+        {"at full relief", 1000, false, 850 + 1700 + 850},
+        {"while the relief fades out", 1000, true, 750 + 1700 + 850},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness program;
+        ASSERT_TRUE(program.start());
+        Game& game = program.game();
+        arrangeSolved(game);
+        setFocus(program.board());
+        headless::keyDown(Key::space);
+        if (c.continueFirst) {
+            headless::advance(900);
+            headless::keyDown(Key::space);
+            ASSERT_EQ(game.shell.fadeTimer, pauseOutTimer);
+            headless::advance(c.pausedMs - 900);
+        } else {
+            headless::advance(c.pausedMs);
+        }
+        ASSERT_EQ(game.view.effectKind, 1);
+        Message m;
+        m.kind = MessageKind::command;
+        m.id = CommandId::finished;
+        const uint64_t sent = headless::now();
+        sendMessage(program.board(), m);
+        headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+        headless::advance(c.dialogAfter + 1500);
+        const headless::PopupRecord* dialog = finishDialogRecord();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->openedAt - sent, c.dialogAfter);
+        EXPECT_EQ(game.view.effectLevel, 0);
+        EXPECT_EQ(game.shell.fadeTimer, 0);
+        EXPECT_FALSE(game.shell.isPaused);
+        const std::optional<ToolbarButton> pause = toolbarButton(game.shell.toolbarWindow, 3);
+        ASSERT_TRUE(pause);
+        EXPECT_FALSE(pause->checked);
+        EXPECT_TRUE(pause->enabled);
+    }
+}
+
 } // namespace

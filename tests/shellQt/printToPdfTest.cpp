@@ -1,4 +1,6 @@
 // printToPdfTest.cpp: the whole program on the Qt backend prints the picture under its caption into a PDF file.
+#include "tests/shellQt/qtProgram.h"
+
 #include "model/game.h"
 #include "platform/qt/testing.h"
 #include "resources/archive.h"
@@ -79,21 +81,15 @@ intptr_t driverProc(WindowId window, const Message& m)
 
 TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
 {
-    const ScratchFolder folder("tilvern-qt-print");
-    const std::filesystem::path& scratch = folder.path;
-    std::filesystem::create_directories(scratch / "Documents");
-    std::filesystem::create_directories(scratch / "tmp");
+    QtProgram program;
+    const std::filesystem::path scratch = program.scratch;
+    ASSERT_FALSE(scratch.empty());
     const std::string pdf = (scratch / "page.pdf").string();
-    setenv("HOME", scratch.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
     setenv("TILVERN_PRINT_TO_PDF", pdf.c_str(), 1);
     setenv("TILVERN_PRINT_DPI", "150", 1);
 
-    resetProgramState();
-    installResources(builtArchive(), englishLanguage);
-    ASSERT_FALSE(startProgram().has_value());
-    Game& game = theGame();
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
     Picture full;
     full.pictureFilePath = game.view.picture.pictureFilePath;
     ASSERT_TRUE(loadPicture(full));
@@ -117,8 +113,7 @@ TEST(PrintToPdf, TheRealProgramPrintsThePictureUnderTheCaption)
     EXPECT_EQ(driver.questions, 1); // 1920 pixels are 20 inches: more than A4
     EXPECT_TRUE(theShell().printSettings.stretchToPage);
     EXPECT_EQ(game.shell.isPrinting, 0);
-    destroyWindow(game.shell.mainWindow);
-    resetProgramState();
+    program.stop();
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
     const std::optional<Ppm> image = firstPdfPage(pdf, 150);

@@ -1,0 +1,28 @@
+// qtProgram.h: the whole program started on the Qt backend, with a scratch home of its own.
+#pragma once
+
+#include "model/game.h"
+#include "resources/archive.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The archive the build made for the tests (empty when it cannot be read).
+ResourceArchive testArchive();
+
+// HOME, TMPDIR and the documents folder in a fresh scratch folder, removed
+// again at the end; start() runs everything the entry point does before its
+// loop, stop() closes the program the way the window's close box does.
+class QtProgram {
+public:
+    QtProgram();
+    ~QtProgram();
+    bool start(LanguageId language = englishLanguage);
+    void stop();
+    Game& game() { return theGame(); }
+    std::filesystem::path scratch;
+
+private:
+    std::optional<std::string> home_, temporary_;
+};
