@@ -137,6 +137,8 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     writeBytes(f.file("cmyk.jpg"), makeJpeg(cmyk));
     writeBytes(f.file("wide.jpg"), smallJpeg(16384, 8));
     writeBytes(f.file("tiny.jpg"), smallJpeg(7, 7));
+    // The header is all that is read before the refusal.
+    writeBytes(f.file("huge.jpg"), withFrameSize(smallJpeg(), 12000, 9000));
     writeBytes(f.file("notaprogram"), std::vector<uint8_t>(4096, 0x7F));
     fs::create_directory(f.path / "folder");
     const std::string out = f.file("out");
@@ -156,6 +158,7 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
         {"greyscale JPEG", {f.file("grey.jpg"), "-o", out, tool, "--grid", "2x2"}, "greyscale"},
         {"CMYK JPEG", {f.file("cmyk.jpg"), "-o", out, tool, "--grid", "2x2"}, "CMYK"},
         {"a side beyond 16383", {f.file("wide.jpg"), "-o", out, tool, "--grid", "2x1"}, "16383"},
+        {"more than 100 megapixels", {f.file("huge.jpg"), "-o", out, tool, "--grid", "2x2"}, "100 megapixels"},
         {"too small for the grid", {f.file("good.jpg"), "-o", out, tool, "--grid", "9x6"}, "cells of 7.1 x 8.0 pixels"},
         {"too small for the default 1000 pieces", {f.file("good.jpg"), "-o", out, tool}, "too small for"},
         {"too small for one piece", {f.file("tiny.jpg"), "-o", out, tool, "--pieces", "1"}, "at least 8 x 8"},
@@ -186,7 +189,7 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     // Nothing was left behind either: the refused pictures are as they were,
     // and no half-written output sits in the folder.
     EXPECT_EQ(readBytes(f.file("good.jpg")), good);
-    EXPECT_EQ(f.names(), (std::vector<std::string>{"cmyk.jpg", "corrupt.jpg", "folder", "good.jpg", "grey.jpg", "notaprogram",
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"cmyk.jpg", "corrupt.jpg", "folder", "good.jpg", "grey.jpg", "huge.jpg", "notaprogram",
                                                    "text.jpg", "tiny.jpg", "truncated.jpg", "wide.jpg"}));
 }
 

@@ -1,6 +1,7 @@
 // makeOptions.h: the command line of tilvern-make, the grid it asks for and the puzzle description it becomes.
 #pragma once
 
+#include "model/puzzleLimits.h"
 #include "model/puzzleSpec.h"
 
 #include <cstdint>
@@ -37,8 +38,6 @@ struct Grid {
     friend constexpr bool operator==(const Grid&, const Grid&) = default;
 };
 
-// The saved-game file numbers pieces with signed 16-bit indices.
-inline constexpr int32_t maxPieces = 32767;
 inline constexpr int32_t defaultPieces = 1000;
 // The limit a puzzle without a status bar still carries; it never runs down.
 inline constexpr uint32_t defaultTimeLimitSeconds = 1800;
