@@ -62,7 +62,8 @@ bool ProgramHarness::start()
     installResources(std::move(archive), language_);
     headless::setDocumentsFolder(documents.string());
     headless::setTemporaryFolder(temporary.string());
-    if (startProgram())
+    exitCode = startProgram();
+    if (exitCode)
         return false;
     headless::setAccelerators(theShell().accelerators);
     headless::runUntilIdle();

@@ -16,7 +16,8 @@ class ProgramHarness {
 public:
     explicit ProgramHarness(LanguageId language = englishLanguage);
     ~ProgramHarness();
-    // Creates the windows and runs the start-up; false when it failed.
+    // Creates the windows and runs the start-up; false when it failed,
+    // with the exit code the program ended with in exitCode.
     bool start();
     // Closes the main window and runs the loop to its end; the exit code.
     int32_t closeAndWait();
@@ -28,6 +29,7 @@ public:
     WindowId main() const { return theGame().shell.mainWindow; }
     // Changes the archive before it is installed (a damaged picture, say).
     std::function<void(ResourceArchive&)> editArchive;
+    std::optional<int> exitCode;
     std::filesystem::path documents;
     std::filesystem::path temporary;
 
