@@ -6,6 +6,7 @@
 #include "tools/make/makePuzzle.h"
 
 #include <gtest/gtest.h>
+#include <projectVersion.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,27 @@ TEST(MakeProgram, HelpGoesToStandardOutput)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: tilvern-make PICTURE.jpg -o OUT", 0), 0u);
     EXPECT_EQ(r.err, "");
+}
+
+// The GNU options of all three programs, on standard output with status 0.
+// tilvern runs without a display: had it started the game, Qt would abort.
+TEST(Programs, AnswerHelpAndVersion)
+{
+    std::vector<std::string> programs = {"tilvern-make", "tilvern-tool"};
+    if (TILVERN_INSTALLS_PROGRAM)
+        programs.push_back("tilvern");
+    for (const std::string& name : programs)
+        for (const char* option : {"--help", "-h", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            const Outcome r = run("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb",
+                                                   binDir + "/" + name, option});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            if (std::string(option) == "--version")
+                EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), name + " " + projectVersion + "\n");
+            else
+                EXPECT_EQ(r.out.rfind("usage: " + name + " ", 0), 0u) << r.out;
+        }
 }
 
 TEST(MakeProgram, PuzzleCarriesTheNewSpecAndPictureAndEverythingElseUnchanged)
@@ -460,6 +482,10 @@ TEST(Install, IntoATemporaryPrefix)
         SCOPED_TRACE(page);
         const fs::path path = prefix / "share/man" / page;
         ASSERT_TRUE(fs::exists(path));
+        const std::vector<uint8_t> pageBytes = readBytes(path);
+        const std::string pageText(pageBytes.begin(), pageBytes.end());
+        EXPECT_NE(pageText.find(std::string("\"Tilvern ") + projectVersion + "\""), std::string::npos);
+        EXPECT_NE(pageText.find("\\-\\-version"), std::string::npos);
         if (onPath("man")) {
             const Outcome m = run("/bin/sh", {"-c", "MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l \"$0\"", path.string()});
             EXPECT_EQ(m.status, 0);

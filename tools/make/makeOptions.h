@@ -57,6 +57,7 @@ struct MakeOptions {
     bool allowOriginalPicture = true;
     std::optional<uint32_t> timeLimitSeconds; // set: the status bar shows and counts down this limit
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -67,7 +68,7 @@ struct ParsedOptions {
 // Options are "--name value" or "--name=value"; "-o" and "--output" name OUT.
 // Numbers are decimal or 0x hexadecimal. Nothing is left to a default
 // silently: an unknown or repeated option, a missing value or one out of
-// range is refused. With help set, nothing else is checked.
+// range is refused. With help or version set, nothing else is checked.
 ParsedOptions parseMakeOptions(const std::vector<std::string>& arguments);
 
 // The grid for about `pieces` pieces of a width × height picture whose cells
