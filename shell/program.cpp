@@ -36,7 +36,7 @@ constexpr CarriedText carriedTexts[] = {
     {0, nullptr}, // none
     {32798, "This puzzle cannot start: the description of its pieces is missing or damaged."},
     {32799, "This puzzle cannot start: its picture is missing."},
-    {0, "Bad picture"},
+    {0, "Bad picture"}, // shown as when the picture does not decode
     {32800, "This puzzle cannot start: it asks for %d × %d pieces, and a puzzle needs at least one column and one row."},
     {32801, "This puzzle cannot start: it asks for %d × %d pieces, more than the %d a puzzle can hold."},
     {32802, "This puzzle cannot start: its picture of %d × %d pixels is larger than a puzzle can take (at most %d pixels "
@@ -83,7 +83,8 @@ void refuseCarried(const CarriedPuzzle& carried)
     case CarriedError::noGrid: text = formatText(format, {columns, rows}); break;
     case CarriedError::tooManyPieces: text = formatText(format, {columns, rows, static_cast<long long>(maxPieces)}); break;
     case CarriedError::pictureTooLarge:
-        text = formatText(format, {width, height, static_cast<long long>(maxPictureSide), static_cast<long long>(maxPicturePixels / 1'000'000)});
+        text = formatText(format, {width, height, static_cast<long long>(maxPictureSide),
+                                   static_cast<long long>(maxPicturePixels / 1'000'000)});
         break;
     case CarriedError::cellsTooSmall:
         text = formatText(format, {width, height, columns, rows, static_cast<long long>(minCellPixels),
