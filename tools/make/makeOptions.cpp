@@ -218,5 +218,6 @@ const char* makeUsage()
            "  --program PATH        copy this tilvern program (default: the one beside tilvern-make)\n"
            "  -h, --help            print this text and exit\n"
            "  --version             print the version and exit\n"
-           "A puzzle holds at most 32767 pieces, each at least 8 x 8 pixels of the picture.\n";
+           "A puzzle holds at most 32767 pieces, each at least 8 x 8 pixels of the picture,\n"
+           "and its picture has at most 16383 pixels a side and 100 megapixels.\n";
 }
