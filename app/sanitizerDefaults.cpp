@@ -3,8 +3,10 @@
 // thread-local state for the life of the process shows as lost at exit.
 // Thread-local storage is not scanned, since the tracer crashes once the
 // print support (libcups) is loaded; that can only report more, never less.
+// The list of suppressions used stays off standard error, which the program
+// keeps for what it has to say.
 extern "C" const char* __lsan_default_options();
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
 
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()

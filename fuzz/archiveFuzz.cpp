@@ -1,5 +1,7 @@
 // archiveFuzz.cpp: libFuzzer target of the resource archive reader, bare and behind an executable image.
 #include "fuzz/fuzzSupport.h"
+#include "model/carriedPuzzle.h"
+#include "model/puzzleLimits.h"
 #include "resources/archive.h"
 
 #include <optional>
@@ -51,6 +53,25 @@ void lookUpEverything(const ResourceArchive& archive)
     }
 }
 
+// What start-up would make of the carried puzzle: a description and picture
+// that pass are within every limit, so nothing built from them can overflow.
+void checkCarried(const ResourceArchive& archive)
+{
+    const auto data = [&](ResourceType type) -> std::span<const std::byte> {
+        const ResourceEntry* e = findResource(archive, type, 1, englishLanguage);
+        return e ? std::span<const std::byte>(e->data) : std::span<const std::byte>();
+    };
+    const CarriedPuzzle c = checkCarriedPuzzle(data(ResourceType::puzzleSpec), data(ResourceType::picture));
+    if (c.error != CarriedError::none)
+        return;
+    const int64_t pieces = int64_t{c.spec.columns} * c.spec.rows;
+    fuzzCheck(pieces >= 1 && pieces <= maxPieces, "a passed grid has no pieces or too many");
+    fuzzCheck(c.picture.width <= maxPictureSide && c.picture.height <= maxPictureSide &&
+                  int64_t{c.picture.width} * c.picture.height <= maxPicturePixels,
+              "a passed picture is too large");
+    fuzzCheck(c.picture.width >= 8 * c.spec.columns && c.picture.height >= 8 * c.spec.rows, "passed cells are too small");
+}
+
 // A parsed archive written again reads back the same.
 void checkRoundTrip(const ResourceArchive& archive)
 {
@@ -79,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (appended) {
             lookUpEverything(*appended);
             checkRoundTrip(*appended);
+            checkCarried(*appended);
         }
     }
     const std::string path = scratchPath("image");

@@ -2,6 +2,7 @@
 #include "model/bmpFile.h"
 #include "model/cut.h"
 #include "model/pictureConversion.h"
+#include "model/puzzleSpec.h"
 #include "model/savedGame.h"
 #include "model/scatter.h"
 #include "render/pngFile.h"
@@ -9,6 +10,7 @@
 #include "tests/model/jpegFixture.h"
 #include "tests/support/carried.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -219,6 +221,39 @@ void archives(const fs::path& folder, const ResourceArchive& all)
     const ResourceArchive cursors = pick(all, {{ResourceType::cursorGroup, 134}, {ResourceType::puzzleSpec, 1}}, {neutralLanguage});
     writeSeed(folder, "image-with-archive", attachArchive(image, serialiseArchive(cursors)));
     writeSeed(folder, "image-with-empty-archive", attachArchive(image, serialiseArchive({})));
+
+    // Carried puzzles as a copy of the program can hold them: playable, with
+    // a description or picture no puzzle has, and copies stripped of the
+    // archive, cut short or with bytes appended. The picture is small; only
+    // its header is read.
+    JpegMaking making;
+    making.width = 64;
+    making.height = 48;
+    const std::vector<uint8_t> jpeg = makeJpeg(making);
+    const auto carried = [&](uint32_t grid, const std::vector<uint8_t>& picture) {
+        PuzzleSpec spec = *parsePuzzleSpec(entry(all, ResourceType::puzzleSpec, 1, neutralLanguage).data);
+        spec.columns = static_cast<uint16_t>(grid & 0xFFFF);
+        spec.rows = static_cast<uint16_t>(grid >> 16);
+        const std::array<std::byte, puzzleSpecBytes> specBytes = puzzleSpecToBytes(spec);
+        ResourceArchive a;
+        a.entries.push_back({static_cast<uint32_t>(ResourceType::puzzleSpec), 1, neutralLanguage, {specBytes.begin(), specBytes.end()}});
+        std::vector<std::byte> pictureBytes(picture.size());
+        std::memcpy(pictureBytes.data(), picture.data(), picture.size());
+        a.entries.push_back({static_cast<uint32_t>(ResourceType::picture), 1, neutralLanguage, std::move(pictureBytes)});
+        return attachArchive(image, serialiseArchive(a));
+    };
+    const std::vector<std::byte> playable = carried(0x00030004, jpeg);
+    writeSeed(folder, "carried-4x3", playable);
+    writeSeed(folder, "carried-65535x65535", carried(0xFFFFFFFF, jpeg));
+    writeSeed(folder, "carried-0x5", carried(0x00050000, jpeg));
+    writeSeed(folder, "carried-cells-under-8", carried(0x00060009, jpeg));
+    writeSeed(folder, "carried-108-megapixels", carried(0x00030004, withFrameSize(jpeg, 12000, 9000)));
+    writeSeed(folder, "stripped-image", image);
+    writeSeed(folder, "cut-image", std::span<const std::byte>(playable).first(playable.size() - 5));
+    std::vector<std::byte> appended = playable;
+    for (const char c : std::string("appended"))
+        appended.push_back(static_cast<std::byte>(c));
+    writeSeed(folder, "appended-image", appended);
 }
 
 // ---------------------------------------------------------------- resource formats

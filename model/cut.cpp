@@ -5,6 +5,7 @@
 #include "raster/numeric.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -43,13 +44,16 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     resetDamagePool(puzzle.damagePool);
     puzzle.spanMarked.clear();
     markZOrderChanged(puzzle);
-    if (spec.columns == 0 || spec.rows == 0 || pictureWidth <= 0 || pictureHeight <= 0)
+    // Two 16-bit factors: their product needs 64 bits before it is known
+    // to fit the piece count.
+    const int64_t count = int64_t{spec.columns} * int64_t{spec.rows};
+    if (count == 0 || count > INT32_MAX || pictureWidth <= 0 || pictureHeight <= 0)
         return false;
 
     puzzle.spec = spec;
     puzzle.columns = spec.columns;
     puzzle.rows = spec.rows;
-    puzzle.pieceCount = puzzle.columns * puzzle.rows;
+    puzzle.pieceCount = static_cast<int32_t>(count);
     puzzle.spanList.assign(static_cast<size_t>(puzzle.columns) * 2, 0);
 
     srand(puzzle.random, spec.seed);

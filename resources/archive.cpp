@@ -194,6 +194,8 @@ void installResources(ResourceArchive archive, LanguageId language)
 
 LanguageId resourceLanguage() { return installed().language; }
 
+bool hasResources() { return !installed().archive.entries.empty(); }
+
 std::span<const std::byte> loadResource(ResourceType type, uint32_t id)
 {
     const ResourceEntry* e = findResource(installed().archive, type, id, installed().language);

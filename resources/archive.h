@@ -69,6 +69,8 @@ LanguageId languageFromLocaleName(std::string_view locale);
 // The program's resources: installed once at start-up and read-only after.
 void installResources(ResourceArchive archive, LanguageId language);
 LanguageId resourceLanguage();
+// False when nothing was installed, or an archive without a single entry.
+bool hasResources();
 // Empty when the resource is missing.
 std::span<const std::byte> loadResource(ResourceType type, uint32_t id);
 // A string of the string table in UTF-8, empty when missing. A language

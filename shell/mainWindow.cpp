@@ -13,7 +13,7 @@ constexpr int32_t minimumTrackSize = 200;
 // The main window's own message: the player is to hear that the game
 // cannot be saved, once the window is up and the join that failed is done.
 constexpr int32_t cannotSaveNotice = 1;
-constexpr uint32_t cannotSaveString = 32798;
+constexpr uint32_t cannotSaveString = 32804;
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 

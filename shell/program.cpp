@@ -2,6 +2,8 @@
 #include "shell/shell.h"
 
 #include "model/boardWindow.h"
+#include "model/carriedPuzzle.h"
+#include "model/puzzleLimits.h"
 #include "model/startup.h"
 #include "shell/clock.h"
 #include "shell/sequences.h"
@@ -9,6 +11,9 @@
 #include "shell/printing.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
+#include "shell/textFormat.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -19,6 +24,75 @@ Surface loadIcon(uint32_t id)
 {
     std::optional<DecodedIcon> icon = parseIcon(loadResource(ResourceType::iconGroup, id));
     return icon ? std::move(icon->surface) : Surface{};
+}
+
+// The refusals of a carried puzzle: the string of each, and the English text
+// that stands in when the program carries no string table to read it from.
+struct CarriedText {
+    uint32_t string;
+    const char* english;
+};
+constexpr CarriedText carriedTexts[] = {
+    {0, nullptr}, // none
+    {32798, "This puzzle cannot start: the description of its pieces is missing or damaged."},
+    {32799, "This puzzle cannot start: its picture is missing."},
+    {0, "Bad picture"}, // shown as when the picture does not decode
+    {32800, "This puzzle cannot start: it asks for %d × %d pieces, and a puzzle needs at least one column and one row."},
+    {32801, "This puzzle cannot start: it asks for %d × %d pieces, more than the %d a puzzle can hold."},
+    {32802, "This puzzle cannot start: its picture of %d × %d pixels is larger than a puzzle can take (at most %d pixels "
+            "a side and %d megapixels in all)."},
+    {32803, "This puzzle cannot start: its picture of %d × %d pixels is too small for %d × %d pieces; every piece needs at "
+            "least %d × %d pixels."},
+};
+static_assert(std::size(carriedTexts) == static_cast<size_t>(CarriedError::count));
+// Without any resources there is no table to translate from.
+constexpr const char* noResourcesText =
+    "This program carries no puzzle: the data appended to it is missing or damaged.";
+constexpr const char* englishTitle = "Tilvern Solver";
+
+std::string loadStringOr(uint32_t id, const char* english)
+{
+    std::string s = id != 0 ? loadString(id) : std::string();
+    return s.empty() ? std::string(english) : s;
+}
+
+// One message box, and the same words on standard error for a start from a terminal.
+void reportRefusal(const std::string& text, const std::string& caption)
+{
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    std::fprintf(stderr, "tilvern: %s\n", line.c_str());
+    messageBox(noWindow, text, caption, MessageBoxButtons::ok);
+}
+
+void refuseCarried(const CarriedPuzzle& carried)
+{
+    if (carried.error == CarriedError::badPicture) {
+        // As when the picture does not decode.
+        reportRefusal("Bad picture", "TilvernSolver");
+        return;
+    }
+    const CarriedText& t = carriedTexts[static_cast<size_t>(carried.error)];
+    const std::string format = loadStringOr(t.string, t.english);
+    const long long columns = carried.spec.columns, rows = carried.spec.rows;
+    const long long width = carried.picture.width, height = carried.picture.height;
+    std::string text;
+    switch (carried.error) {
+    case CarriedError::noGrid: text = formatText(format, {columns, rows}); break;
+    case CarriedError::tooManyPieces: text = formatText(format, {columns, rows, static_cast<long long>(maxPieces)}); break;
+    case CarriedError::pictureTooLarge:
+        text = formatText(format, {width, height, static_cast<long long>(maxPictureSide),
+                                   static_cast<long long>(maxPicturePixels / 1'000'000)});
+        break;
+    case CarriedError::cellsTooSmall:
+        text = formatText(format, {width, height, columns, rows, static_cast<long long>(minCellPixels),
+                                   static_cast<long long>(minCellPixels)});
+        break;
+    default: text = format; break;
+    }
+    reportRefusal(text, loadStringOr(103, englishTitle));
 }
 
 bool createWindows(Game& game, Shell& shell)
@@ -87,11 +161,20 @@ std::optional<int> startProgram()
         messageBox(noWindow, loadString(32797), loadString(103), MessageBoxButtons::ok);
         return 0;
     }
+    if (!hasResources()) {
+        reportRefusal(noResourcesText, englishTitle);
+        return 1;
+    }
     shell.windowTitle = loadString(103);
-    const std::optional<PuzzleSpec> spec = parsePuzzleSpec(loadResource(ResourceType::puzzleSpec, 1));
-    if (!spec)
-        return 0;
-    game.puzzle.spec = *spec;
+    // What the program carries is checked before any file is written or
+    // memory is taken for it: start-up trusts the grid and picture sizes.
+    const CarriedPuzzle carried =
+        checkCarriedPuzzle(loadResource(ResourceType::puzzleSpec, 1), loadResource(ResourceType::picture, 1));
+    if (carried.error != CarriedError::none) {
+        refuseCarried(carried);
+        return 1;
+    }
+    game.puzzle.spec = carried.spec;
     initialiseBoardView(game.view, game.puzzle);
     installShellHooks(game);
     shell.smallIcon = loadIcon(108);

@@ -98,17 +98,26 @@ VictoryTextLayout layOut(int32_t viewWidth, int32_t viewHeight, const std::vecto
     return l;
 }
 
-bool wordShows(const BoardView& view, std::string_view word)
-{
-    return !word.empty() && layOutVictoryText(view.back.width, view.back.height, word).imageWidth > 0;
-}
-
 std::string victoryWord(size_t index)
 {
     std::string word = toCodePage(loadString(victoryWords[index].string), languageCodePage());
     if (word.size() > wordLimit)
         word.resize(wordLimit);
     return word;
+}
+
+// The first word from index on that can be shown, and its place in the
+// sequence; victoryWords.size() when none is left. A word none of whose
+// letters the glyph resource has (or an empty one) has no size.
+size_t nextShownWord(int32_t viewWidth, int32_t viewHeight, size_t index, std::string& word)
+{
+    for (size_t i = index; i < victoryWords.size(); ++i) {
+        word = victoryWord(i);
+        if (!word.empty() && layOutVictoryText(viewWidth, viewHeight, word).imageWidth > 0)
+            return i;
+    }
+    word.clear();
+    return victoryWords.size();
 }
 
 bool fadesIn(int32_t timer) { return timer == pauseInTimer || timer == 6 || timer == 8 || timer == 10; }
@@ -185,15 +194,13 @@ void endVictory(Game& game)
     unlockWindowSize(game);
 }
 
-// Starts the first word from index on that can be shown. A word none of
-// whose letters the glyph resource has (or an empty one) has no size and is
-// left out; when no word is left, the finish dialog still opens.
+// Starts the first word from index on that can be shown; when no word is
+// left, the finish dialog still opens.
 void startWord(Game& game, size_t index)
 {
-    for (size_t i = index; i < victoryWords.size(); ++i) {
-        const std::string word = victoryWord(i);
-        if (!wordShows(game.view, word))
-            continue;
+    std::string word;
+    const size_t i = nextShownWord(game.view.back.width, game.view.back.height, index, word);
+    if (i < victoryWords.size()) {
         setEffectText(game.view, word);
         startFade(game, victoryWords[i].inTimer);
         return;
@@ -312,13 +319,21 @@ void setEffectText(BoardView& view, std::string_view text)
     view.overlayText.assign(text.substr(0, std::min(text.size(), wordLimit)));
 }
 
-void setEffectLevel(Game& game, int32_t level)
+void setEffectLevel(Game& game, int32_t level) { setViewEffectLevel(game.view, level); }
+
+void setViewEffectLevel(BoardView& view, int32_t level)
 {
-    BoardView& view = game.view;
     // The word's image is made for the view as it is when the word appears.
     if (level != 0 && !view.effectActive && view.effectKind == 3)
         view.overlay = victoryTextImage(view.back.width, view.back.height, view.overlayText);
     setEffectLevel(view, level);
+}
+
+std::string firstVictoryWord(int32_t viewWidth, int32_t viewHeight)
+{
+    std::string word;
+    nextShownWord(viewWidth, viewHeight, 0, word);
+    return word;
 }
 
 void pauseCommand(Game& game)

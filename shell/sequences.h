@@ -4,6 +4,7 @@
 #include "raster/surface.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct BoardView;
@@ -32,6 +33,12 @@ void setEffectText(BoardView& view, std::string_view text);
 // map is built first, at the first nonzero level, then the board view makes
 // or releases its effect images and asks for the new frame.
 void setEffectLevel(Game& game, int32_t level);
+// The same on a view alone (the developer tool's frames).
+void setViewEffectLevel(BoardView& view, int32_t level);
+// The word the victory sequence begins with on a view of that size: the
+// first of the language's words that can be laid out, in the glyph
+// resource's code page; empty when none can.
+std::string firstVictoryWord(int32_t viewWidth, int32_t viewHeight);
 
 // How a victory word fills a view. The box is the view's width up to 450 and
 // its height below 300, else 250; the text keeps 32 pixels from every side

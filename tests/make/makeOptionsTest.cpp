@@ -69,12 +69,24 @@ TEST(MakeOptions, AcceptedCommandLines)
     }
 }
 
-TEST(MakeOptions, HelpNeedsNothingElse)
+TEST(MakeOptions, HelpAndVersionNeedNothingElse)
 {
-    for (const Words& w : {Words{"--help"}, Words{"-h"}, Words{"--pieces", "0", "-h"}}) {
-        const ParsedOptions p = parseMakeOptions(w);
+    struct Case {
+        Words arguments;
+        bool help, version;
+    };
+    const Case cases[] = {{{"--help"}, true, false},
+                          {{"-h"}, true, false},
+                          {{"--pieces", "0", "-h"}, true, false},
+                          {{"--version"}, false, true},
+                          {{"p.jpg", "--grid", "0x0", "--version"}, false, true},
+                          {{"--version", "--help"}, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const ParsedOptions p = parseMakeOptions(c.arguments);
         EXPECT_FALSE(p.refusal);
-        EXPECT_TRUE(p.options.help);
+        EXPECT_EQ(p.options.help, c.help);
+        EXPECT_EQ(p.options.version, c.version);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tools/make/makePuzzle.h"
 
 #include <gtest/gtest.h>
+#include <projectVersion.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,8 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     writeBytes(f.file("cmyk.jpg"), makeJpeg(cmyk));
     writeBytes(f.file("wide.jpg"), smallJpeg(16384, 8));
     writeBytes(f.file("tiny.jpg"), smallJpeg(7, 7));
+    // The header is all that is read before the refusal.
+    writeBytes(f.file("huge.jpg"), withFrameSize(smallJpeg(), 12000, 9000));
     writeBytes(f.file("notaprogram"), std::vector<uint8_t>(4096, 0x7F));
     fs::create_directory(f.path / "folder");
     const std::string out = f.file("out");
@@ -156,6 +159,7 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
         {"greyscale JPEG", {f.file("grey.jpg"), "-o", out, tool, "--grid", "2x2"}, "greyscale"},
         {"CMYK JPEG", {f.file("cmyk.jpg"), "-o", out, tool, "--grid", "2x2"}, "CMYK"},
         {"a side beyond 16383", {f.file("wide.jpg"), "-o", out, tool, "--grid", "2x1"}, "16383"},
+        {"more than 100 megapixels", {f.file("huge.jpg"), "-o", out, tool, "--grid", "2x2"}, "100 megapixels"},
         {"too small for the grid", {f.file("good.jpg"), "-o", out, tool, "--grid", "9x6"}, "cells of 7.1 x 8.0 pixels"},
         {"too small for the default 1000 pieces", {f.file("good.jpg"), "-o", out, tool}, "too small for"},
         {"too small for one piece", {f.file("tiny.jpg"), "-o", out, tool, "--pieces", "1"}, "at least 8 x 8"},
@@ -186,7 +190,7 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     // Nothing was left behind either: the refused pictures are as they were,
     // and no half-written output sits in the folder.
     EXPECT_EQ(readBytes(f.file("good.jpg")), good);
-    EXPECT_EQ(f.names(), (std::vector<std::string>{"cmyk.jpg", "corrupt.jpg", "folder", "good.jpg", "grey.jpg", "notaprogram",
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"cmyk.jpg", "corrupt.jpg", "folder", "good.jpg", "grey.jpg", "huge.jpg", "notaprogram",
                                                    "text.jpg", "tiny.jpg", "truncated.jpg", "wide.jpg"}));
 }
 
@@ -196,6 +200,27 @@ TEST(MakeProgram, HelpGoesToStandardOutput)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: tilvern-make PICTURE.jpg -o OUT", 0), 0u);
     EXPECT_EQ(r.err, "");
+}
+
+// The GNU options of all three programs, on standard output with status 0.
+// tilvern runs without a display: had it started the game, Qt would abort.
+TEST(Programs, AnswerHelpAndVersion)
+{
+    std::vector<std::string> programs = {"tilvern-make", "tilvern-tool"};
+    if (TILVERN_INSTALLS_PROGRAM)
+        programs.push_back("tilvern");
+    for (const std::string& name : programs)
+        for (const char* option : {"--help", "-h", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            const Outcome r = run("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb",
+                                                   binDir + "/" + name, option});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            if (std::string(option) == "--version")
+                EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), name + " " + projectVersion + "\n");
+            else
+                EXPECT_EQ(r.out.rfind("usage: " + name + " ", 0), 0u) << r.out;
+        }
 }
 
 TEST(MakeProgram, PuzzleCarriesTheNewSpecAndPictureAndEverythingElseUnchanged)
@@ -457,6 +482,10 @@ TEST(Install, IntoATemporaryPrefix)
         SCOPED_TRACE(page);
         const fs::path path = prefix / "share/man" / page;
         ASSERT_TRUE(fs::exists(path));
+        const std::vector<uint8_t> pageBytes = readBytes(path);
+        const std::string pageText(pageBytes.begin(), pageBytes.end());
+        EXPECT_NE(pageText.find(std::string("\"Tilvern ") + projectVersion + "\""), std::string::npos);
+        EXPECT_NE(pageText.find("\\-\\-version"), std::string::npos);
         if (onPath("man")) {
             const Outcome m = run("/bin/sh", {"-c", "MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l \"$0\"", path.string()});
             EXPECT_EQ(m.status, 0);

@@ -1,5 +1,7 @@
 #include "tests/support/carried.h"
 
+#include "model/puzzleLimits.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -159,12 +161,53 @@ TEST(Cut, SameSpecSamePiecesAndTheSeedOnlyTurnsTabs)
     EXPECT_GT(differ, 100);
 }
 
-TEST(Cut, EmptyGridIsRefused)
+TEST(Cut, GridsWithoutPiecesOrBeyondCountingAreRefused)
 {
-    PuzzleSpec spec = carriedSpec();
-    spec.columns = 0;
-    Puzzle puzzle;
-    puzzle.board = boardSizeForPicture(100, 100, true);
-    EXPECT_FALSE(cutPuzzle(puzzle, spec, 100, 100));
-    EXPECT_TRUE(puzzle.pieces.empty());
+    struct Case {
+        const char* name;
+        uint16_t columns, rows;
+    };
+    // 65535 × 65535 overflows a 32-bit count into a negative one.
+    constexpr Case cases[] = {{"no column", 0, 5}, {"no row", 5, 0}, {"65535 x 65535", 65535, 65535}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PuzzleSpec spec = carriedSpec();
+        spec.columns = c.columns;
+        spec.rows = c.rows;
+        Puzzle puzzle;
+        puzzle.board = boardSizeForPicture(100, 100, true);
+        EXPECT_FALSE(cutPuzzle(puzzle, spec, 100, 100));
+        EXPECT_TRUE(puzzle.pieces.empty());
+        EXPECT_EQ(puzzle.pieceCount, 0);
+    }
+}
+
+TEST(PuzzleLimits, GridAndPictureOfAPlayablePuzzle)
+{
+    struct Case {
+        const char* name;
+        int64_t columns, rows, width, height;
+        PuzzleShapeError error;
+    };
+    constexpr Case cases[] = {
+        {"the carried puzzle", 48, 30, 1920, 1200, PuzzleShapeError::none},
+        {"no column", 0, 5, 1920, 1200, PuzzleShapeError::noGrid},
+        {"no row", 5, 0, 1920, 1200, PuzzleShapeError::noGrid},
+        {"32767 pieces of 8 x 8", 217, 151, 1736, 1208, PuzzleShapeError::none},
+        {"one row of 2047 cells of 8", 2047, 1, 16376, 8, PuzzleShapeError::none},
+        {"32768 pieces", 256, 128, 4096, 2048, PuzzleShapeError::tooManyPieces},
+        {"65535 x 65535, beyond 32 bits", 65535, 65535, 1920, 1200, PuzzleShapeError::tooManyPieces},
+        {"a side of 16384", 2, 2, 16384, 16, PuzzleShapeError::pictureTooLarge},
+        {"100 megapixels", 2, 2, 12500, 8000, PuzzleShapeError::none},
+        {"just below 100 megapixels", 2, 2, 10001, 9999, PuzzleShapeError::none},
+        {"100 megapixels and a row", 2, 2, 12500, 8001, PuzzleShapeError::pictureTooLarge},
+        {"cells of exactly 8 x 8", 20, 12, 160, 96, PuzzleShapeError::none},
+        {"cells a pixel short of 8 wide", 20, 12, 159, 96, PuzzleShapeError::cellsTooSmall},
+        {"cells a pixel short of 8 high", 20, 12, 160, 95, PuzzleShapeError::cellsTooSmall},
+        {"no picture", 1, 1, 0, 0, PuzzleShapeError::cellsTooSmall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(checkPuzzleShape(c.columns, c.rows, c.width, c.height), c.error);
+    }
 }

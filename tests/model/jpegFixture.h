@@ -26,6 +26,9 @@ struct JpegMaking {
 };
 
 std::vector<uint8_t> makeJpeg(const JpegMaking& making);
+// The same file with another size in its frame header: what a reader of the
+// header sees, while the data still holds the picture it was made from.
+std::vector<uint8_t> withFrameSize(std::vector<uint8_t> jpeg, int width, int height);
 
 // What libjpeg itself decodes: rows from the top, RGB or grey bytes, or
 // palette indices with their colour map when quantised; at 1 / scaleDenominator

@@ -13,7 +13,7 @@ namespace {
 // Every id of the English table.
 const std::set<uint32_t> englishIds = {103,   109,   32771, 32772, 32773, 32777, 32779, 32781, 32782, 32783,
                                        32784, 32785, 32786, 32787, 32788, 32790, 32791, 32792, 32793, 32794,
-                                       32795, 32796, 32797, 32798};
+                                       32795, 32796, 32797, 32798, 32799, 32800, 32801, 32802, 32803, 32804};
 
 std::set<uint32_t> idsOf(const char* language)
 {
@@ -115,7 +115,7 @@ TEST(StringTables, EnglishAsGiven)
         {32795, "The picture is larger than page.\nDo you want to scale the picture in order to fit to page?"},
         {32796, "Print Picture (Ctrl+P)"},
         {32797, "This programs requires CPU with MMX technology."},
-        {32798, "The game cannot be saved in the folder\n%s\nCheck that the folder exists, can be written to and has "
+        {32804, "The game cannot be saved in the folder\n%s\nCheck that the folder exists, can be written to and has "
                 "free space. Saving will be tried again each time pieces are joined."},
     };
     for (const Case& c : cases) {
@@ -211,6 +211,19 @@ TEST(StringTables, CountdownHasThreeTwoDigitFields)
     EXPECT_EQ(text(32783, 1036), "Il vous reste : %02d:%02d:%02d");
 }
 
+// The refusals of a carried puzzle take their numbers in the same order in
+// every language: grid; grid and limit; size and limits; size, grid and cell.
+TEST(StringTables, CarriedPuzzleRefusalsTakeTheirNumbersInOrder)
+{
+    const std::vector<std::string> d2(2, "%d"), d3(3, "%d"), d4(4, "%d"), d6(6, "%d");
+    const std::pair<uint32_t, const std::vector<std::string>*> fields[] = {{32800, &d2}, {32801, &d3}, {32802, &d4}, {32803, &d6}};
+    for (const Language& l : languages)
+        for (const auto& [id, expected] : fields) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
+            EXPECT_EQ(conversions(text(id, l.id)), *expected);
+        }
+}
+
 TEST(StringTables, NamesAndTheRussianDifferences)
 {
     std::set<std::string> names;
@@ -247,7 +260,7 @@ TEST(StringTables, TextsAreWellFormed)
                 EXPECT_LT(s.size(), 80u);
             }
             // No conversions where the program passes no arguments.
-            if (id != 32783 && (id < 32785 || id > 32788) && id != 32798) {
+            if (id != 32783 && (id < 32785 || id > 32788) && (id < 32800 || id > 32804)) {
                 EXPECT_TRUE(conversions(s).empty());
             }
         }
@@ -257,12 +270,12 @@ TEST(StringTables, TheUnsavedGameNamesItsFolderInEveryLanguage)
 {
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
-        const std::string s = text(32798, l.id);
+        const std::string s = text(32804, l.id);
         EXPECT_EQ(conversions(s), std::vector<std::string>{"%s"});
         // The folder stands on a line of its own; every language says it in its own words.
         EXPECT_NE(s.find("\n%s\n"), std::string::npos);
         if (l.id != englishLanguage) {
-            EXPECT_NE(s, text(32798, englishLanguage));
+            EXPECT_NE(s, text(32804, englishLanguage));
         }
     }
 }

@@ -130,7 +130,7 @@ TEST(Lifecycle, ASecondStartShowsTheRunningProgramAndLeavesItsGameAlone)
     ASSERT_EQ(c, 'r');
 
     EXPECT_FALSE(program.start());
-    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_EQ(program.exitCode, std::optional<int>(0));
     int status = 0;
     ASSERT_EQ(waitpid(running, &status, 0), running);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the running program was not asked to show itself";

@@ -50,10 +50,9 @@ bool ProgramHarness::start()
     installResources(std::move(archive), language_);
     headless::setDocumentsFolder(documents.string());
     headless::setTemporaryFolder(temporary.string());
-    if (const std::optional<int> code = startProgram()) {
-        exitCode = *code;
+    exitCode = startProgram();
+    if (exitCode)
         return false;
-    }
     headless::setAccelerators(theShell().accelerators);
     headless::runUntilIdle();
     return true;

@@ -16,10 +16,9 @@ class ProgramHarness {
 public:
     explicit ProgramHarness(LanguageId language = englishLanguage);
     ~ProgramHarness();
-    // Creates the windows and runs the start-up; false when the program
-    // ended there, with exitCode.
+    // Creates the windows and runs the start-up; false when it failed,
+    // with the exit code the program ended with in exitCode.
     bool start();
-    int exitCode = 0;
     // Closes the main window and runs the loop to its end; the exit code.
     int32_t closeAndWait();
     // As if the program were started again on the same documents folder.
@@ -30,6 +29,7 @@ public:
     WindowId main() const { return theGame().shell.mainWindow; }
     // Changes the archive before it is installed (a damaged picture, say).
     std::function<void(ResourceArchive&)> editArchive;
+    std::optional<int> exitCode;
     std::filesystem::path documents;
     std::filesystem::path temporary;
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,44 @@ void command(WindowId window, int32_t id)
     m.id = id;
     sendMessage(window, m);
     headless::runUntilIdle();
+}
+
+ResourceEntry* entryOf(ResourceArchive& archive, ResourceType type)
+{
+    for (ResourceEntry& e : archive.entries)
+        if (e.type == static_cast<uint32_t>(type))
+            return &e;
+    return nullptr;
+}
+
+void removeAll(ResourceArchive& archive, ResourceType type)
+{
+    std::erase_if(archive.entries, [&](const ResourceEntry& e) { return e.type == static_cast<uint32_t>(type); });
+}
+
+// The grid word of the description: columns in the low half, rows in the high.
+void setGrid(ResourceArchive& archive, uint32_t columns, uint32_t rows)
+{
+    ResourceEntry* spec = entryOf(archive, ResourceType::puzzleSpec);
+    ASSERT_TRUE(spec && spec->data.size() >= 8);
+    const uint32_t grid = columns | rows << 16;
+    for (size_t i = 0; i < 4; ++i)
+        spec->data[4 + i] = static_cast<std::byte>(grid >> (8 * i));
+}
+
+// Another size in the carried JPEG's frame header; the data stays the same.
+void setPictureSize(ResourceArchive& archive, uint16_t width, uint16_t height)
+{
+    std::vector<std::byte>& jpeg = entryOf(archive, ResourceType::picture)->data;
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == std::byte{0xFF} && (jpeg[i + 1] == std::byte{0xC0} || jpeg[i + 1] == std::byte{0xC2})) {
+            jpeg[i + 5] = static_cast<std::byte>(height >> 8);
+            jpeg[i + 6] = static_cast<std::byte>(height & 0xFF);
+            jpeg[i + 7] = static_cast<std::byte>(width >> 8);
+            jpeg[i + 8] = static_cast<std::byte>(width & 0xFF);
+            return;
+        }
+    FAIL() << "no frame header";
 }
 
 size_t filesIn(const std::filesystem::path& folder)
@@ -97,4 +137,71 @@ TEST(Startup, ABadPictureEndsInAnOrderlyWay)
     EXPECT_EQ(headless::popupLog().back().text, "Bad picture");
     EXPECT_EQ(headless::popupLog().back().caption, "TilvernSolver");
     EXPECT_EQ(filesIn(program.temporary), 0u);
+}
+
+// A program whose carried description or picture no puzzle of tilvern-make
+// has, or that carries nothing at all, says so once and ends with 1, before
+// it writes a file or takes memory for the grid.
+TEST(Startup, WhatTheProgramCarriesIsCheckedBeforeItIsUsed)
+{
+    struct Case {
+        const char* name;
+        LanguageId language;
+        std::function<void(ResourceArchive&)> edit;
+        std::string text;
+        std::string caption;
+    };
+    const std::string english = "Tilvern Solver";
+    const Case cases[] = {
+        {"65535 x 65535 pieces", englishLanguage, [](ResourceArchive& a) { setGrid(a, 65535, 65535); },
+         "This puzzle cannot start: it asks for 65535 × 65535 pieces, more than the 32767 a puzzle can hold.", english},
+        {"0 x 5 pieces", englishLanguage, [](ResourceArchive& a) { setGrid(a, 0, 5); },
+         "This puzzle cannot start: it asks for 0 × 5 pieces, and a puzzle needs at least one column and one row.", english},
+        {"0 x 5 pieces, in German", 1031, [](ResourceArchive& a) { setGrid(a, 0, 5); },
+         "Dieses Puzzle kann nicht gestartet werden: Es verlangt 0 × 5 Teile, ein Puzzle braucht aber mindestens eine "
+         "Spalte und eine Zeile.",
+         "Tilvern-Löser"},
+        {"cells under 8 pixels", englishLanguage, [](ResourceArchive& a) { setGrid(a, 241, 30); },
+         "This puzzle cannot start: its picture of 1920 × 1200 pixels is too small for 241 × 30 pieces; every piece "
+         "needs at least 8 × 8 pixels.",
+         english},
+        {"a picture of 108 megapixels", englishLanguage, [](ResourceArchive& a) { setPictureSize(a, 12000, 9000); },
+         "This puzzle cannot start: its picture of 12000 × 9000 pixels is larger than a puzzle can take (at most 16383 "
+         "pixels a side and 100 megapixels in all).",
+         english},
+        {"a short description", englishLanguage,
+         [](ResourceArchive& a) { entryOf(a, ResourceType::puzzleSpec)->data.resize(16); },
+         "This puzzle cannot start: the description of its pieces is missing or damaged.", english},
+        {"no description", englishLanguage, [](ResourceArchive& a) { removeAll(a, ResourceType::puzzleSpec); },
+         "This puzzle cannot start: the description of its pieces is missing or damaged.", english},
+        {"no picture", 1049, [](ResourceArchive& a) { removeAll(a, ResourceType::picture); },
+         "Не удаётся запустить пазл: его картинка отсутствует.", "Решатель Tilvern"},
+        {"no frame header", englishLanguage,
+         [](ResourceArchive& a) { entryOf(a, ResourceType::picture)->data.resize(4); }, "Bad picture", "TilvernSolver"},
+        // The texts cannot come from a table that is not there.
+        {"65535 x 65535 pieces and no string table", 1031,
+         [](ResourceArchive& a) {
+             setGrid(a, 65535, 65535);
+             removeAll(a, ResourceType::string);
+         },
+         "This puzzle cannot start: it asks for 65535 × 65535 pieces, more than the 32767 a puzzle can hold.", english},
+        {"nothing carried", englishLanguage, [](ResourceArchive& a) { a.entries.clear(); },
+         "This program carries no puzzle: the data appended to it is missing or damaged.", english},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness program(c.language);
+        program.editArchive = c.edit;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(program.start());
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(program.exitCode, 1);
+        ASSERT_EQ(headless::popupLog().size(), 1u);
+        EXPECT_EQ(headless::popupLog()[0].text, c.text);
+        EXPECT_EQ(headless::popupLog()[0].caption, c.caption);
+        EXPECT_EQ(errors, "tilvern: " + c.text + "\n");
+        EXPECT_EQ(program.main(), noWindow);
+        EXPECT_EQ(filesIn(program.temporary), 0u);
+        EXPECT_TRUE(program.game().puzzle.pieces.empty());
+    }
 }

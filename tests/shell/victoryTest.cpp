@@ -1,11 +1,15 @@
 // victoryTest.cpp: the victory words over the board, the finish dialog over the last one, the sounds of the last join.
 #include "tests/shell/finishedGame.h"
 
+#include "render/pngFile.h"
 #include "shell/finishDialog.h"
 #include "shell/sequences.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -452,3 +456,47 @@ TEST(Victory, ACommandDuringAPauseWaitsForTheReliefToGo)
 }
 
 } // namespace
+
+// The developer tool draws the frame the sequence shows at a level: the same
+// word through the same lens over the same new game, pixel for pixel.
+TEST(Victory, TheToolRendersTheFrameTheSequenceShows)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    const BoardView& view = game.view;
+    victoryCommand(game);
+    ASSERT_EQ(view.overlayText, "YOU");
+    int32_t ticks = 0;
+    for (const int32_t level : {120, 255}) {
+        SCOPED_TRACE(level);
+        for (; ticks < level / 15; ++ticks)
+            headless::advance(fadePeriodMs);
+        ASSERT_EQ(view.effectLevel, level);
+        const Surface shown = headless::composedImage(program.board());
+        const Rect client = headless::clientAreaInWindow(program.board());
+        ASSERT_TRUE(shown.pixels);
+
+        const std::string out = (program.temporary / "frame.png").string();
+        const std::string command = "LC_ALL=C " + std::string(TILVERN_BIN_DIR) + "/tilvern-tool render " + out +
+                                    " --view " + std::to_string(view.back.width) + "," + std::to_string(view.back.height) +
+                                    " --scroll " + std::to_string(view.scrollX) + "," + std::to_string(view.scrollY) +
+                                    " --effect victory --level " + std::to_string(level);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::optional<Surface> drawn = readPngFile(out);
+        std::filesystem::remove(out);
+        ASSERT_TRUE(drawn);
+        ASSERT_EQ(drawn->width, view.back.width);
+        ASSERT_EQ(drawn->height, view.back.height);
+        size_t differ = 0, glass = 0;
+        for (int32_t y = 0; y < drawn->height; ++y)
+            for (int32_t x = 0; x < drawn->width; ++x) {
+                const uint32_t want = *pixelAt(shown, client.left + x, client.top + y) & 0xFFFFFF;
+                differ += (*pixelAt(*drawn, x, y) & 0xFFFFFF) != want;
+                glass += (*pixelAt(view.back, x, y) & 0xFFFFFF) != want;
+            }
+        EXPECT_EQ(differ, 0u);
+        // The frame is the lens, not the plain board.
+        EXPECT_GT(glass, 3000u);
+    }
+}

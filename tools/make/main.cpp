@@ -3,6 +3,8 @@
 
 #include "platform/common/common.h"
 
+#include <projectVersion.h>
+
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -35,6 +37,10 @@ int main(int argc, char** argv)
     }
     if (parsed.options.help) {
         std::fputs(makeUsage(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::fputs(versionText("tilvern-make").c_str(), stdout);
         return 0;
     }
     const MakeResult result = makePuzzle(parsed.options, common::executablePath(), randomSeed);

@@ -64,12 +64,18 @@ ParsedOptions parseMakeOptions(const std::vector<std::string>& arguments)
 
     const std::set<std::string> valueOptions = {"-o", "--output", "--pieces", "--grid", "--seed", "--time-limit", "--program"};
     const std::set<std::string> flags = {"--random-scatter", "--no-extend", "--no-original"};
-    // Help is help wherever it stands, even among options that are wrong.
-    for (const std::string& a : arguments)
+    // Help is help wherever it stands, even among options that are wrong;
+    // so is the version. The first of them is the one answered.
+    for (const std::string& a : arguments) {
         if (a == "-h" || a == "--help") {
             o.help = true;
             return parsed;
         }
+        if (a == "--version") {
+            o.version = true;
+            return parsed;
+        }
+    }
     std::set<std::string> seen;
     std::vector<std::string> pictures;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -210,5 +216,8 @@ const char* makeUsage()
            "  --no-original         leave out the original-picture window\n"
            "  --time-limit SECONDS  show the status bar and count down this limit\n"
            "  --program PATH        copy this tilvern program (default: the one beside tilvern-make)\n"
-           "A puzzle holds at most 32767 pieces, each at least 8 x 8 pixels of the picture.\n";
+           "  -h, --help            print this text and exit\n"
+           "  --version             print the version and exit\n"
+           "A puzzle holds at most 32767 pieces, each at least 8 x 8 pixels of the picture,\n"
+           "and its picture has at most 16383 pixels a side and 100 megapixels.\n";
 }

@@ -1,6 +1,7 @@
 // makeOptions.h: the command line of tilvern-make, the grid it asks for and the puzzle description it becomes.
 #pragma once
 
+#include "model/puzzleLimits.h"
 #include "model/puzzleSpec.h"
 
 #include <cstdint>
@@ -37,8 +38,6 @@ struct Grid {
     friend constexpr bool operator==(const Grid&, const Grid&) = default;
 };
 
-// The saved-game file numbers pieces with signed 16-bit indices.
-inline constexpr int32_t maxPieces = 32767;
 inline constexpr int32_t defaultPieces = 1000;
 // The limit a puzzle without a status bar still carries; it never runs down.
 inline constexpr uint32_t defaultTimeLimitSeconds = 1800;
@@ -58,6 +57,7 @@ struct MakeOptions {
     bool allowOriginalPicture = true;
     std::optional<uint32_t> timeLimitSeconds; // set: the status bar shows and counts down this limit
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -68,7 +68,7 @@ struct ParsedOptions {
 // Options are "--name value" or "--name=value"; "-o" and "--output" name OUT.
 // Numbers are decimal or 0x hexadecimal. Nothing is left to a default
 // silently: an unknown or repeated option, a missing value or one out of
-// range is refused. With help set, nothing else is checked.
+// range is refused. With help or version set, nothing else is checked.
 ParsedOptions parseMakeOptions(const std::vector<std::string>& arguments);
 
 // The grid for about `pieces` pieces of a width × height picture whose cells

@@ -161,10 +161,33 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
     if (size->components != 3)
         return refuse(MakeError::notColour, name + " has " + std::to_string(size->components) +
                                                   " colour components; the puzzle needs a colour picture of three");
-    if (size->width > maxPictureSide || size->height > maxPictureSide)
+    // The grid first: the rule of a playable puzzle weighs it with the picture.
+    made.grid = options.grid ? *options.grid
+                             : gridForPieces(size->width, size->height, options.pieces.value_or(defaultPieces));
+    const double cellWidth = static_cast<double>(size->width) / made.grid.columns;
+    const double cellHeight = static_cast<double>(size->height) / made.grid.rows;
+    switch (checkPuzzleShape(made.grid.columns, made.grid.rows, size->width, size->height)) {
+    case PuzzleShapeError::pictureTooLarge:
+        if (size->width > maxPictureSide || size->height > maxPictureSide)
+            return refuse(MakeError::pictureTooLarge, name + " is " + sizeText(size->width, size->height) +
+                                                          " pixels, more than the " + std::to_string(maxPictureSide) +
+                                                          " a side may have");
         return refuse(MakeError::pictureTooLarge, name + " is " + sizeText(size->width, size->height) +
-                                                      " pixels, more than the " + std::to_string(maxPictureSide) +
-                                                      " a side may have");
+                                                      " pixels, more than the " +
+                                                      std::to_string(maxPicturePixels / 1'000'000) +
+                                                      " megapixels a picture may have");
+    case PuzzleShapeError::cellsTooSmall:
+        return refuse(MakeError::pictureTooSmall,
+                      name + " (" + sizeText(size->width, size->height) + " pixels) is too small for " +
+                          sizeText(made.grid.columns, made.grid.rows) + " pieces: cells of " +
+                          cellText(cellWidth, cellHeight) + " pixels, at least 8 x 8 are needed");
+    case PuzzleShapeError::noGrid:
+    case PuzzleShapeError::tooManyPieces:
+        // The options allow neither: a grid has 1 … maxPieces pieces.
+        return refuse(MakeError::badOptions, "no playable grid for " + name);
+    case PuzzleShapeError::none:
+    case PuzzleShapeError::count: break;
+    }
     // Rows as the decoded-picture file holds them, padded to 4 bytes.
     const uint64_t rowBytes = (3 * static_cast<uint64_t>(size->width) + 3) & ~uint64_t{3};
     const uint64_t pictureBytes = rowBytes * static_cast<uint64_t>(size->height);
@@ -175,16 +198,6 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
                           std::to_string(mebibytes(2 * pictureBytes)) + " MiB needed, " +
                           std::to_string(mebibytes(std::max(memory.availablePhysical, memory.availablePageFile))) +
                           " MiB free)");
-
-    made.grid = options.grid ? *options.grid
-                             : gridForPieces(size->width, size->height, options.pieces.value_or(defaultPieces));
-    const double cellWidth = static_cast<double>(size->width) / made.grid.columns;
-    const double cellHeight = static_cast<double>(size->height) / made.grid.rows;
-    if (cellWidth < minCellPixels || cellHeight < minCellPixels)
-        return refuse(MakeError::pictureTooSmall,
-                      name + " (" + sizeText(size->width, size->height) + " pixels) is too small for " +
-                          sizeText(made.grid.columns, made.grid.rows) + " pieces: cells of " +
-                          cellText(cellWidth, cellHeight) + " pixels, at least 8 x 8 are needed");
 
     // The program: named, or found beside tilvern-make.
     if (options.program) {

@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-// The largest picture side taken; a picture and its copy at the first zoom
-// must also fit into memory (pictureFitsMemory).
-inline constexpr int32_t maxPictureSide = 16383;
-// The smallest cell, in picture pixels: the board view refuses to zoom out
-// below this many view pixels, so a smaller cell could never be shown at
-// zoom 1 or above it.
-inline constexpr double minCellPixels = 8.0;
+// A picture must also fit into memory with its copy at the first zoom
+// (pictureFitsMemory), besides the limits of model/puzzleLimits.h.
 
 struct MadePuzzle {
     JpegSize picture;

@@ -12,6 +12,7 @@
 #include "render/boardView.h"
 #include "render/pngFile.h"
 #include "resources/archive.h"
+#include "shell/sequences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,27 +36,6 @@ struct TemporaryFiles {
             removeFile(p);
     }
 };
-
-// Until the glyph text exists, the victory lens is a disc: a flat top with a
-// rounded rim, so that every slope stays inside a signed byte.
-Surface discHeightMap(int32_t viewWidth, int32_t viewHeight)
-{
-    const int32_t w = std::min(viewWidth, 450), h = viewHeight < 300 ? viewHeight : 250;
-    Surface map;
-    if (!createSurface(map, std::max(w, 3), std::max(h, 3), 8))
-        return map;
-    const double cx = 0.5 * map.width, cy = 0.5 * map.height;
-    const double radius = 0.5 * std::min(map.width, map.height) - 8, rim = std::max(radius * 0.35, 1.0);
-    for (int32_t y = 0; y < map.height; ++y) {
-        uint8_t* row = surfaceRow(map, y);
-        for (int32_t x = 0; x < map.width; ++x) {
-            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            const double t = std::clamp((radius - d) / rim, 0.0, 1.0);
-            row[x] = static_cast<uint8_t>(roundNearest(200 * (1 - std::cos(t * 3.141592653589793)) * 0.5));
-        }
-    }
-    return map;
-}
 
 // The selection holds whole groups, each from its back-most member to its front-most.
 void selectGroup(Puzzle& puzzle, Piece& piece)
@@ -210,10 +190,12 @@ int runRender(int argc, char** argv)
 
     compose(view);
     if (effectKind != 0) {
-        view.effectKind = effectKind;
+        // As the sequences draw it: the victory lens shows the first word of
+        // the language, laid out for this view.
+        setEffectKind(view, effectKind);
         if (effectKind == 3)
-            view.overlay = discHeightMap(view.back.width, view.back.height);
-        setEffectLevel(view, level);
+            setEffectText(view, firstVictoryWord(view.back.width, view.back.height));
+        setViewEffectLevel(view, level);
         compose(view);
     }
     const Surface& image = view.effectActive ? view.effect : view.back;

@@ -4,6 +4,8 @@
 
 #include "resources/archive.h"
 
+#include <projectVersion.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -38,7 +40,7 @@ constexpr Command commands[] = {
 
 void printUsage(FILE* to)
 {
-    std::fputs("usage: tilvern-tool COMMAND [OPTIONS]\n", to);
+    std::fputs("usage: tilvern-tool COMMAND [OPTIONS] | --help | --version\n", to);
     for (const Command& c : commands)
         std::fprintf(to, "  tilvern-tool %s\n", c.usage);
 }
@@ -51,8 +53,12 @@ int main(int argc, char** argv)
         printUsage(stderr);
         return 2;
     }
-    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help")) {
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         printUsage(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::fputs(versionText("tilvern-tool").c_str(), stdout);
         return 0;
     }
     if (std::optional<ResourceArchive> own = readAppendedArchive("/proc/self/exe"))
