@@ -471,7 +471,15 @@ bool onScroll(Game& game, const Message& m, ScrollBar bar)
     default: break;
     }
     BoardView& view = game.view;
-    if (bar == ScrollBar::horizontal) {
+    // A hidden bar's maximum is 0, and the steps above would go a page
+    // below it: that axis keeps its position (a board narrower than the
+    // window stays centred). A shown bar's position stays inside its range.
+    const bool horizontal = bar == ScrollBar::horizontal;
+    if (!(horizontal ? view.hScrollShown : view.vScrollShown))
+        position = horizontal ? view.scrollX : view.scrollY;
+    else
+        position = std::clamp(position, 0, std::max(0, scrollLimit(s)));
+    if (horizontal) {
         scrollTo(view, position, view.scrollY);
         setScrollPosition(game.shell.boardWindow, bar, view.scrollX, true);
     } else {

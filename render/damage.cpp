@@ -517,8 +517,11 @@ bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
     Rect a = r;
     int32_t count = std::clamp(piece.damageCount, 0, damageCapacity(piece));
     if (count > 0) {
+        // Only rectangles that touch or overlap merge: a gap between them
+        // was not painted, and redrawing a piece there would blend its rim
+        // over itself or draw it over a piece in front.
         const Rect& last = damageRects(piece)[count - 1];
-        if (last.left == a.left && last.right == a.right) {
+        if (last.left == a.left && last.right == a.right && a.top <= last.bottom && last.top <= a.bottom) {
             a.top = std::min(a.top, last.top);
             a.bottom = std::max(a.bottom, last.bottom);
             --count;

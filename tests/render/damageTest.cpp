@@ -55,7 +55,10 @@ TEST_F(DamageTest, AddDamageKeepsTheListDisjoint)
         {"a covered rectangle adds nothing", {{20, 20, 60, 60}}, {30, 30, 40, 40}, false, true, {{20, 20, 60, 60}}},
         {"a top-covered one adds only its part below", {{20, 20, 60, 40}}, {25, 30, 55, 60}, false, true,
          {{20, 20, 60, 40}, {25, 40, 55, 60}}},
-        {"same left and right: merged vertically", {{20, 20, 40, 30}}, {20, 35, 40, 45}, false, true, {{20, 20, 40, 45}}},
+        {"same left and right, touching: merged vertically", {{20, 20, 40, 30}}, {20, 30, 40, 45}, false, true, {{20, 20, 40, 45}}},
+        {"same left and right, overlapping: merged vertically", {{20, 30, 40, 45}}, {20, 20, 40, 35}, false, true, {{20, 20, 40, 45}}},
+        {"same left and right with a gap between: kept apart", {{20, 20, 40, 30}}, {20, 35, 40, 45}, false, true,
+         {{20, 20, 40, 30}, {20, 35, 40, 45}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +76,25 @@ TEST_F(DamageTest, AddDamageKeepsTheListDisjoint)
         EXPECT_EQ(listed(p), c.after);
         EXPECT_FALSE(p.damageMask);
     }
+}
+
+TEST_F(DamageTest, APieceRedrawsNothingBetweenTwoDamagedBands)
+{
+    auto board = socketPiece();
+    BoardView& view = board->view;
+    Piece& p = board->puzzle.pieces[5];
+    fillRect(view.back, surfaceRect(view.back), marker);
+    const Rect above{20, 20, 60, 30}, below{20, 45, 60, 60};
+    ASSERT_TRUE(addDamage(view, p, above));
+    ASSERT_TRUE(addDamage(view, p, below));
+    compose(view);
+    // The rows between were not painted: what lies there stays as it was.
+    for (int32_t y = 30; y < 45; ++y)
+        for (int32_t x = 0; x < view.back.width; ++x)
+            ASSERT_EQ(backPixel(view, x, y), marker) << x << ", " << y;
+    // Both bands are drawn (away from the rim and the sockets).
+    EXPECT_EQ(backPixel(view, 25, 25), picturePixel(p.sourceLeft + 5, p.sourceTop + 5));
+    EXPECT_EQ(backPixel(view, 25, 50), picturePixel(p.sourceLeft + 5, p.sourceTop + 30));
 }
 
 TEST_F(DamageTest, TheTwentyFirstRectangleTurnsIntoAWholeRedraw)

@@ -1,12 +1,16 @@
 // invariants.cpp: the board's invariants, walked piece by piece.
 #include "tests/shell/invariants.h"
 
+#include "platform/headless/headless.h"
 #include "raster/numeric.h"
+#include "render/boardView.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <vector>
 
 void expectInvariants(Game& game)
 {
@@ -91,3 +95,57 @@ void expectInvariants(Game& game)
     }
 }
 
+
+namespace {
+
+// The first pixel where actual (read from actualCorner on) differs from
+// expected in the given bits, and how many do.
+void expectSameImage(const Surface& expected, const Surface& actual, Point actualCorner, uint32_t bits, const char* what)
+{
+    int64_t differing = 0;
+    Point first{-1, -1};
+    uint32_t wanted = 0, found = 0;
+    const auto rowBytes = static_cast<size_t>(expected.width) * 4;
+    for (int32_t y = 0; y < expected.height; ++y) {
+        const uint32_t* e = pixelAt(expected, 0, y);
+        const uint32_t* a = pixelAt(actual, actualCorner.x, y + actualCorner.y);
+        if (std::memcmp(e, a, rowBytes) == 0)
+            continue;
+        for (int32_t x = 0; x < expected.width; ++x) {
+            if (((e[x] ^ a[x]) & bits) == 0)
+                continue;
+            if (differing++ == 0) {
+                first = {x, y};
+                wanted = e[x] & bits;
+                found = a[x] & bits;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << what << ": first at buffer (" << first.x << ", " << first.y << "), " << std::hex << found
+                            << " instead of " << wanted;
+}
+
+} // namespace
+
+void expectScreenMatchesFullRedraw(Game& game)
+{
+    BoardView& view = game.view;
+    if (view.effectActive || !view.back.pixels)
+        return;
+    // Whatever is still pending would be composed by the next paint.
+    compose(view);
+    Surface incremental;
+    ASSERT_TRUE(createSurface(incremental, view.back.width, view.back.height, 32, 0, false));
+    copyRect(incremental, 0, 0, view.back, surfaceRect(view.back));
+
+    const Surface shown = headless::composedImage(game.shell.boardWindow);
+    const Rect client = headless::clientAreaInWindow(game.shell.boardWindow);
+    ASSERT_EQ(client.width(), view.back.width);
+    ASSERT_EQ(client.height(), view.back.height);
+    ASSERT_TRUE(shown.pixels);
+    expectSameImage(incremental, shown, {client.left, client.top}, 0x00FFFFFFu, "the window");
+
+    invalidate(view, viewRect(view), true);
+    compose(view);
+    expectSameImage(view.back, incremental, {0, 0}, 0xFFFFFFFFu, "the back buffer");
+}

@@ -10,3 +10,10 @@
 // ranks, unless stale, grow from front to back; every piece with pending
 // damage is in the damaged list, and that list names each piece once.
 void expectInvariants(Game& game);
+
+// What the board window shows equals the back buffer, and the back buffer,
+// repainted piece by piece as the gestures went, equals a redraw of the
+// whole view from the same state, byte for byte. Leaves the back buffer
+// redrawn whole. Not while a board effect runs: the window shows the
+// effect image then.
+void expectScreenMatchesFullRedraw(Game& game);

@@ -253,6 +253,29 @@ TEST(Play, TheWheelScrollsUnlessCtrlOrShiftIsHeld)
     EXPECT_EQ(game.view.scrollY, static_cast<int16_t>(v.page / 10));
 }
 
+TEST(Play, ScrollRequestsForHiddenBarsKeepTheBoardCentred)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    showWholeBoard(program);
+    Game& game = program.game();
+    ASSERT_EQ(game.view.hScrollShown + game.view.vScrollShown, 0);
+    const Point centred{game.view.scrollX, game.view.scrollY};
+    ASSERT_LT(centred.x, 0);
+    ASSERT_LT(centred.y, 0);
+    for (const MessageKind kind : {MessageKind::hScroll, MessageKind::vScroll})
+        for (int32_t request = 0; request <= static_cast<int32_t>(ScrollRequest::bottom); ++request) {
+            SCOPED_TRACE(testing::Message() << (kind == MessageKind::hScroll ? "horizontal" : "vertical") << " request " << request);
+            Message m;
+            m.kind = kind;
+            m.id = request;
+            sendMessage(program.board(), m);
+            headless::runUntilIdle();
+            EXPECT_EQ(game.view.scrollX, centred.x);
+            EXPECT_EQ(game.view.scrollY, centred.y);
+        }
+}
+
 TEST(Play, AFailedSaveKeepsTheGameThePlayerHad)
 {
     ProgramHarness program;

@@ -1,4 +1,4 @@
-// soakTest.cpp: many random gestures on the headless backend, the board's invariants checked after each.
+// soakTest.cpp: many random gestures on the headless backend, the board's invariants and its image checked after each.
 #include "tests/shell/invariants.h"
 #include "tests/shell/programHarness.h"
 #include "tests/testSeed.h"
@@ -18,27 +18,34 @@ int gesturesFromEnvironment()
 {
     if (const char* s = std::getenv("TILVERN_SOAK_GESTURES"); s && *s)
         return std::max(1, std::atoi(s));
-    return 1500;
+    return TILVERN_SOAK_DEFAULT_GESTURES;
 }
 
 class Soak {
 public:
     Soak(ProgramHarness& program, uint32_t seed) : program_(program), rng_(seed) {}
 
-    void gesture()
+    // Makes one gesture and names it.
+    const char* gesture()
     {
-        switch (pick(0, 99) / 10) {
-        case 0:
-        case 1:
-        case 2: dragVisiblePiece(false); break;
-        case 3:
-        case 4: dragVisiblePiece(true); break;
-        case 5: band(); break;
-        case 6: pan(); break;
-        case 7: wheelOrScroll(); break;
-        case 8: zoom(); break;
-        default: pauseOrTime(); break;
-        }
+        // Most gestures move pieces, where most repainting happens: near the
+        // window's edge the view scrolls under the held piece as well.
+        const int32_t k = pick(0, 99);
+        if (k < 15)
+            return dragVisiblePiece(Target::anywhere), "drag";
+        if (k < 40)
+            return dragVisiblePiece(Target::neighbour), "drag towards a neighbour";
+        if (k < 80)
+            return dragVisiblePiece(Target::edge), "drag to the edge, held there";
+        if (k < 86)
+            return band(), "band";
+        if (k < 89)
+            return pan(), "pan";
+        if (k < 94)
+            return wheelOrScroll(), "wheel or scroll bar";
+        if (k < 97)
+            return zoom(), "zoom";
+        return pauseOrTime(), "pause or time";
     }
 
 private:
@@ -76,8 +83,11 @@ private:
         return nullptr;
     }
 
-    // A drag to a random place, or (near) onto a neighbour's side so joins happen.
-    void dragVisiblePiece(bool towardsNeighbour)
+    enum class Target { anywhere, neighbour, edge };
+
+    // A drag to a random place, (near) onto a neighbour's side so joins
+    // happen, or to a point near the window's edge where the view follows.
+    void dragVisiblePiece(Target target)
     {
         Point from;
         Piece* p = visiblePiece(from);
@@ -85,7 +95,17 @@ private:
             return;
         Game& g = game();
         Point to = randomPoint();
-        if (towardsNeighbour) {
+        if (target == Target::edge) {
+            const Rect c = client();
+            const int32_t inside = pick(-10, 24);
+            switch (pick(0, 3)) {
+            case 0: to.x = inside; break;
+            case 1: to.x = c.width() - 1 - inside; break;
+            case 2: to.y = inside; break;
+            default: to.y = c.height() - 1 - inside; break;
+            }
+        }
+        if (target == Target::neighbour) {
             const int side = pick(0, 3);
             const int32_t cell = p->candidates[0];
             const int32_t dx = side == 1 ? 1 : side == 3 ? -1 : 0;
@@ -103,8 +123,8 @@ private:
         for (int k = 1, moves = pick(1, 4); k <= moves; ++k)
             headless::mouseMove(board(), {from.x + (to.x - from.x) * k / moves, from.y + (to.y - from.y) * k / moves},
                                 MouseKeys::left);
-        if (pick(0, 9) == 0)
-            headless::advance(static_cast<uint32_t>(pick(50, 450))); // held near the edge: autoscroll
+        if (target == Target::edge || pick(0, 9) == 0)
+            headless::advance(static_cast<uint32_t>(pick(50, 950))); // near the edge: autoscroll
         headless::mouseUp(board(), to);
     }
 
@@ -143,8 +163,11 @@ private:
 
     void zoom()
     {
+        // In no further than 1.5: larger cells show few pieces and cost long resamples.
         constexpr int32_t zooms[] = {32771, 32772, 32773};
-        command(zooms[pick(0, 2)]);
+        const int32_t id = zooms[pick(0, 2)];
+        if (id != 32771 || game().requestedZoom < 1.4)
+            command(id);
     }
 
     void pauseOrTime()
@@ -173,11 +196,17 @@ TEST(Soak, RandomGesturesKeepEveryInvariant)
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     ProgramHarness program;
     ASSERT_TRUE(program.start());
+    // A small window: the pieces lie as close together, and each full
+    // redraw of the oracle costs less.
+    moveWindow(program.main(), {0, 0, 800, 600}, true);
+    headless::runUntilIdle();
     Soak soak(program, seed);
     for (int i = 0; i < gestures; ++i) {
-        soak.gesture();
+        const char* name = soak.gesture();
         expectInvariants(program.game());
-        ASSERT_FALSE(testing::Test::HasFatalFailure()) << "after gesture " << i;
+        ASSERT_FALSE(testing::Test::HasFatalFailure()) << "after gesture " << i << ", " << name;
+        expectScreenMatchesFullRedraw(program.game());
+        ASSERT_FALSE(testing::Test::HasFailure()) << "after gesture " << i << ", " << name;
     }
     std::set<int32_t> groups;
     for (const Piece& p : program.game().puzzle.pieces)
