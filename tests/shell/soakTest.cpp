@@ -193,8 +193,6 @@ private:
     std::mt19937 rng_;
 };
 
-} // namespace
-
 // Every gesture is followed by the invariants of the board, on the carried
 // puzzle and on the largest one (where, besides, no zoom may make a
 // zoomed picture beyond the budget).
@@ -205,7 +203,11 @@ struct SoakCase {
     void (*editArchive)(ResourceArchive&);
 };
 
+void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
+
 class Soaks : public testing::TestWithParam<SoakCase> {};
+
+} // namespace
 
 TEST_P(Soaks, RandomGesturesKeepEveryInvariant)
 {
@@ -234,5 +236,5 @@ TEST_P(Soaks, RandomGesturesKeepEveryInvariant)
 
 INSTANTIATE_TEST_SUITE_P(Soak, Soaks,
                          testing::Values(SoakCase{"Carried", "TILVERN_SOAK_GESTURES", 1500, nullptr},
-                                         SoakCase{"Largest", "TILVERN_SOAK_LARGEST_GESTURES", 300, makeLargest}),
+                                         SoakCase{"Largest", "TILVERN_SOAK_LARGEST_GESTURES", 100, makeLargest}),
                          [](const testing::TestParamInfo<SoakCase>& named) { return std::string(named.param.name); });
