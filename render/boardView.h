@@ -126,8 +126,9 @@ void setZoom(BoardView& view, double z);
 // square); every other surface is window- or cell-sized. Zooming in stops
 // where it would pass this budget, so that a puzzle of any size keeps a
 // zoom step to a fraction of a second and the program's memory bounded:
-// with the picture it is made from and the one it replaces, a zoom step
-// holds at most some 300 MiB. The carried puzzle's largest zoomed picture
+// while it resamples, a zoom step holds the new picture, the one it
+// replaces (2.25 times smaller) and the picture it is made from, under
+// 280 MiB besides the last. The carried puzzle's largest zoomed picture
 // (cells of 202 pixels) takes 168 MiB.
 inline constexpr int64_t zoomedPictureBudget = int64_t{192} << 20;
 // Bytes of the zoomed picture that setZoom would make for z, spare rows
