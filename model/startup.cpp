@@ -2,6 +2,7 @@
 #include "model/startup.h"
 
 #include "model/cut.h"
+#include "model/boardWindow.h"
 #include "model/game.h"
 #include "model/pictureConversion.h"
 #include "model/savedGameFile.h"
@@ -117,6 +118,10 @@ std::optional<ShowCommand> startHeldGame(Game& game, ShowCommand show, bool foun
         scatterPieces(game.puzzle);
     }
     checkSaving(game);
+    // A game saved at a zoom whose picture passes the budget (by a program
+    // without it) goes on at the nearest zoom-out step that fits.
+    while (game.requestedZoom > 1 && zoomedPictureBytes(game.view, game.requestedZoom) > zoomedPictureBudget)
+        game.requestedZoom *= zoomOutFactor;
     setZoom(game.view, game.requestedZoom);
     game.input.panCursor = loadResourceCursor(panCursorId);
     game.input.pieceCursor = loadResourceCursor(pieceCursorId);

@@ -137,6 +137,12 @@ void refreshAllPieces(BoardView& view)
 // resampled to them, and the pixel arithmetic stays far inside 32 bits.
 constexpr double largestCell = 4096;
 
+// A cell of whole pixels, never less than one, for a requested zoom.
+double quantisedZoom(double cell, double z)
+{
+    return std::max(1, roundNearest(cell * z)) / cell;
+}
+
 } // namespace
 
 void initialiseBoardView(BoardView& view, Puzzle& puzzle)
@@ -182,8 +188,8 @@ void setZoom(BoardView& view, double z)
 
     // Whole-pixel cells keep every piece of a group on one lattice; a cell
     // never shrinks below one pixel.
-    const double zoomX = std::max(1, roundNearest(cellWidth * z)) / cellWidth;
-    const double zoomY = std::max(1, roundNearest(cellHeight * z)) / cellHeight;
+    const double zoomX = quantisedZoom(cellWidth, z);
+    const double zoomY = quantisedZoom(cellHeight, z);
     const CellMetrics metrics = cellMetricsFor(zoomX, zoomY, cellWidth, cellHeight);
 
     // The scratch surface holds any piece's bounds: the cell and two tabs of
@@ -241,9 +247,22 @@ void setZoom(BoardView& view, double z)
     }
 }
 
+int64_t zoomedPictureBytes(const BoardView& view, double z)
+{
+    const Puzzle* puzzle = view.puzzle;
+    if (!puzzle || !std::isfinite(z) || !(z > 0) || !(puzzle->cellWidth > 0) || !(puzzle->cellHeight > 0))
+        return 0;
+    const double width = std::nearbyint(puzzle->columns * quantisedZoom(puzzle->cellWidth, z) * puzzle->cellWidth);
+    const double height = std::nearbyint(puzzle->rows * puzzle->cellHeight * quantisedZoom(puzzle->cellHeight, z));
+    const double bytes = std::floor((3 * width + 3) / 4) * 4 * (height + 2);
+    return bytes < 0x1p62 ? static_cast<int64_t>(bytes) : int64_t{1} << 62;
+}
+
 bool canZoomIn(const BoardView& view, double z)
 {
     if (!view.puzzle || !std::isfinite(z))
+        return false;
+    if (zoomedPictureBytes(view, z) > zoomedPictureBudget)
         return false;
     const PictureInfo& info = view.picture.pictureInfo;
     const double picture = static_cast<double>(info.width) * info.height * 3;

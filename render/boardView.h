@@ -122,6 +122,19 @@ bool loadPicture(BoardView& view);
 void freePicture(BoardView& view);
 
 void setZoom(BoardView& view, double z);
+// The zoomed picture is the one image that grows with the zoom (by its
+// square); every other surface is window- or cell-sized. Zooming in stops
+// where it would pass this budget, so that a puzzle of any size keeps a
+// zoom step to a fraction of a second and the program's memory bounded:
+// while it resamples, a zoom step holds the new picture, the one it
+// replaces (2.25 times smaller) and the picture it is made from, under
+// 280 MiB besides the last. The carried puzzle's largest zoomed picture
+// (cells of 202 pixels) takes 168 MiB.
+inline constexpr int64_t zoomedPictureBudget = int64_t{192} << 20;
+// Bytes of the zoomed picture that setZoom would make for z, spare rows
+// included; 0 without a puzzle or for a z it does not take.
+int64_t zoomedPictureBytes(const BoardView& view, double z);
+// Also false when the zoomed picture would pass zoomedPictureBudget.
 bool canZoomIn(const BoardView& view, double z);
 bool canZoomOut(const BoardView& view, double z);
 void updateScrollBars(BoardView& view, bool jump);

@@ -156,6 +156,37 @@ TEST_F(BoardViewTest, ZoomLimits)
     EXPECT_FALSE(canZoomIn(view, 2.0));
 }
 
+TEST_F(BoardViewTest, ZoomingInStopsAtTheZoomedPictureBudget)
+{
+    // 181 × 181 cells of 8 pixels, as small as a made puzzle's cells get:
+    // cells of 250 pixels would need a zoomed picture of 1.6 GB.
+    auto board = makeBoard({.columns = 181, .rows = 181, .cell = 8, .viewSize = {640, 480}});
+    BoardView& view = board->view;
+    double z = 1;
+    int steps = 0;
+    while (canZoomIn(view, z * 1.5)) {
+        z *= 1.5;
+        setZoom(view, z);
+        ++steps;
+        SCOPED_TRACE(steps);
+        ASSERT_TRUE(view.scaled.pixels);
+        EXPECT_EQ(zoomedPictureBytes(view, z), int64_t{view.scaled.rowBytes} * (view.scaled.height + 2));
+        EXPECT_LE(int64_t{view.scaled.rowBytes} * (view.scaled.height + 2), zoomedPictureBudget);
+        EXPECT_EQ(view.back.width, 640);
+        EXPECT_LE(view.scratch.width, 2 * view.masks.metrics.cellPixelWidth);
+    }
+    // The budget refused the step, not the cell size.
+    EXPECT_EQ(steps, 4);
+    EXPECT_LE(view.puzzle->cellWidth * z * 1.5, 250);
+    EXPECT_GT(zoomedPictureBytes(view, z * 1.5), zoomedPictureBudget);
+
+    // The carried puzzle's 48 × 30 cells of 40 pixels still zoom in to
+    // the largest cells that are not refused for their size.
+    auto carried = makeBoard({.columns = 48, .rows = 30, .cell = 40});
+    EXPECT_TRUE(canZoomIn(carried->view, 1.5 * 1.5 * 1.5 * 1.5));
+    EXPECT_FALSE(canZoomIn(carried->view, 1.5 * 1.5 * 1.5 * 1.5 * 1.5));
+}
+
 TEST_F(BoardViewTest, ASmallBoardIsCentredWithoutBars)
 {
     // 160 × 120 picture: a 240 × 180 board in a 400 × 300 window.

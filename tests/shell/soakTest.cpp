@@ -4,21 +4,51 @@
 #include "tests/testSeed.h"
 
 #include "raster/numeric.h"
+#include "tests/model/jpegFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 
 namespace {
 
-int gesturesFromEnvironment()
+int gesturesFromEnvironment(const char* name, int otherwise)
 {
-    if (const char* s = std::getenv("TILVERN_SOAK_GESTURES"); s && *s)
+    if (const char* s = std::getenv(name); s && *s)
         return std::max(1, std::atoi(s));
-    return TILVERN_SOAK_DEFAULT_GESTURES;
+    return otherwise;
+}
+
+// The largest grid a puzzle takes, 181 × 181, over the smallest picture of
+// the carried one's shape that gives it cells of 8 pixels or more: the
+// carried picture scaled to 2317 × 1448.
+void makeLargest(ResourceArchive& archive)
+{
+    for (ResourceEntry& e : archive.entries) {
+        if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec) && e.data.size() >= 8) {
+            e.data[4] = e.data[6] = std::byte{181};
+            e.data[5] = e.data[7] = std::byte{0};
+        }
+        if (e.type == static_cast<uint32_t>(ResourceType::picture)) {
+            const auto* first = reinterpret_cast<const uint8_t*>(e.data.data());
+            const ReferenceDecoding d = decodeReference(std::vector<uint8_t>(first, first + e.data.size()));
+            JpegMaking making;
+            making.width = 2317;
+            making.height = 1448;
+            making.colour = [&d](int x, int y) {
+                const size_t at = 3 * (static_cast<size_t>(y * d.height / 1448) * static_cast<size_t>(d.width) +
+                                       static_cast<size_t>(x * d.width / 2317));
+                return static_cast<uint32_t>(d.samples[at] << 16 | d.samples[at + 1] << 8 | d.samples[at + 2]);
+            };
+            const std::vector<uint8_t> jpeg = makeJpeg(making);
+            e.data.resize(jpeg.size());
+            std::memcpy(e.data.data(), jpeg.data(), jpeg.size());
+        }
+    }
 }
 
 class Soak {
@@ -186,15 +216,32 @@ private:
     std::mt19937 rng_;
 };
 
+// Every gesture is followed by the invariants of the board, on the carried
+// puzzle and on the largest one (where, besides, no zoom may make a
+// zoomed picture beyond the budget).
+struct SoakCase {
+    const char* name;
+    const char* variable; // how many gestures, when set
+    int gestures;
+    void (*editArchive)(ResourceArchive&);
+};
+
+void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
+
+class Soaks : public testing::TestWithParam<SoakCase> {};
+
 } // namespace
 
-TEST(Soak, RandomGesturesKeepEveryInvariant)
+TEST_P(Soaks, RandomGesturesKeepEveryInvariant)
 {
+    const SoakCase& c = GetParam();
     const uint32_t seed = testSeed();
-    const int gestures = gesturesFromEnvironment();
-    std::printf("soak: %d gestures (TILVERN_SOAK_GESTURES)\n", gestures);
+    const int gestures = gesturesFromEnvironment(c.variable, c.gestures);
+    std::printf("soak: %d gestures (%s)\n", gestures, c.variable);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     ProgramHarness program;
+    if (c.editArchive)
+        program.editArchive = c.editArchive;
     ASSERT_TRUE(program.start());
     // A small window: the pieces lie as close together, and each full
     // redraw of the oracle costs less.
@@ -206,6 +253,8 @@ TEST(Soak, RandomGesturesKeepEveryInvariant)
         expectInvariants(program.game());
         ASSERT_FALSE(testing::Test::HasFatalFailure()) << "after gesture " << i << ", " << name;
         expectScreenMatchesFullRedraw(program.game());
+        const Surface& scaled = program.game().view.scaled;
+        ASSERT_LE(int64_t{scaled.rowBytes} * (scaled.height + 2), zoomedPictureBudget) << "after gesture " << i;
         ASSERT_FALSE(testing::Test::HasFailure()) << "after gesture " << i << ", " << name;
     }
     std::set<int32_t> groups;
@@ -213,3 +262,8 @@ TEST(Soak, RandomGesturesKeepEveryInvariant)
         groups.insert(p.group);
     std::printf("soak: %zu groups left of %d pieces\n", groups.size(), program.game().puzzle.pieceCount);
 }
+
+INSTANTIATE_TEST_SUITE_P(Soak, Soaks,
+                         testing::Values(SoakCase{"Carried", "TILVERN_SOAK_GESTURES", TILVERN_SOAK_DEFAULT_GESTURES, nullptr},
+                                         SoakCase{"Largest", "TILVERN_SOAK_LARGEST_GESTURES", TILVERN_SOAK_LARGEST_DEFAULT_GESTURES, makeLargest}),
+                         [](const testing::TestParamInfo<SoakCase>& named) { return std::string(named.param.name); });
