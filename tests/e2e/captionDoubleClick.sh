@@ -4,25 +4,17 @@
 # double-clicks it again and checks that it is back at its size and place.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
-mkdir -p "$HOME/Documents" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2eScratchHome
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    source "$e2eCommon"
     openbox >/dev/null 2>&1 &
     sleep 1
     "$0" &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    wid=
-    for _ in $(seq 1 150); do
-        wid=$(xdotool search --name "^Tilvern Solver$" 2>/dev/null | head -n 1 || true)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
+    wid=$(waitForWindow "^Tilvern Solver$")
     [ -n "$wid" ] || { echo "no window titled Tilvern Solver appeared" >&2; exit 3; }
     sleep 1
     geometry() { xdotool getwindowgeometry --shell "$wid" | grep -E "^(X|Y|WIDTH|HEIGHT)=" | tr "\n" " "; }

@@ -12,26 +12,18 @@ program=$1
 tool=$2
 seed=${TILVERN_TEST_SEED:-$(( (RANDOM << 15) | RANDOM ))}
 echo "seed $seed (run again with TILVERN_TEST_SEED=$seed)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
-mkdir -p "$HOME/Documents" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2eScratchHome
 
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    source "$e2eCommon"
     set -euo pipefail
     program=$1 tool=$2 work=$3
     RANDOM=$4
     "$program" &
     pid=$!
-    wid=
-    for _ in $(seq 1 300); do
-        wid=$(xdotool search --name "^Tilvern Solver$" 2>/dev/null | head -n 1 || true)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
+    wid=$(waitForWindow "^Tilvern Solver$" 300)
     if [ -z "$wid" ]; then
         echo "no window titled Tilvern Solver appeared" >&2
         kill "$pid"

@@ -6,12 +6,10 @@
 # temporary file behind.
 set -euo pipefail
 bare=$1 rescomp=$2 resources=$3 program=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME/Documents" "$TMPDIR" "$work/scratch"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2eScratchHome
+unset LANG
+mkdir -p "$work/scratch"
 
 # A program carrying another grid word: its resources with the description changed.
 withGrid() {
@@ -41,17 +39,13 @@ cases=(
 export work
 failed=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    source "$e2eCommon"
     failed=0
     for c in "$@"; do
         IFS="|" read -r name lang says <<< "$c"
         LANG=$lang TMPDIR=$work/scratch timeout 30 /usr/bin/time -f %M -o "$work/rss" "$work/$name" 2> "$work/err" &
         pid=$!
-        wid=
-        for _ in $(seq 1 150); do
-            wid=$(xdotool search --name "Tilvern" 2>/dev/null | head -n 1 || true)
-            [ -n "$wid" ] && break
-            sleep 0.1
-        done
+        wid=$(waitForWindow "Tilvern")
         if [ -n "$wid" ]; then
             sleep 0.3
             xdotool key Return

@@ -5,15 +5,12 @@
 # saved the time played and left no scratch file behind.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
-mkdir -p "$HOME/Documents" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2eScratchHome
 
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    source "$e2eCommon"
     set -u
     program=$0
     fail() { echo "$*" >&2; kill "$first" 2>/dev/null; exit 3; }
@@ -22,12 +19,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 0.5
     "$program" &
     first=$!
-    wid=
-    for _ in $(seq 1 150); do
-        wid=$(windows | head -n 1)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
+    wid=$(waitForWindow "^Tilvern Solver$")
     [ -n "$wid" ] || fail "no window titled Tilvern Solver appeared"
     sleep 1
     xdotool windowminimize "$wid"

@@ -4,23 +4,15 @@
 # and left no temporary file behind.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
-mkdir -p "$HOME/Documents" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2eScratchHome
 
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    source "$e2eCommon"
     "$0" &
     pid=$!
-    wid=
-    for _ in $(seq 1 150); do
-        wid=$(xdotool search --name "^Tilvern Solver$" 2>/dev/null | head -n 1 || true)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
+    wid=$(waitForWindow "^Tilvern Solver$")
     if [ -z "$wid" ]; then
         echo "no window titled Tilvern Solver appeared" >&2
         kill "$pid"
