@@ -180,7 +180,7 @@ TEST(Play, AJoinIsHeardSavedAndShownWhereTheGroupsNowLie)
     EXPECT_EQ(piece(game, 48).y, 61);
     const std::vector<headless::SoundRecord>& log = headless::soundLog();
     ASSERT_EQ(log.size(), sounds + 1);
-    const std::span<const std::byte> join = loadResource(ResourceType::sound, joinSound);
+    const std::span<const std::byte> join = loadResource(ResourceType::sound, SoundId::join);
     ASSERT_FALSE(join.empty());
     EXPECT_TRUE(std::equal(log.back().wave.begin(), log.back().wave.end(), join.begin(), join.end()));
     EXPECT_EQ(savesWritten(), saves + 1);
