@@ -87,8 +87,9 @@ DialogResult messageBoxCentred(WindowId owner, std::string_view text, MessageBox
 
 std::string countdownText(int32_t r)
 {
-    return formatText(loadString(StringId::timeLeft), {static_cast<long long>(r / 3600), static_cast<long long>((r % 3600) / 60),
-                                          static_cast<long long>(r % 60)});
+    return formatText(loadString(StringId::timeLeft),
+                      {static_cast<long long>(r / 3600), static_cast<long long>((r % 3600) / 60),
+                       static_cast<long long>(r % 60)});
 }
 
 void updateCountdown(Game& game)

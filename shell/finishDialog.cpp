@@ -183,8 +183,8 @@ std::string congratulationText(uint32_t elapsedMs)
         minutesPart = timePart(StringId::minutesPart, 0);
     const std::string secondsPart = timePart(StringId::secondsPart, seconds);
     const std::string_view lineBreak = minutesPart.empty() ? "" : "\n";
-    return formatText(loadString(StringId::congratulation), {std::string_view(hoursPart), std::string_view(minutesPart), lineBreak,
-                                          std::string_view(secondsPart)});
+    return formatText(loadString(StringId::congratulation),
+                      {std::string_view(hoursPart), std::string_view(minutesPart), lineBreak, std::string_view(secondsPart)});
 }
 
 std::string withJpegExtension(std::string_view path)

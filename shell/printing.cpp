@@ -49,7 +49,8 @@ intptr_t printDialogProc(WindowId dialog, const Message& m)
     case MessageKind::command:
         switch (m.id) {
         case PrintControl::captionBox:
-            enableDialogItem(dialog, PrintControl::captionEdit, isDialogButtonChecked(dialog, PrintControl::captionBox));
+            enableDialogItem(dialog, PrintControl::captionEdit,
+                             isDialogButtonChecked(dialog, PrintControl::captionBox));
             return 1;
         case static_cast<int32_t>(DialogResult::ok):
         case static_cast<int32_t>(DialogResult::cancel):

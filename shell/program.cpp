@@ -200,7 +200,8 @@ std::optional<int> startProgram()
     restoreSavedScroll(game);
     updateWindow(game.shell.mainWindow);
 
-    if (std::optional<std::vector<Accelerator>> keys = parseAccelerators(loadResource(ResourceType::accelerator, AcceleratorId::keyboard)))
+    if (std::optional<std::vector<Accelerator>> keys =
+            parseAccelerators(loadResource(ResourceType::accelerator, AcceleratorId::keyboard)))
         shell.accelerators = std::move(*keys);
     return std::nullopt;
 }

@@ -122,9 +122,9 @@ TEST(FinishDialog, SaveImageWritesTheCarriedJpegWhereverTheNameSays)
     writeAll(larger, std::string(jpeg.size() + 5000, 'x'));
 
     headless::expectDialog(DialogId::finish, {headless::clickAfter(100, FinishControl::saveImage),
-                                            headless::clickAfter(100, FinishControl::saveImage),
-                                            headless::clickAfter(100, FinishControl::saveImage),
-                                            headless::clickAfter(100, FinishControl::ok)});
+                                              headless::clickAfter(100, FinishControl::saveImage),
+                                              headless::clickAfter(100, FinishControl::saveImage),
+                                              headless::clickAfter(100, FinishControl::ok)});
     headless::expectSaveFile((dotted / "sunset").string());
     headless::expectSaveFile(larger.string());
     headless::expectSaveFile(std::nullopt); // cancelled
@@ -188,7 +188,7 @@ TEST(FinishDialog, EscapeEndsItWithTheBoxAsItIs)
     ProgramHarness program;
     ASSERT_TRUE(startFinished(program));
     headless::expectDialog(DialogId::finish, {headless::setCheckAfter(100, FinishControl::deleteSavedGame, false),
-                                            headless::escapeAfter(100)});
+                                              headless::escapeAfter(100)});
     headless::advance(4000);
     EXPECT_EQ(popupsOf(headless::PopupKind::dialog).at(0)->result, 0);
     EXPECT_TRUE(savedGameExists(program.game()));

@@ -25,7 +25,7 @@ constexpr Point picture{1920, 1200};
 // asked) the fit question answered.
 void scriptPrint(std::vector<headless::DialogStep> steps, std::optional<PrinterPage> page = page600)
 {
-    steps.push_back(headless::clickAfter(10, 1));
+    steps.push_back(headless::clickAfter(10, PrintControl::ok));
     headless::expectDialog(DialogId::print, std::move(steps));
     headless::expectPrint(page);
 }
@@ -199,7 +199,7 @@ TEST_F(Printing, YesStretchesALargePictureAcrossThePageCentredDown)
     const std::vector<headless::PopupRecord>& popups = headless::popupLog();
     ASSERT_EQ(popups.size(), 3u);
     EXPECT_EQ(popups[0].kind, PopupKind::dialog);
-    EXPECT_EQ(popups[0].dialogId, 103);
+    EXPECT_EQ(popups[0].dialogId, DialogId::print);
     EXPECT_EQ(popups[0].owner, program.main());
     EXPECT_EQ(popups[1].kind, PopupKind::print);
     EXPECT_EQ(popups[2].kind, PopupKind::messageBox);
@@ -291,7 +291,7 @@ TEST_F(Printing, CancelAnywhereSendsNothing)
         size_t popups;
     };
     const Case cases[] = {
-        {"Cancel in the dialog", [] { headless::expectDialog(DialogId::print, {headless::clickAfter(10, 2)}); }, 1},
+        {"Cancel in the dialog", [] { headless::expectDialog(DialogId::print, {headless::clickAfter(10, PrintControl::cancel)}); }, 1},
         {"Escape in the dialog", [] { headless::expectDialog(DialogId::print, {headless::escapeAfter(10)}); }, 1},
         {"the printer not chosen", [] { scriptPrint({}, std::nullopt); }, 2},
         {"Cancel in the fit question",
@@ -317,8 +317,9 @@ TEST_F(Printing, TheDialogStartsTheSameEveryTimeAndIsReadBackWhenItCloses)
 {
     // The first time: no caption box, the stretch box, some text typed before.
     headless::expectDialog(DialogId::print, {headless::typeAfter(10, PrintControl::captionEdit, "abc"),
-                                           headless::setCheckAfter(10, PrintControl::captionBox, false),
-                                           headless::setCheckAfter(10, PrintControl::stretchBox, true), headless::clickAfter(10, 1)});
+                                             headless::setCheckAfter(10, PrintControl::captionBox, false),
+                                             headless::setCheckAfter(10, PrintControl::stretchBox, true),
+                                             headless::clickAfter(10, PrintControl::ok)});
     headless::expectPrint(std::nullopt);
     command(program.board(), CommandId::print);
     const PrintSettings& settings = theShell().printSettings;
@@ -353,7 +354,7 @@ TEST_F(Printing, TheDialogStartsTheSameEveryTimeAndIsReadBackWhenItCloses)
                                                 [](WindowId dialog) {
                                                     EXPECT_TRUE(isWindowEnabled(dialogItem(dialog, PrintControl::captionEdit)));
                                                 }),
-                            headless::clickAfter(10, 2)});
+                            headless::clickAfter(10, PrintControl::cancel)});
     command(program.board(), CommandId::print);
     EXPECT_TRUE(looked);
     // Cancel reads the settings back too.
@@ -365,7 +366,7 @@ TEST_F(Printing, TheDialogStartsTheSameEveryTimeAndIsReadBackWhenItCloses)
 
 TEST_F(Printing, ClosingTheMainWindowOrCommandsWhilePrintingDoNothing)
 {
-    headless::expectDialog(DialogId::print, {headless::clickAfter(10, 1)});
+    headless::expectDialog(DialogId::print, {headless::clickAfter(10, PrintControl::ok)});
     headless::expect({PopupKind::print, 0, {}, 200, DialogResult::ok, {}, {}, page600});
     answerFitQuestion(DialogResult::yes);
     headless::setRenderPrintedPages(false);
@@ -412,7 +413,7 @@ TEST(PrintingLanguages, RussianUsesTheEnglishDialog)
 {
     ProgramHarness program(1049);
     ASSERT_TRUE(program.start());
-    headless::expectDialog(DialogId::print, {headless::clickAfter(10, 2)});
+    headless::expectDialog(DialogId::print, {headless::clickAfter(10, PrintControl::cancel)});
     command(program.board(), CommandId::print);
     ASSERT_EQ(headless::popupLog().size(), 1u);
     EXPECT_EQ(headless::popupLog()[0].dialogId, DialogId::print);

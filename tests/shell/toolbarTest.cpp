@@ -192,7 +192,7 @@ TEST_F(Strip, WithoutItsResourceThereIsNoToolbar)
 
 TEST_F(Strip, SeparatorsTakeNeitherAPlaceNorAnImage)
 {
-    installToolbarResource({1, 16, 15, 4, 32771, 0, 32772, 32779});
+    installToolbarResource({1, 16, 15, 4, CommandId::zoomIn, 0, CommandId::zoomOut, CommandId::originalPicture});
     open(false);
     ASSERT_EQ(toolbarButtonCount(toolbar), 2);
     EXPECT_EQ(toolbarButton(toolbar, 1)->command, CommandId::zoomOut);

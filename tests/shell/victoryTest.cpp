@@ -70,11 +70,11 @@ std::vector<Moment> playSequence(ProgramHarness& program, uint32_t openMs, uint3
 {
     Game& game = program.game();
     headless::expectDialog(DialogId::finish, {headless::callAfter(0,
-                                                                [&](WindowId) {
-                                                                    atDialog = lookAt(game);
-                                                                    glassAtDialog = glassPixels(game);
-                                                                }),
-                                            headless::clickAfter(openMs, FinishControl::ok)});
+                                                                  [&](WindowId) {
+                                                                      atDialog = lookAt(game);
+                                                                      glassAtDialog = glassPixels(game);
+                                                                  }),
+                                              headless::clickAfter(openMs, FinishControl::ok)});
     std::vector<Moment> looks{lookAt(game)};
     const uint64_t start = headless::now();
     while (headless::now() - start < totalMs) {
@@ -230,7 +230,7 @@ TEST(Victory, KeptSavedGamePlaysAgainAtTheNextStart)
     Game& game = program.game();
     // The player unchecks the delete box: the completed game stays.
     headless::expectDialog(DialogId::finish, {headless::setCheckAfter(100, FinishControl::deleteSavedGame, false),
-                                            headless::clickAfter(100, FinishControl::ok)});
+                                              headless::clickAfter(100, FinishControl::ok)});
     headless::advance(4000);
     ASSERT_NE(finishDialogRecord(), nullptr);
     EXPECT_EQ(finishDialogRecord()->result, 0);
@@ -328,7 +328,7 @@ TEST(Victory, AWordWithoutGlyphsIsLeftOut)
 {
     ProgramHarness program;
     // The English glyphs have no "?": the first word has nothing to show.
-    program.editArchive = withEnglishString(32790, "???");
+    program.editArchive = withEnglishString(StringId::secondVictoryWord, "???");
     ASSERT_TRUE(startFinished(program));
     Game& game = program.game();
     const uint64_t t0 = headless::now();
@@ -345,8 +345,8 @@ TEST(Victory, WithNoWordToShowTheDialogStillOpens)
 {
     ProgramHarness program;
     program.editArchive = [](ResourceArchive& archive) {
-        withEnglishString(32790, "")(archive);
-        withEnglishString(32792, "!")(archive);
+        withEnglishString(StringId::secondVictoryWord, "")(archive);
+        withEnglishString(StringId::lastVictoryWord, "!")(archive);
     };
     ASSERT_TRUE(program.start());
     arrangeSolved(program.game());

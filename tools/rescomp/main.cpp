@@ -76,9 +76,8 @@ int main(int argc, char** argv)
         // text rebuilds nothing that only reads the names.
         bool exists = false;
         const std::vector<std::byte> old = readBytes(header, exists);
-        if (exists && old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin(), [](std::byte b, char c) {
-                return b == static_cast<std::byte>(c);
-            }))
+        const auto same = [](std::byte b, char c) { return b == static_cast<std::byte>(c); };
+        if (exists && old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin(), same))
             return 0;
         if (!writeBytes(header, std::as_bytes(std::span(text.data(), text.size())))) {
             std::fprintf(stderr, "cannot write %s\n", argv[3]);
