@@ -3,6 +3,7 @@
 #include "model/carriedPuzzle.h"
 #include "model/puzzleLimits.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 
 #include <optional>
 
@@ -57,11 +58,12 @@ void lookUpEverything(const ResourceArchive& archive)
 // that pass are within every limit, so nothing built from them can overflow.
 void checkCarried(const ResourceArchive& archive)
 {
-    const auto data = [&](ResourceType type) -> std::span<const std::byte> {
-        const ResourceEntry* e = findResource(archive, type, 1, englishLanguage);
+    const auto data = [&](ResourceType type, uint32_t id) -> std::span<const std::byte> {
+        const ResourceEntry* e = findResource(archive, type, id, englishLanguage);
         return e ? std::span<const std::byte>(e->data) : std::span<const std::byte>();
     };
-    const CarriedPuzzle c = checkCarriedPuzzle(data(ResourceType::puzzleSpec), data(ResourceType::picture));
+    const CarriedPuzzle c = checkCarriedPuzzle(data(ResourceType::puzzleSpec, PuzzleSpecId::carried),
+                                              data(ResourceType::picture, PictureId::carried));
     if (c.error != CarriedError::none)
         return;
     const int64_t pieces = int64_t{c.spec.columns} * c.spec.rows;

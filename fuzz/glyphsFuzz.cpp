@@ -1,6 +1,7 @@
 // glyphsFuzz.cpp: libFuzzer target of the glyph resource parser: records, outlines, paths and their drawing.
 #include "fuzz/fuzzSupport.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "shell/glyphText.h"
 
 #include <cmath>
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The input as the glyph resource of the user's language: every code
     // looked up, found or not.
     ResourceArchive archive;
-    archive.entries.push_back({static_cast<uint32_t>(ResourceType::glyphs), 1, englishLanguage, {bytes.begin(), bytes.end()}});
+    archive.entries.push_back(
+        {static_cast<uint32_t>(ResourceType::glyphs), GlyphsId::victoryWords, englishLanguage, {bytes.begin(), bytes.end()}});
     installResources(std::move(archive), englishLanguage);
     std::vector<PathElement> path;
     for (int code = 0; code < 256; ++code) {

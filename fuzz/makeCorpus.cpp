@@ -6,6 +6,7 @@
 #include "model/savedGame.h"
 #include "model/scatter.h"
 #include "render/pngFile.h"
+#include "resources/resourceIds.h"
 #include "resources/script.h"
 #include "tests/model/jpegFixture.h"
 #include "tests/support/carried.h"
@@ -201,15 +202,19 @@ const ResourceEntry& entry(const ResourceArchive& all, ResourceType type, uint32
 
 void archives(const fs::path& folder, const ResourceArchive& all)
 {
-    const ResourceArchive small = pick(all, {{ResourceType::puzzleSpec, 1}, {ResourceType::toolbar, 129}, {ResourceType::accelerator, 109}},
+    const ResourceArchive small = pick(all,
+                                       {{ResourceType::puzzleSpec, PuzzleSpecId::carried},
+                                        {ResourceType::toolbar, ToolbarId::buttons},
+                                        {ResourceType::accelerator, AcceleratorId::keyboard}},
                                        {neutralLanguage});
     writeSeed(folder, "puzzle-toolbar-keys.tlva", serialiseArchive(small));
-    const ResourceArchive dialogs = pick(all, {{ResourceType::dialog, 101}}, {englishLanguage, 1031, 1049});
+    const ResourceArchive dialogs = pick(all, {{ResourceType::dialog, DialogId::finish}}, {englishLanguage, 1031, 1049});
     writeSeed(folder, "dialogs.tlva", serialiseArchive(dialogs));
     ResourceArchive strings;
     for (const ResourceEntry& e : all.entries)
-        if (e.type == static_cast<uint32_t>(ResourceType::string) && (e.id == 103 || e.id >= 32783) &&
-            (e.language == englishLanguage || e.language == 1036) && e.id <= 32786)
+        if (e.type == static_cast<uint32_t>(ResourceType::string) &&
+            (e.id == StringId::displayName || (e.id >= StringId::timeLeft && e.id <= StringId::minutesPart)) &&
+            (e.language == englishLanguage || e.language == 1036))
             strings.entries.push_back(e);
     writeSeed(folder, "strings.tlva", serialiseArchive(strings));
     writeSeed(folder, "empty.tlva", serialiseArchive({}));
@@ -218,7 +223,9 @@ void archives(const fs::path& folder, const ResourceArchive& all)
     std::vector<std::byte> image(96);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<std::byte>(i * 7 + 1);
-    const ResourceArchive cursors = pick(all, {{ResourceType::cursorGroup, 134}, {ResourceType::puzzleSpec, 1}}, {neutralLanguage});
+    const ResourceArchive cursors = pick(
+        all, {{ResourceType::cursorGroup, CursorGroupId::piece}, {ResourceType::puzzleSpec, PuzzleSpecId::carried}},
+        {neutralLanguage});
     writeSeed(folder, "image-with-archive", attachArchive(image, serialiseArchive(cursors)));
     writeSeed(folder, "image-with-empty-archive", attachArchive(image, serialiseArchive({})));
 
@@ -231,15 +238,17 @@ void archives(const fs::path& folder, const ResourceArchive& all)
     making.height = 48;
     const std::vector<uint8_t> jpeg = makeJpeg(making);
     const auto carried = [&](uint32_t grid, const std::vector<uint8_t>& picture) {
-        PuzzleSpec spec = *parsePuzzleSpec(entry(all, ResourceType::puzzleSpec, 1, neutralLanguage).data);
+        PuzzleSpec spec = *parsePuzzleSpec(entry(all, ResourceType::puzzleSpec, PuzzleSpecId::carried, neutralLanguage).data);
         spec.columns = static_cast<uint16_t>(grid & 0xFFFF);
         spec.rows = static_cast<uint16_t>(grid >> 16);
         const std::array<std::byte, puzzleSpecBytes> specBytes = puzzleSpecToBytes(spec);
         ResourceArchive a;
-        a.entries.push_back({static_cast<uint32_t>(ResourceType::puzzleSpec), 1, neutralLanguage, {specBytes.begin(), specBytes.end()}});
+        a.entries.push_back({static_cast<uint32_t>(ResourceType::puzzleSpec), PuzzleSpecId::carried, neutralLanguage,
+                             {specBytes.begin(), specBytes.end()}});
         std::vector<std::byte> pictureBytes(picture.size());
         std::memcpy(pictureBytes.data(), picture.data(), picture.size());
-        a.entries.push_back({static_cast<uint32_t>(ResourceType::picture), 1, neutralLanguage, std::move(pictureBytes)});
+        a.entries.push_back(
+            {static_cast<uint32_t>(ResourceType::picture), PictureId::carried, neutralLanguage, std::move(pictureBytes)});
         return attachArchive(image, serialiseArchive(a));
     };
     const std::vector<std::byte> playable = carried(0x00030004, jpeg);
@@ -268,10 +277,10 @@ void formatSeed(const fs::path& folder, const std::string& name, uint8_t reader,
 void formats(const fs::path& folder, const ResourceArchive& all, const fs::path& resources)
 {
     // The first byte picks the reader, in the order of formatsFuzz.cpp.
-    formatSeed(folder, "dialog-en", 0, entry(all, ResourceType::dialog, 101, englishLanguage).data);
-    formatSeed(folder, "dialog-ru", 0, entry(all, ResourceType::dialog, 101, 1049).data);
-    formatSeed(folder, "accelerators", 1, entry(all, ResourceType::accelerator, 109, neutralLanguage).data);
-    formatSeed(folder, "toolbar", 2, entry(all, ResourceType::toolbar, 129, neutralLanguage).data);
+    formatSeed(folder, "dialog-en", 0, entry(all, ResourceType::dialog, DialogId::finish, englishLanguage).data);
+    formatSeed(folder, "dialog-ru", 0, entry(all, ResourceType::dialog, DialogId::finish, 1049).data);
+    formatSeed(folder, "accelerators", 1, entry(all, ResourceType::accelerator, AcceleratorId::keyboard, neutralLanguage).data);
+    formatSeed(folder, "toolbar", 2, entry(all, ResourceType::toolbar, ToolbarId::buttons, neutralLanguage).data);
     formatSeed(folder, "bitmap-buttons", 3, readBytes(resources / "bitmaps/buttons.bmp"));
     formatSeed(folder, "bitmap-grey", 3, readBytes(resources / "bitmaps/buttons-grey.bmp"));
     formatSeed(folder, "bitmap-checked", 3, readBytes(resources / "bitmaps/checked.bmp"));
@@ -419,7 +428,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const ResourceArchive& all = script.archive;
-    const SmallPicture real = decodeEighth(entry(all, ResourceType::picture, 1, neutralLanguage).data);
+    const SmallPicture real = decodeEighth(entry(all, ResourceType::picture, PictureId::carried, neutralLanguage).data);
 
     savedGames(corpus / "savedGame");
     archives(corpus / "archive", all);

@@ -21,8 +21,8 @@ struct BoardInput {
     Point panMouse;   // client position at the right press
     Rect bandRect;    // the band as last drawn, view pixels; empty when none
     int32_t dragTimer = 0;
-    CursorId panCursor = noCursor;   // resource cursor 133
-    CursorId pieceCursor = noCursor; // resource cursor 134
+    CursorId panCursor = noCursor;   // CursorGroupId::pan
+    CursorId pieceCursor = noCursor; // CursorGroupId::piece
     // Scratch of hitPiece: the pieces under the point with their ranks.
     std::vector<std::pair<int64_t, Piece*>> underPoint;
 };

@@ -179,7 +179,8 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
             call(game.hooks.clockTick, game);
             return 0;
         }
-        if (game.hooks.fadeTick && (m.id == pauseInTimer || m.id == pauseOutTimer || (m.id >= 6 && m.id <= 11))) {
+        if (game.hooks.fadeTick && (m.id == pauseInTimer || m.id == pauseOutTimer ||
+                                    (m.id >= wordInTimers.front() && m.id <= lastWordOutTimer))) {
             game.hooks.fadeTick(game, m.id);
             return 0;
         }

@@ -6,16 +6,18 @@
 #include "model/savedGameFile.h"
 #include "model/shellState.h"
 #include "render/boardView.h"
+#include "resources/resourceIds.h"
 
+#include <array>
 #include <cstdint>
 
 // What the board window asks of the shell above it. Null entries do nothing.
 struct ShellHooks {
     void (*updateToolbarButtons)(Game&) = nullptr;
-    void (*originalPicture)(Game&) = nullptr;  // command 32779
-    void (*print)(Game&) = nullptr;            // command 32796
-    void (*pause)(Game&) = nullptr;            // command 32777
-    void (*finished)(Game&) = nullptr;         // command 32783
+    void (*originalPicture)(Game&) = nullptr;  // CommandId::originalPicture
+    void (*print)(Game&) = nullptr;            // CommandId::print
+    void (*pause)(Game&) = nullptr;            // CommandId::pause
+    void (*finished)(Game&) = nullptr;         // CommandId::finished
     void (*clockTick)(Game&) = nullptr;        // timer 2
     void (*fadeTick)(Game&, int32_t) = nullptr; // timers 3, 4, 6–11
     void (*saveProblem)(Game&, SaveProblem) = nullptr;
@@ -35,22 +37,14 @@ struct Game {
 // operation takes the game it works on as its first parameter.
 Game& theGame();
 
-// Commands and timers of the board window.
-namespace CommandId {
-inline constexpr int32_t zoomIn = 32771;
-inline constexpr int32_t zoomOut = 32772;
-inline constexpr int32_t zoomOne = 32773;
-inline constexpr int32_t pause = 32777;
-inline constexpr int32_t originalPicture = 32779;
-inline constexpr int32_t finished = 32783;
-inline constexpr int32_t print = 32796;
-} // namespace CommandId
-
+// Timers of the board window; its commands are CommandId's.
 inline constexpr int32_t clockTimerId = 2;
 inline constexpr int32_t pauseInTimer = 3;
 inline constexpr int32_t pauseOutTimer = 4;
+// Each victory word fades in on its timer and out on the next one, so the
+// last word fades out on lastWordOutTimer.
+inline constexpr std::array<int32_t, 3> wordInTimers = {6, 8, 10};
+inline constexpr int32_t lastWordOutTimer = 11;
 
-// Sounds of the resources, played from memory.
-inline constexpr uint32_t joinSound = 146;
-inline constexpr uint32_t completionSound = 147;
+// A sound of the resources (SoundId), played from memory.
 void playSoundResource(uint32_t id);

@@ -9,6 +9,7 @@
 #include "model/scatter.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
+#include "resources/resourceIds.h"
 
 #include <algorithm>
 
@@ -19,9 +20,6 @@
 namespace {
 
 constexpr std::string_view scratchPrefix = "jss";
-
-constexpr uint32_t panCursorId = 133;
-constexpr uint32_t pieceCursorId = 134;
 
 CursorId loadResourceCursor(uint32_t id)
 {
@@ -35,7 +33,7 @@ CursorId loadResourceCursor(uint32_t id)
 // written without the sync that a file meant to survive a crash needs.
 bool decodePicture(Game& game)
 {
-    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
+    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, PictureId::carried);
     const std::string folder = temporaryFolder();
     const std::optional<std::string> jpegPath = createScratchFile(folder, scratchPrefix);
     const std::optional<std::string> picturePath = createScratchFile(folder, scratchPrefix);
@@ -123,8 +121,8 @@ std::optional<ShowCommand> startHeldGame(Game& game, ShowCommand show, bool foun
     while (game.requestedZoom > 1 && zoomedPictureBytes(game.view, game.requestedZoom) > zoomedPictureBudget)
         game.requestedZoom *= zoomOutFactor;
     setZoom(game.view, game.requestedZoom);
-    game.input.panCursor = loadResourceCursor(panCursorId);
-    game.input.pieceCursor = loadResourceCursor(pieceCursorId);
+    game.input.panCursor = loadResourceCursor(CursorGroupId::pan);
+    game.input.pieceCursor = loadResourceCursor(CursorGroupId::piece);
     if (puzzleComplete(game.puzzle)) {
         Message m;
         m.kind = MessageKind::command;

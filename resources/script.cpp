@@ -3,10 +3,12 @@
 
 #include "resources/dialogFormat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -16,11 +18,22 @@ struct NamedValue {
     uint32_t value;
 };
 
+constexpr uint32_t code(ResourceType type) { return static_cast<uint32_t>(type); }
+
 constexpr NamedValue typeNames[] = {
-    {"cursor", 1},        {"bitmap", 2},      {"icon", 3},        {"dialog", 5},
-    {"string", 6},        {"accelerator", 9}, {"cursorgroup", 12}, {"icongroup", 14},
-    {"toolbar", 241},     {"sound", 21200},   {"glyphs", 21359},  {"picture", 21360},
-    {"puzzlespec", 21361},
+    {"cursor", code(ResourceType::cursor)},
+    {"bitmap", code(ResourceType::bitmap)},
+    {"icon", code(ResourceType::icon)},
+    {"dialog", code(ResourceType::dialog)},
+    {"string", code(ResourceType::string)},
+    {"accelerator", code(ResourceType::accelerator)},
+    {"cursorgroup", code(ResourceType::cursorGroup)},
+    {"icongroup", code(ResourceType::iconGroup)},
+    {"toolbar", code(ResourceType::toolbar)},
+    {"sound", code(ResourceType::sound)},
+    {"glyphs", code(ResourceType::glyphs)},
+    {"picture", code(ResourceType::picture)},
+    {"puzzlespec", code(ResourceType::puzzleSpec)},
 };
 
 constexpr NamedValue languageNames[] = {
@@ -153,10 +166,23 @@ void putLittle(std::vector<std::byte>& out, uint64_t v, int bytes)
 
 bool isQuoted(const std::string& word) { return !word.empty() && word[0] == '"'; }
 
+// Group names are UpperCamel and id names lowerCamel, as the code spells them.
+bool isIdentifier(const std::string& word, bool upper)
+{
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0])) ||
+        (std::isupper(static_cast<unsigned char>(word[0])) != 0) != upper)
+        return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 // The words of a dialog statement from its title on:
 //   "TITLE" X Y W H  control ID KIND X Y W H "TEXT" STYLE…  control …
 // written in the layout of dialogFormat.h.
-bool compileDialog(const std::vector<std::string>& w, size_t first, std::vector<std::byte>& out, std::string& error)
+bool compileDialog(const std::vector<std::string>& w, size_t first, std::vector<std::byte>& out,
+                   std::vector<int64_t>& ids, std::string& error)
 {
     const auto coordinates = [&](size_t at, int64_t (&v)[4]) -> bool {
         if (at + 4 > w.size()) {
@@ -192,7 +218,6 @@ bool compileDialog(const std::vector<std::string>& w, size_t first, std::vector<
 
     // Controls go to their own buffer first: the count sits in the header.
     std::vector<std::byte> controls;
-    std::vector<int64_t> ids;
     size_t count = 0;
     size_t i = first + 5;
     while (i < w.size()) {
@@ -275,6 +300,7 @@ bool compileDialog(const std::vector<std::string>& w, size_t first, std::vector<
 class Compiler {
 public:
     ResourceArchive archive;
+    std::vector<IdGroup> names;
     std::string error;
 
     bool compileText(const std::string& text, const std::filesystem::path& folder, const std::string& name, int depth)
@@ -310,7 +336,38 @@ public:
         return flush();
     }
 
+    // Run once the whole script is read, since names may come before the
+    // resources they name.
+    bool checkNames()
+    {
+        for (size_t g = 0; g < names.size(); ++g) {
+            const IdGroup& group = names[g];
+            for (const IdName& id : group.ids) {
+                const std::string what = " for " + group.group + "::" + id.name;
+                if (group.resourceType) {
+                    bool found = false;
+                    for (const ResourceEntry& e : archive.entries)
+                        found = found || (e.type == *group.resourceType && e.id == id.value);
+                    if (!found)
+                        return fail(nameSites[g].first, nameSites[g].second,
+                                    "no " + group.kind + " " + std::to_string(id.value) + what);
+                } else if (group.dialog) {
+                    const auto controls = dialogControls.find(*group.dialog);
+                    if (controls == dialogControls.end() ||
+                        std::find(controls->second.begin(), controls->second.end(), id.value) == controls->second.end())
+                        return fail(nameSites[g].first, nameSites[g].second,
+                                    "no control " + std::to_string(id.value) + " in dialog " +
+                                        std::to_string(*group.dialog) + what);
+                }
+            }
+        }
+        return true;
+    }
+
 private:
+    std::vector<std::pair<std::string, int>> nameSites; // file and line of each group
+    std::map<int64_t, std::vector<int64_t>> dialogControls; // every language's control ids
+
     bool fail(const std::string& name, int line, const std::string& what)
     {
         error = name + ":" + std::to_string(line) + ": " + what;
@@ -337,6 +394,8 @@ private:
             text << in.rdbuf();
             return compileText(text.str(), path.parent_path(), path.string(), depth + 1);
         }
+        if (w[0] == "names")
+            return compileNames(w, name, line);
         if (w.size() < 4)
             return fail(name, line, "expected TYPE ID LANGUAGE FORM ...");
         ResourceEntry e;
@@ -383,8 +442,13 @@ private:
             }
         } else if (form == "dialog") {
             std::string dialogError;
-            if (!compileDialog(w, 4, e.data, dialogError))
+            std::vector<int64_t> controlIds;
+            if (!compileDialog(w, 4, e.data, controlIds, dialogError))
                 return fail(name, line, dialogError);
+            if (e.type == code(ResourceType::dialog)) {
+                std::vector<int64_t>& known = dialogControls[e.id];
+                known.insert(known.end(), controlIds.begin(), controlIds.end());
+            }
         } else {
             return fail(name, line, "unknown form " + form);
         }
@@ -394,7 +458,70 @@ private:
         archive.entries.push_back(std::move(e));
         return true;
     }
+
+    bool compileNames(const std::vector<std::string>& w, const std::string& name, int line)
+    {
+        if (w.size() < 3)
+            return fail(name, line, "expected names KIND GROUP [DIALOG] NAME ID ...");
+        IdGroup g;
+        g.kind = w[1];
+        for (const NamedValue& t : typeNames)
+            if (w[1] == t.name)
+                g.resourceType = t.value;
+        if (!g.resourceType && g.kind != "command" && g.kind != "control")
+            return fail(name, line, "unknown id kind " + w[1]);
+        if (!isIdentifier(w[2], true))
+            return fail(name, line, "bad group name " + w[2]);
+        for (const IdGroup& other : names)
+            if (other.group == w[2])
+                return fail(name, line, "duplicate group " + w[2]);
+        g.group = w[2];
+        size_t i = 3;
+        int64_t dialog = 0;
+        if (g.kind == "control" && i < w.size() && parseNumber(w[i], dialog)) {
+            g.dialog = dialog;
+            ++i;
+        }
+        if ((w.size() - i) % 2 != 0)
+            return fail(name, line, "expected NAME ID pairs");
+        // Resource ids are unsigned; commands and controls travel as int32_t.
+        const int64_t low = g.resourceType ? 0 : INT32_MIN;
+        const int64_t high = g.resourceType ? int64_t{0xFFFFFFFF} : INT32_MAX;
+        for (; i < w.size(); i += 2) {
+            if (!isIdentifier(w[i], false))
+                return fail(name, line, "bad id name " + w[i]);
+            int64_t v = 0;
+            if (!parseNumber(w[i + 1], v) || v < low || v > high)
+                return fail(name, line, "bad id " + w[i + 1]);
+            for (const IdName& other : g.ids) {
+                if (other.name == w[i])
+                    return fail(name, line, "duplicate name " + g.group + "::" + w[i]);
+                if (other.value == v)
+                    return fail(name, line, "duplicate id " + w[i + 1] + " in " + g.group);
+            }
+            g.ids.push_back({w[i], v});
+        }
+        names.push_back(std::move(g));
+        nameSites.emplace_back(name, line);
+        return true;
+    }
 };
+
+std::string describe(const IdGroup& group, const std::vector<IdGroup>& all)
+{
+    if (group.resourceType)
+        return "Ids of " + group.kind + " resources.";
+    if (group.kind == "command")
+        return "Commands.";
+    if (!group.dialog)
+        return "Control ids of windows.";
+    for (const IdGroup& g : all)
+        if (g.resourceType == code(ResourceType::dialog))
+            for (const IdName& id : g.ids)
+                if (id.value == *group.dialog)
+                    return "Controls of " + g.group + "::" + id.name + ".";
+    return "Controls of dialog " + std::to_string(*group.dialog) + ".";
+}
 
 } // namespace
 
@@ -402,17 +529,34 @@ ScriptResult compileScriptText(const std::string& text, const std::filesystem::p
 {
     Compiler c;
     ScriptResult result;
-    if (!c.compileText(text, baseFolder, name, 0))
+    if (!c.compileText(text, baseFolder, name, 0) || !c.checkNames())
         result.error = c.error;
     result.archive = std::move(c.archive);
+    result.names = std::move(c.names);
     return result;
+}
+
+std::string idNamesHeader(const std::vector<IdGroup>& names, const std::string& headerName,
+                          const std::string& scriptName)
+{
+    std::string out = "// " + headerName + ": the names of the resource ids, generated by tilvern-rescomp from " +
+                      scriptName + ".\n// Edit the script's names statements, not this file.\n#pragma once\n\n"
+                      "#include <cstdint>\n";
+    for (const IdGroup& g : names) {
+        const std::string type = g.resourceType ? "uint32_t" : "int32_t";
+        out += "\n// " + describe(g, names) + "\nnamespace " + g.group + " {\n";
+        for (const IdName& id : g.ids)
+            out += "inline constexpr " + type + " " + id.name + " = " + std::to_string(id.value) + ";\n";
+        out += "} // namespace " + g.group + "\n";
+    }
+    return out;
 }
 
 ScriptResult compileScript(const std::filesystem::path& script)
 {
     std::ifstream in(script, std::ios::binary);
     if (!in)
-        return {{}, script.string() + ": cannot read"};
+        return {{}, {}, script.string() + ": cannot read"};
     std::stringstream text;
     text << in.rdbuf();
     return compileScriptText(text.str(), script.parent_path(), script.string());

@@ -3,8 +3,11 @@
 
 #include "resources/archive.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 // One resource per statement: TYPE ID LANGUAGE FORM CONTENT.
 //   TYPE      a name (string, dialog, accelerator, toolbar, bitmap, icon,
@@ -28,15 +31,44 @@
 // Numbers are decimal or 0x hexadecimal; negative numbers wrap. A statement
 // may continue on following lines that start with white space. "#" starts a
 // comment outside quotes. "include PATH" reads another script.
+//
+// The code reaches ids through names the script gives them, which add
+// nothing to the archive:
+//   names KIND GROUP [DIALOG]  NAME ID  NAME ID …
+//     KIND    a resource type name: every ID names a resource of that type
+//             (in some language); command; or control, whose IDs must be
+//             controls of dialog DIALOG when one is given
+//     GROUP   UpperCamel, the namespace of the generated header
+//     NAME    lowerCamel, unique in its group, as is its ID
+struct IdName {
+    std::string name;
+    int64_t value = 0;
+};
+
+struct IdGroup {
+    std::string kind;
+    std::string group;
+    std::optional<uint32_t> resourceType; // for a resource kind
+    std::optional<int64_t> dialog;        // for controls of one dialog
+    std::vector<IdName> ids;
+};
+
 struct ScriptResult {
     ResourceArchive archive;
-    std::string error; // empty on success: "file:line: what"
+    std::vector<IdGroup> names; // in script order
+    std::string error;          // empty on success: "file:line: what"
 };
 
 ScriptResult compileScript(const std::filesystem::path& script);
 // For tests: a script held in memory, files relative to baseFolder.
 ScriptResult compileScriptText(const std::string& text, const std::filesystem::path& baseFolder,
                                const std::string& name = "script");
+
+// The C++ header of the names: one namespace a group, in script order;
+// resource ids are uint32_t, commands and controls int32_t. The file names
+// are those the header's opening line gives.
+std::string idNamesHeader(const std::vector<IdGroup>& names, const std::string& headerName,
+                          const std::string& scriptName);
 
 // Behind an executable image (one carrying an archive already or not), the
 // new archive and its trailer; an existing archive is replaced.

@@ -4,6 +4,7 @@
 #include "model/game.h"
 #include "model/savedGameFile.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "shell/textFormat.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ void centreNextPopup(WindowId reference) { install(reference); }
 DialogResult messageBoxCentred(WindowId owner, std::string_view text, MessageBoxButtons buttons)
 {
     install(owner);
-    const DialogResult result = messageBox(owner, text, loadString(103), buttons);
+    const DialogResult result = messageBox(owner, text, loadString(StringId::displayName), buttons);
     // A box that never became the reference (no popup was made) leaves the hook behind.
     if (hookState().installed && hookState().firstWindow) {
         setPopupHook(nullptr);
@@ -86,8 +87,9 @@ DialogResult messageBoxCentred(WindowId owner, std::string_view text, MessageBox
 
 std::string countdownText(int32_t r)
 {
-    return formatText(loadString(32783), {static_cast<long long>(r / 3600), static_cast<long long>((r % 3600) / 60),
-                                          static_cast<long long>(r % 60)});
+    return formatText(loadString(StringId::timeLeft),
+                      {static_cast<long long>(r / 3600), static_cast<long long>((r % 3600) / 60),
+                       static_cast<long long>(r % 60)});
 }
 
 void updateCountdown(Game& game)
@@ -99,7 +101,7 @@ void updateCountdown(Game& game)
     s.remainingSeconds = static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));
     setStatusText(s.statusBar, countdownText(s.remainingSeconds));
     if (s.remainingSeconds == 0) {
-        messageBoxCentred(s.mainWindow, loadString(32784), MessageBoxButtons::ok);
+        messageBoxCentred(s.mainWindow, loadString(StringId::timeUp), MessageBoxButtons::ok);
         deleteSavedGame(game);
         Message close;
         close.kind = MessageKind::close;

@@ -13,7 +13,7 @@ void clockTick(Game& game);
 // The countdown in the status bar; when it reaches 0 the player is told, the
 // saved game is deleted and the main window asked to close.
 void updateCountdown(Game& game);
-// The text of string 32783 for r seconds left.
+// The text of StringId::timeLeft for r seconds left.
 std::string countdownText(int32_t remainingSeconds);
 
 // A message box with the display name as caption, centred over owner.

@@ -107,9 +107,9 @@ void rippleTick(WindowId dialog, FinishDialog& d)
 void saveImage(WindowId dialog, FinishDialog& d)
 {
     SaveFileOptions options;
-    options.filterName = loadString(32793);
+    options.filterName = loadString(StringId::jpegFilter);
     options.filterPattern = "*.jpg";
-    options.title = loadString(32794);
+    options.title = loadString(StringId::saveImageTitle);
     options.initialName = *d.imageFileName;
     options.defaultExtension = "jpg";
     options.confirmOverwrite = true;
@@ -121,7 +121,7 @@ void saveImage(WindowId dialog, FinishDialog& d)
     // The carried JPEG as it is, never re-encoded. Written beside the target
     // and renamed over it, so a failed write leaves any old file whole; the
     // failure itself is not reported.
-    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
+    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, PictureId::carried);
     if (!jpeg.empty())
         writeFileAtomically(*d.imageFileName, jpeg);
 }
@@ -174,17 +174,17 @@ std::string congratulationText(uint32_t elapsedMs)
     const uint32_t hours = elapsedMs / msPerHour;
     const uint32_t minutes = (elapsedMs - hours * msPerHour) / msPerMinute;
     const uint32_t seconds = (elapsedMs % msPerMinute) / 1000;
-    const std::string hoursPart = hours > 0 ? timePart(32785, hours) : std::string();
+    const std::string hoursPart = hours > 0 ? timePart(StringId::hoursPart, hours) : std::string();
     // With hours shown, "0 minutes" keeps the sentence whole.
     std::string minutesPart;
     if (minutes > 0)
-        minutesPart = timePart(32786, minutes);
+        minutesPart = timePart(StringId::minutesPart, minutes);
     else if (!hoursPart.empty())
-        minutesPart = timePart(32786, 0);
-    const std::string secondsPart = timePart(32787, seconds);
+        minutesPart = timePart(StringId::minutesPart, 0);
+    const std::string secondsPart = timePart(StringId::secondsPart, seconds);
     const std::string_view lineBreak = minutesPart.empty() ? "" : "\n";
-    return formatText(loadString(32788), {std::string_view(hoursPart), std::string_view(minutesPart), lineBreak,
-                                          std::string_view(secondsPart)});
+    return formatText(loadString(StringId::congratulation),
+                      {std::string_view(hoursPart), std::string_view(minutesPart), lineBreak, std::string_view(secondsPart)});
 }
 
 std::string withJpegExtension(std::string_view path)
@@ -281,11 +281,11 @@ void drawRipple(const Surface& framePicture, Surface& shownPicture, double phase
 
 int32_t showFinishDialog(Game& game, std::string& imageFileName)
 {
-    std::optional<DialogTemplate> dialog = parseDialog(loadResource(ResourceType::dialog, finishDialogId));
+    std::optional<DialogTemplate> dialog = parseDialog(loadResource(ResourceType::dialog, DialogId::finish));
     if (!dialog)
         return -1;
     if (dialog->resourceId == 0)
-        dialog->resourceId = finishDialogId;
+        dialog->resourceId = DialogId::finish;
     FinishDialog& d = openDialog();
     d = FinishDialog();
     d.game = &game;

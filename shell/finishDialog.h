@@ -2,6 +2,7 @@
 #pragma once
 
 #include "raster/surface.h"
+#include "resources/resourceIds.h"
 
 #include <cstdint>
 #include <string>
@@ -9,18 +10,10 @@
 
 struct Game;
 
-inline constexpr int32_t finishDialogId = 101;
-namespace FinishControl {
-inline constexpr int32_t text = 1001;
-inline constexpr int32_t picture = 1002;
-inline constexpr int32_t saveImage = 1004;
-inline constexpr int32_t deleteSavedGame = 1005;
-inline constexpr int32_t ok = 2;
-} // namespace FinishControl
 inline constexpr int32_t rippleTimerId = 1;
 inline constexpr int32_t ripplePeriodMs = 50;
 
-// Runs dialog 101 modally over the main window and deletes the saved game
+// Runs DialogId::finish modally over the main window and deletes the saved game
 // when it ends with the delete box checked. imageFileName is the name the
 // save dialog offers, updated with each picture saved. Returns the dialog's
 // result: 1 box checked, 0 not, −1 when the dialog could not be shown.

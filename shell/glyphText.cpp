@@ -6,6 +6,7 @@
 #include "raster/numeric.h"
 #include "raster/rasteriser.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +140,7 @@ GlyphMetrics metricsAt(std::span<const std::byte> b, size_t at)
 // The first record of code in the glyph resource of the user's language.
 int32_t loadResourceGlyph(uint8_t code, GlyphMetrics& metrics, std::vector<PathElement>& path)
 {
-    const std::span<const std::byte> glyphs = loadResource(ResourceType::glyphs, 1);
+    const std::span<const std::byte> glyphs = loadResource(ResourceType::glyphs, GlyphsId::victoryWords);
     size_t at = 0;
     while (glyphs.size() - at >= recordHeaderBytes) {
         const auto n = static_cast<int32_t>(get32(glyphs, at + 1));

@@ -3,6 +3,7 @@
 
 #include "model/boardWindow.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "shell/clock.h"
 #include "shell/textFormat.h"
 
@@ -13,7 +14,6 @@ constexpr int32_t minimumTrackSize = 200;
 // The main window's own message: the player is to hear that the game
 // cannot be saved, once the window is up and the join that failed is done.
 constexpr int32_t cannotSaveNotice = 1;
-constexpr uint32_t cannotSaveString = 32804;
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
@@ -171,7 +171,7 @@ intptr_t mainWindowProc(WindowId window, const Message& m)
     case MessageKind::user:
         if (m.id == cannotSaveNotice) {
             const std::string folder = folderOf(game.save.savePath);
-            messageBoxCentred(window, formatText(loadString(cannotSaveString), {std::string_view(folder)}),
+            messageBoxCentred(window, formatText(loadString(StringId::cannotSave), {std::string_view(folder)}),
                               MessageBoxButtons::ok);
             return 0;
         }

@@ -6,6 +6,7 @@
 #include "raster/numeric.h"
 #include "raster/resample.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "shell/shell.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ void openOriginal(Game& game)
 
     WindowSpec spec;
     spec.parent = s.mainWindow; // the owner: the window stays above it and goes with it
-    spec.title = theShell().windowTitle + " - " + loadString(32791);
+    spec.title = theShell().windowTitle + " - " + loadString(StringId::originalPictureTitle);
     spec.style = originalStyle;
     spec.rect = {left, top, left + client.x + frame.x, top + client.y + frame.y};
     spec.proc = originalPictureProc;

@@ -12,7 +12,7 @@ struct OriginalPictureState {
     Rect originalRect; // screen coordinates
 };
 
-// Command 32779: opens the window, or closes it when it is open. Nothing
+// CommandId::originalPicture: opens the window, or closes it when it is open. Nothing
 // happens while the game is paused or when the puzzle does not allow it.
 void toggleOriginalPicture(Game& game);
 

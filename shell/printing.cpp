@@ -19,9 +19,9 @@ constexpr double captionInches = 0.2708333333333333; // 26/96 inch
 // The dialog is gone once it ends, so its controls are read back before.
 void readBackSettings(WindowId dialog, PrintSettings& settings)
 {
-    settings.printCaption = isDialogButtonChecked(dialog, captionBoxId);
-    settings.stretchToPage = isDialogButtonChecked(dialog, stretchBoxId);
-    settings.captionText = dialogItemText(dialog, captionEditId);
+    settings.printCaption = isDialogButtonChecked(dialog, PrintControl::captionBox);
+    settings.stretchToPage = isDialogButtonChecked(dialog, PrintControl::stretchBox);
+    settings.captionText = dialogItemText(dialog, PrintControl::captionEdit);
 }
 
 void centreOnScreen(WindowId dialog)
@@ -39,17 +39,18 @@ intptr_t printDialogProc(WindowId dialog, const Message& m)
     switch (m.kind) {
     case MessageKind::initDialog:
         // Every opening starts the same way, whatever was chosen last time.
-        setDialogItemText(dialog, captionEditId, "");
-        setEditLimit(dialog, captionEditId, captionLimit);
-        checkDialogButton(dialog, captionBoxId, true);
-        enableDialogItem(dialog, captionEditId, true);
-        checkDialogButton(dialog, stretchBoxId, false);
+        setDialogItemText(dialog, PrintControl::captionEdit, "");
+        setEditLimit(dialog, PrintControl::captionEdit, captionLimit);
+        checkDialogButton(dialog, PrintControl::captionBox, true);
+        enableDialogItem(dialog, PrintControl::captionEdit, true);
+        checkDialogButton(dialog, PrintControl::stretchBox, false);
         centreOnScreen(dialog);
         return 1;
     case MessageKind::command:
         switch (m.id) {
-        case captionBoxId:
-            enableDialogItem(dialog, captionEditId, isDialogButtonChecked(dialog, captionBoxId));
+        case PrintControl::captionBox:
+            enableDialogItem(dialog, PrintControl::captionEdit,
+                             isDialogButtonChecked(dialog, PrintControl::captionBox));
             return 1;
         case static_cast<int32_t>(DialogResult::ok):
         case static_cast<int32_t>(DialogResult::cancel):
@@ -169,7 +170,7 @@ bool printPage(Game& game, const PrinterPage& page, const PrintSettings& setting
     const Point size{picture.pictureInfo.width, picture.pictureInfo.height};
     setCursor(standardCursor(StandardCursor::wait));
     bool printed = false;
-    if (startPrintDocument(loadString(103))) {
+    if (startPrintDocument(loadString(StringId::displayName))) {
         const bool caption = settings.printCaption && !settings.captionText.empty();
         const FontSpec font = captionFont(page);
         const int32_t captionHeight = caption ? std::max(printTextExtent(font, settings.captionText).y, 0) : 0;
@@ -195,10 +196,10 @@ void printPicture(Game& game)
     const WindowId main = game.shell.mainWindow;
     PrintSettings& settings = theShell().printSettings;
     // Russian has no dialog of its own; the loader falls back to English's.
-    std::optional<DialogTemplate> dialog = parseDialog(loadResource(ResourceType::dialog, printDialogId));
+    std::optional<DialogTemplate> dialog = parseDialog(loadResource(ResourceType::dialog, DialogId::print));
     if (!dialog)
         return;
-    dialog->resourceId = printDialogId;
+    dialog->resourceId = DialogId::print;
     if (runModalDialog(main, *dialog, printDialogProc, &settings) != static_cast<int32_t>(DialogResult::ok))
         return;
     const std::optional<PrinterPage> page = printDialog(main);
@@ -209,7 +210,7 @@ void printPicture(Game& game)
         const bool caption = settings.printCaption && !settings.captionText.empty();
         const int32_t captionHeight = caption ? std::max(printTextExtent(captionFont(*page), settings.captionText).y, 0) : 0;
         if (!pictureFitsPage({info.width, info.height}, *page, captionHeight)) {
-            switch (messageBoxCentred(main, loadString(32795), MessageBoxButtons::yesNoCancel)) {
+            switch (messageBoxCentred(main, loadString(StringId::fitToPageQuestion), MessageBoxButtons::yesNoCancel)) {
             case DialogResult::yes: settings.stretchToPage = true; break;
             case DialogResult::no: settings.stretchToPage = false; break;
             default: return;

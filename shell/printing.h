@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "resources/resourceIds.h"
 
 #include <string>
 #include <vector>
@@ -10,18 +11,14 @@ struct Game;
 
 // What the print dialog last said; kept for the rest of the run.
 struct PrintSettings {
-    bool printCaption = false;  // check box 1009
-    bool stretchToPage = false; // check box 1008, or the answer to the fit question
-    std::string captionText;    // edit 1007, at most captionLimit characters
+    bool printCaption = false;  // PrintControl::captionBox
+    bool stretchToPage = false; // PrintControl::stretchBox, or the answer to the fit question
+    std::string captionText;    // PrintControl::captionEdit, at most captionLimit characters
 };
 
-inline constexpr int32_t printDialogId = 103;
-inline constexpr int32_t captionEditId = 1007;
-inline constexpr int32_t stretchBoxId = 1008;
-inline constexpr int32_t captionBoxId = 1009;
 inline constexpr int32_t captionLimit = 60;
 
-// Command 32796: the print dialog, the printer, the fit question, the page.
+// CommandId::print: the print dialog, the printer, the fit question, the page.
 // The board window sets isPrinting around it.
 void printPicture(Game& game);
 

@@ -11,14 +11,12 @@
 #include "shell/printing.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
+#include "resources/resourceIds.h"
 #include "shell/textFormat.h"
 
 #include <cstdio>
 
 namespace {
-
-constexpr int32_t statusBarControlId = 101;
-constexpr int32_t boardControlId = 102;
 
 Surface loadIcon(uint32_t id)
 {
@@ -34,15 +32,19 @@ struct CarriedText {
 };
 constexpr CarriedText carriedTexts[] = {
     {0, nullptr}, // none
-    {32798, "This puzzle cannot start: the description of its pieces is missing or damaged."},
-    {32799, "This puzzle cannot start: its picture is missing."},
+    {StringId::noDescription, "This puzzle cannot start: the description of its pieces is missing or damaged."},
+    {StringId::noPicture, "This puzzle cannot start: its picture is missing."},
     {0, "Bad picture"}, // shown as when the picture does not decode
-    {32800, "This puzzle cannot start: it asks for %d × %d pieces, and a puzzle needs at least one column and one row."},
-    {32801, "This puzzle cannot start: it asks for %d × %d pieces, more than the %d a puzzle can hold."},
-    {32802, "This puzzle cannot start: its picture of %d × %d pixels is larger than a puzzle can take (at most %d pixels "
-            "a side and %d megapixels in all)."},
-    {32803, "This puzzle cannot start: its picture of %d × %d pixels is too small for %d × %d pieces; every piece needs at "
-            "least %d × %d pixels."},
+    {StringId::noGrid,
+     "This puzzle cannot start: it asks for %d × %d pieces, and a puzzle needs at least one column and one row."},
+    {StringId::tooManyPieces,
+     "This puzzle cannot start: it asks for %d × %d pieces, more than the %d a puzzle can hold."},
+    {StringId::pictureTooLarge,
+     "This puzzle cannot start: its picture of %d × %d pixels is larger than a puzzle can take (at most %d pixels "
+     "a side and %d megapixels in all)."},
+    {StringId::cellsTooSmall,
+     "This puzzle cannot start: its picture of %d × %d pixels is too small for %d × %d pieces; every piece needs at "
+     "least %d × %d pixels."},
 };
 static_assert(std::size(carriedTexts) == static_cast<size_t>(CarriedError::count));
 // Without any resources there is no table to translate from.
@@ -92,7 +94,7 @@ void refuseCarried(const CarriedPuzzle& carried)
         break;
     default: text = format; break;
     }
-    reportRefusal(text, loadStringOr(103, englishTitle));
+    reportRefusal(text, loadStringOr(StringId::displayName, englishTitle));
 }
 
 bool createWindows(Game& game, Shell& shell)
@@ -114,7 +116,7 @@ bool createWindows(Game& game, Shell& shell)
 
     // Before the board window, so that the strip lies over the board.
     createMainToolbar(game, shell.toolbar);
-    s.statusBar = createStatusBar(s.mainWindow, statusBarControlId, game.puzzle.spec.showStatusBar != 0);
+    s.statusBar = createStatusBar(s.mainWindow, MainWindowControl::statusBar, game.puzzle.spec.showStatusBar != 0);
 
     WindowSpec board;
     board.parent = s.mainWindow;
@@ -122,7 +124,7 @@ bool createWindows(Game& game, Shell& shell)
     // window system need keep no second window-sized copy of it.
     board.style = WindowStyle::child | WindowStyle::visible | WindowStyle::clipSiblings | WindowStyle::hScroll |
                   WindowStyle::vScroll | WindowStyle::clientEdge | WindowStyle::repaintsClient;
-    board.controlId = boardControlId;
+    board.controlId = MainWindowControl::board;
     board.proc = boardWindowProc;
     s.boardWindow = createWindow(board);
     game.view.window = s.boardWindow;
@@ -158,18 +160,19 @@ std::optional<int> startProgram()
     // the language the texts are in.
     setInterfaceLanguage(resourceLanguage());
     if (!hasMmx()) {
-        messageBox(noWindow, loadString(32797), loadString(103), MessageBoxButtons::ok);
+        messageBox(noWindow, loadString(StringId::needsMmx), loadString(StringId::displayName), MessageBoxButtons::ok);
         return 0;
     }
     if (!hasResources()) {
         reportRefusal(noResourcesText, englishTitle);
         return 1;
     }
-    shell.windowTitle = loadString(103);
+    shell.windowTitle = loadString(StringId::displayName);
     // What the program carries is checked before any file is written or
     // memory is taken for it: start-up trusts the grid and picture sizes.
     const CarriedPuzzle carried =
-        checkCarriedPuzzle(loadResource(ResourceType::puzzleSpec, 1), loadResource(ResourceType::picture, 1));
+        checkCarriedPuzzle(loadResource(ResourceType::puzzleSpec, PuzzleSpecId::carried),
+                           loadResource(ResourceType::picture, PictureId::carried));
     if (carried.error != CarriedError::none) {
         refuseCarried(carried);
         return 1;
@@ -177,8 +180,8 @@ std::optional<int> startProgram()
     game.puzzle.spec = carried.spec;
     initialiseBoardView(game.view, game.puzzle);
     installShellHooks(game);
-    shell.smallIcon = loadIcon(108);
-    shell.largeIcon = loadIcon(107);
+    shell.smallIcon = loadIcon(IconGroupId::small);
+    shell.largeIcon = loadIcon(IconGroupId::large);
     buildCaptionTitle(shell);
     if (!createWindows(game, shell))
         return 0;
@@ -197,7 +200,8 @@ std::optional<int> startProgram()
     restoreSavedScroll(game);
     updateWindow(game.shell.mainWindow);
 
-    if (std::optional<std::vector<Accelerator>> keys = parseAccelerators(loadResource(ResourceType::accelerator, 109)))
+    if (std::optional<std::vector<Accelerator>> keys =
+            parseAccelerators(loadResource(ResourceType::accelerator, AcceleratorId::keyboard)))
         shell.accelerators = std::move(*keys);
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "raster/numeric.h"
 #include "raster/rasteriser.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "shell/finishDialog.h"
 #include "shell/glyphText.h"
 #include "shell/shell.h"
@@ -37,8 +38,10 @@ struct VictoryWord {
     uint32_t string;
     int32_t inTimer;
 };
-constexpr std::array<VictoryWord, 3> victoryWords{{{32789, 6}, {32790, 8}, {32792, 10}}};
-constexpr int32_t lastFadeOutTimer = 11;
+constexpr std::array<VictoryWord, 3> victoryWords{{{StringId::firstVictoryWord, wordInTimers[0]},
+                                                   {StringId::secondVictoryWord, wordInTimers[1]},
+                                                   {StringId::lastVictoryWord, wordInTimers[2]}}};
+constexpr int32_t lastFadeOutTimer = lastWordOutTimer;
 
 struct WordGlyph {
     int32_t count = -1; // −1: not in the glyph resource
@@ -120,7 +123,10 @@ size_t nextShownWord(int32_t viewWidth, int32_t viewHeight, size_t index, std::s
     return victoryWords.size();
 }
 
-bool fadesIn(int32_t timer) { return timer == pauseInTimer || timer == 6 || timer == 8 || timer == 10; }
+bool fadesIn(int32_t timer)
+{
+    return timer == pauseInTimer || std::find(wordInTimers.begin(), wordInTimers.end(), timer) != wordInTimers.end();
+}
 
 void refreshToolbarButtons(Game& game)
 {

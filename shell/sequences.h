@@ -14,11 +14,11 @@ struct Game;
 // effect level by fadeStep (15) a tick: 17 ticks from 0 to 255.
 inline constexpr int32_t fadePeriodMs = 50;
 
-// Command 32777: pauses (the board fades into a grey relief), or continues
+// CommandId::pause: pauses (the board fades into a grey relief), or continues
 // once the relief is at full strength. Ignored while the original picture is
 // shown and while the victory sequence runs.
 void pauseCommand(Game& game);
-// Command 32783: the victory words, one after the other, then the finish
+// CommandId::finished: the victory words, one after the other, then the finish
 // dialog over the last one. Ignored once the time is up or while the
 // sequence already runs.
 void victoryCommand(Game& game);

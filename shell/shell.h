@@ -21,10 +21,10 @@ struct CaptionTitle {
 };
 
 struct Shell {
-    std::string windowTitle; // string 103, the display name
+    std::string windowTitle; // StringId::displayName
     CaptionTitle title;
-    Surface smallIcon;  // icon 108, 32-bit with alpha
-    Surface largeIcon;  // icon 107
+    Surface smallIcon;  // IconGroupId::small, 32-bit with alpha
+    Surface largeIcon;  // IconGroupId::large
     // The frame around the client area in four strips (top with the caption,
     // bottom, left, right), reused between paints while their sizes stay.
     std::array<Surface, 4> frameStrips;

@@ -15,10 +15,6 @@
 
 namespace {
 
-// Tooltips of the two buttons that undo what they did.
-constexpr uint32_t continueTip = 32781;
-constexpr uint32_t returnToPuzzleTip = 32782;
-
 // The handle length of a cubic quarter ellipse per unit of diameter: the
 // circle constant 0.5523 of the radius.
 constexpr double ellipseHandle = 0.2761423749153967;
@@ -36,7 +32,7 @@ Surface loadBitmap(uint32_t id)
 // leaves the backdrop around the glyph.
 void loadButtonImages(ToolbarImages& images)
 {
-    images.buttonColours = loadBitmap(buttonImagesBitmap);
+    images.buttonColours = loadBitmap(BitmapId::buttonImages);
     Surface& colours = images.buttonColours;
     if (colours.pixels && createSurface(images.buttonMask, colours.width, colours.height, 32)) {
         const uint32_t ground = pixelFromRgb(buttonBackgroundColour);
@@ -49,7 +45,7 @@ void loadButtonImages(ToolbarImages& images)
                     *p = 0;
             }
     }
-    images.buttonGreys = loadBitmap(buttonGreysBitmap);
+    images.buttonGreys = loadBitmap(BitmapId::buttonGreys);
     Surface& greys = images.buttonGreys;
     if (greys.pixels && images.buttonMask.pixels) {
         const int32_t w = std::min(greys.width, images.buttonMask.width);
@@ -60,7 +56,7 @@ void loadButtonImages(ToolbarImages& images)
                     *pixelAt(greys, x, y) = 0;
     }
     // Span lists fill from 24-bit pictures.
-    const Surface texture = loadBitmap(buttonTextureBitmap);
+    const Surface texture = loadBitmap(BitmapId::buttonTexture);
     if (texture.pixels && createSurface(images.buttonTexture, texture.width, texture.height, 24))
         copyRect(images.buttonTexture, 0, 0, texture, surfaceRect(texture));
 }
@@ -143,7 +139,7 @@ std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height)
 
 bool createMainToolbar(Game& game, ToolbarImages& images)
 {
-    const std::optional<Toolbar> resource = parseToolbar(loadResource(ResourceType::toolbar, toolbarResourceId));
+    const std::optional<Toolbar> resource = parseToolbar(loadResource(ResourceType::toolbar, ToolbarId::buttons));
     if (!resource)
         return false;
     images.buttonWidth = buttonExtent(resource->imageWidth);
@@ -159,7 +155,7 @@ bool createMainToolbar(Game& game, ToolbarImages& images)
     const auto n = static_cast<int32_t>(commands.size());
     // Three rows and four columns more than the buttons hold the strip's edge.
     const Rect rect{0, 0, n * images.buttonWidth + 4, images.buttonHeight + 3};
-    const WindowId toolbar = createToolbar(game.shell.mainWindow, toolbarControlId, rect,
+    const WindowId toolbar = createToolbar(game.shell.mainWindow, MainWindowControl::toolbar, rect,
                                            {images.buttonWidth, images.buttonHeight}, commands);
     if (toolbar == noWindow)
         return false;
@@ -222,9 +218,9 @@ std::string toolbarTipText(const Game& game, int32_t command)
         return {};
     auto id = static_cast<uint32_t>(command);
     if (command == CommandId::pause && game.shell.isPaused)
-        id = continueTip;
+        id = StringId::continueTip;
     else if (command == CommandId::originalPicture && game.shell.isOriginalShown)
-        id = returnToPuzzleTip;
+        id = StringId::returnToPuzzleTip;
     return loadString(id);
 }
 

@@ -5,6 +5,7 @@
 #include "raster/path.h"
 #include "raster/rasteriser.h"
 #include "raster/surface.h"
+#include "resources/resourceIds.h"
 
 #include <array>
 #include <cstdint>
@@ -13,11 +14,6 @@
 
 struct Game;
 
-inline constexpr int32_t toolbarControlId = 100;
-inline constexpr uint32_t toolbarResourceId = 129;
-inline constexpr uint32_t buttonImagesBitmap = 129;  // 16 colours on light grey
-inline constexpr uint32_t buttonGreysBitmap = 140;   // the same in greys, for disabled buttons
-inline constexpr uint32_t buttonTextureBitmap = 141; // under a checked button
 // The strip's light grey, the transparent colour of the images (RGB).
 inline constexpr uint32_t buttonBackgroundColour = 0x00C0C0C0;
 // The backdrop: the board under the strip, mixed with light grey at this weight.
@@ -32,10 +28,10 @@ struct ToolbarImages {
     int32_t buttonWidth = 0;  // 25: an image's width times √2, rounded, plus 2
     int32_t buttonHeight = 0; // 23
     Surface toolbarImage;  // the whole strip, toolbar-sized, 32 bits
-    Surface buttonMask;    // strip-sized: 0x00FFFFFF where strip 129 is light grey, else 0
-    Surface buttonColours; // strip 129, its light grey turned black
-    Surface buttonGreys;   // strip 140, black where the mask is set
-    Surface buttonTexture; // bitmap 141, 24 bits: the source that fills a checked button
+    Surface buttonMask;    // strip-sized: 0x00FFFFFF where BitmapId::buttonImages is light grey, else 0
+    Surface buttonColours; // BitmapId::buttonImages, its light grey turned black
+    Surface buttonGreys;   // BitmapId::buttonGreys, black where the mask is set
+    Surface buttonTexture; // BitmapId::buttonTexture, 24 bits: the source that fills a checked button
     SpanList shapeNormal;  // the round button, lit from the upper left
     SpanList shapePressed; // its rim with the two colours exchanged
 };
@@ -47,7 +43,7 @@ int32_t buttonExtent(int32_t imageSize);
 // curves from the left-most point through the top, and the close.
 std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height);
 
-// Creates the toolbar window from toolbar resource 129 at (0, 0) of the main
+// Creates the toolbar window from ToolbarId::buttons at (0, 0) of the main
 // window, one button per command (the last left out unless the original
 // picture may be shown), and its images. Sets game.shell.toolbarWindow and
 // game.view.toolbar. False when the resource is missing or malformed.

@@ -1,4 +1,5 @@
 // inputTest.cpp: mouse routing with capture and set-cursor, disabled windows, cancel mode, the toolbar and the status bar.
+#include "resources/resourceIds.h"
 #include "tests/platform/testSupport.h"
 
 namespace {
@@ -144,7 +145,7 @@ protected:
             }
             return std::nullopt;
         });
-        const int32_t commands[] = {32771, 32772, 32773};
+        const int32_t commands[] = {CommandId::zoomIn, CommandId::zoomOut, CommandId::zoomOne};
         toolbar = createToolbar(parent, 100, {2, 2, 2 + 3 * 25 + 4, 2 + 26}, {25, 23}, commands);
         runUntilIdle();
         clearRecorded();
@@ -166,29 +167,29 @@ protected:
 TEST_F(Toolbar, ButtonsPostTheirCommandsToTheParent)
 {
     ASSERT_EQ(toolbarButtonCount(toolbar), 3);
-    EXPECT_EQ(toolbarButton(toolbar, 1)->command, 32772);
+    EXPECT_EQ(toolbarButton(toolbar, 1)->command, CommandId::zoomOut);
     EXPECT_EQ(toolbarButton(toolbar, 2)->image, 2);
     EXPECT_FALSE(toolbarButton(toolbar, 3));
     headless::click(toolbar, {30, 10});
-    EXPECT_EQ(commandsPosted(), std::vector<int32_t>{32772});
+    EXPECT_EQ(commandsPosted(), std::vector<int32_t>{CommandId::zoomOut});
     // Released off the button: nothing; disabled: nothing.
     clearRecorded();
     headless::mouseDown(toolbar, {5, 10});
     EXPECT_TRUE(toolbarButton(toolbar, 0)->pressed);
     headless::mouseUp(toolbar, {60, 10});
     EXPECT_FALSE(toolbarButton(toolbar, 0)->pressed);
-    enableToolbarButton(toolbar, 32773, false);
+    enableToolbarButton(toolbar, CommandId::zoomOne, false);
     headless::click(toolbar, {60, 10});
     EXPECT_TRUE(commandsPosted().empty());
     EXPECT_FALSE(toolbarButton(toolbar, 2)->enabled);
-    checkToolbarButton(toolbar, 32771, true);
+    checkToolbarButton(toolbar, CommandId::zoomIn, true);
     EXPECT_TRUE(toolbarButton(toolbar, 0)->checked);
 }
 
 TEST_F(Toolbar, HoveringAsksTheParentForTheTooltip)
 {
     headless::mouseMove(toolbar, {55, 5});
-    EXPECT_EQ(headless::lastToolTip(), "tip 32773");
+    EXPECT_EQ(headless::lastToolTip(), "tip " + std::to_string(CommandId::zoomOne));
     ASSERT_EQ(messagesOf(parent, MessageKind::notify).size(), 1u);
     headless::mouseMove(toolbar, {60, 6}); // the same button: not asked again
     EXPECT_EQ(messagesOf(parent, MessageKind::notify).size(), 1u);
@@ -200,7 +201,7 @@ TEST_F(Toolbar, HoveringAsksTheParentForTheTooltip)
 TEST_F(Toolbar, PaintingIsTheParentsErase)
 {
     erased.clear();
-    checkToolbarButton(toolbar, 32771, true);
+    checkToolbarButton(toolbar, CommandId::zoomIn, true);
     runUntilIdle();
     EXPECT_EQ(erased, std::vector<WindowId>{toolbar});
     EXPECT_EQ(headless::shownPixel(toolbar, {10, 10}), 0x00123456u);

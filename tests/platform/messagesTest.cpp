@@ -1,4 +1,5 @@
 // messagesTest.cpp: sent and posted messages, the idle order of paint and timers, the virtual clock and the loops.
+#include "resources/resourceIds.h"
 #include "tests/platform/testSupport.h"
 
 namespace {
@@ -158,9 +159,9 @@ TEST_F(Messages, AcceleratorsTurnKeysIntoCommandsForTheFocusWindow)
     const WindowId board = makeWindow(WindowStyle::child | WindowStyle::visible, {0, 0, 200, 200}, top, 102);
     setFocus(board);
     const Accelerator table[] = {
-        {Key::space, 0, 32777},
-        {Key::keyP, KeyModifiers::control, 32796},
-        {Key::f1, 0, 32779},
+        {Key::space, 0, CommandId::pause},
+        {Key::keyP, KeyModifiers::control, CommandId::print},
+        {Key::f1, 0, CommandId::originalPicture},
     };
     headless::setAccelerators(table);
     runUntilIdle();
@@ -172,8 +173,8 @@ TEST_F(Messages, AcceleratorsTurnKeysIntoCommandsForTheFocusWindow)
         int32_t id;
     };
     constexpr Case cases[] = {
-        {"space", Key::space, 0, MessageKind::command, 32777},
-        {"ctrl+P", Key::keyP, KeyModifiers::control, MessageKind::command, 32796},
+        {"space", Key::space, 0, MessageKind::command, CommandId::pause},
+        {"ctrl+P", Key::keyP, KeyModifiers::control, MessageKind::command, CommandId::print},
         {"P alone is a key", Key::keyP, 0, MessageKind::keyDown, 'P'},
         {"shift+space is a key", Key::space, KeyModifiers::shift, MessageKind::keyDown, ' '},
         {"escape", Key::escape, 0, MessageKind::keyDown, 27},

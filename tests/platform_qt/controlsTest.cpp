@@ -1,4 +1,5 @@
 // controlsTest.cpp: the toolbar's button logic and painting through its parent, and the status bar.
+#include "resources/resourceIds.h"
 #include "tests/platform_qt/helpers.h"
 
 using namespace qtTest;
@@ -6,7 +7,7 @@ using namespace qtTest;
 namespace {
 
 constexpr Point buttonSize{25, 23};
-constexpr int32_t commands[] = {32771, 32772, 32773};
+constexpr int32_t commands[] = {CommandId::zoomIn, CommandId::zoomOut, CommandId::zoomOne};
 
 class Controls : public QtTest {
 protected:
@@ -43,8 +44,8 @@ TEST_F(Controls, ToolbarButtonsFromTheCommands)
     }
     EXPECT_FALSE(toolbarButton(toolbar, 3));
     EXPECT_FALSE(toolbarButton(toolbar, -1));
-    checkToolbarButton(toolbar, 32772, true);
-    enableToolbarButton(toolbar, 32773, false);
+    checkToolbarButton(toolbar, CommandId::zoomOut, true);
+    enableToolbarButton(toolbar, CommandId::zoomOne, false);
     EXPECT_TRUE(toolbarButton(toolbar, 1)->checked);
     EXPECT_FALSE(toolbarButton(toolbar, 2)->enabled);
 }
@@ -90,14 +91,14 @@ TEST_F(Controls, AClickOnAnEnabledButtonPostsItsCommand)
     qtTesting::processEvents();
     std::vector<Message> sent = messagesOf(main, MessageKind::command);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 32772);
+    EXPECT_EQ(sent[0].id, CommandId::zoomOut);
     EXPECT_EQ(sent[0].from, toolbar);
 
     // Released over another button, or pressed on a disabled one: nothing.
     qtTesting::mouse(main, Mouse::press, Button::left, button(0));
     qtTesting::mouse(main, Mouse::move, Button::left, button(2));
     qtTesting::mouse(main, Mouse::release, Button::left, button(2));
-    enableToolbarButton(toolbar, 32771, false);
+    enableToolbarButton(toolbar, CommandId::zoomIn, false);
     qtTesting::mouse(main, Mouse::press, Button::left, button(0));
     EXPECT_FALSE(toolbarButton(toolbar, 0)->pressed);
     qtTesting::mouse(main, Mouse::release, Button::left, button(0));
@@ -115,14 +116,14 @@ TEST_F(Controls, TooltipsComeFromTheParent)
         auto* n = static_cast<Notification*>(m.data);
         EXPECT_EQ(n->code, NotifyCode::toolTipText);
         asked.push_back(n->id);
-        n->text = n->id == 32773 ? "Original Picture Zoom (Numpad *)" : "";
+        n->text = n->id == CommandId::zoomOne ? "Original Picture Zoom (Numpad *)" : "";
         return 0;
     });
     EXPECT_TRUE(qtTesting::showToolbarTip(toolbar, {2 * buttonSize.x + 5, 5}));
     EXPECT_EQ(qtTesting::toolTipText(), "Original Picture Zoom (Numpad *)");
     EXPECT_FALSE(qtTesting::showToolbarTip(toolbar, {5, 5})); // an empty text shows nothing
     EXPECT_FALSE(qtTesting::showToolbarTip(toolbar, {3 * buttonSize.x + 2, 5})); // no button there
-    EXPECT_EQ(asked, (std::vector<int32_t>{32773, 32771}));
+    EXPECT_EQ(asked, (std::vector<int32_t>{CommandId::zoomOne, CommandId::zoomIn}));
 }
 
 TEST_F(Controls, TheStatusBarLiesAlongTheBottom)

@@ -1,4 +1,5 @@
 // messagesTest.cpp: sent and posted order, quitting, timers, accelerators and the print job's dispatch.
+#include "resources/resourceIds.h"
 #include "tests/platform_qt/helpers.h"
 
 using namespace qtTest;
@@ -116,9 +117,9 @@ TEST_F(Messages, AcceleratorsBecomeCommandsToTheFocusWindow)
     qtTesting::processEvents();
     ASSERT_EQ(focusWindow(), board);
     const Accelerator table[] = {
-        {Key::keyP, KeyModifiers::control, 32796},
-        {Key::numpadAdd, 0, 32771},
-        {Key::space, 0, 32777},
+        {Key::keyP, KeyModifiers::control, CommandId::print},
+        {Key::numpadAdd, 0, CommandId::zoomIn},
+        {Key::space, 0, CommandId::pause},
     };
     runInsideLoop(w, [w] {
         qtTesting::key(w, Key::keyP, KeyModifiers::control);
@@ -129,10 +130,10 @@ TEST_F(Messages, AcceleratorsBecomeCommandsToTheFocusWindow)
     }, table);
     const std::vector<Message> commands = messagesOf(board, MessageKind::command);
     ASSERT_EQ(commands.size(), 3u);
-    EXPECT_EQ(commands[0].id, 32796);
+    EXPECT_EQ(commands[0].id, CommandId::print);
     EXPECT_EQ(commands[0].value, 1);
-    EXPECT_EQ(commands[1].id, 32771);
-    EXPECT_EQ(commands[2].id, 32777);
+    EXPECT_EQ(commands[1].id, CommandId::zoomIn);
+    EXPECT_EQ(commands[2].id, CommandId::pause);
     const std::vector<Message> keys = messagesOf(board, MessageKind::keyDown);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].id, static_cast<int32_t>(Key::keyP));
@@ -166,7 +167,7 @@ TEST_F(Messages, LettersOfOtherScriptsAreTheLatinKeysAtTheirPlace)
     setFocus(board);
     qtTesting::processEvents();
     ASSERT_EQ(focusWindow(), board);
-    const Accelerator table[] = {{Key::keyP, KeyModifiers::control, 32796}};
+    const Accelerator table[] = {{Key::keyP, KeyModifiers::control, CommandId::print}};
     constexpr uint32_t cyrillicZe = 0x0417; // on the P key of the Russian layout
     constexpr uint32_t keycodeOfP = 33;
     constexpr uint32_t keycodeOfComma = 59;
@@ -177,7 +178,7 @@ TEST_F(Messages, LettersOfOtherScriptsAreTheLatinKeysAtTheirPlace)
     }, table);
     const std::vector<Message> commands = messagesOf(board, MessageKind::command);
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].id, 32796);
+    EXPECT_EQ(commands[0].id, CommandId::print);
     const std::vector<Message> keys = messagesOf(board, MessageKind::keyDown);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].id, static_cast<int32_t>(Key::other));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "tests/support/builtArchive.h"
 
 #include <array>

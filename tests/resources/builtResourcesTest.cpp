@@ -29,16 +29,17 @@ bool isVga(uint32_t pixel) { return std::find(vgaColours.begin(), vgaColours.end
 
 TEST(BuiltResources, ToolbarButtons)
 {
-    const std::optional<Toolbar> t = parseToolbar(neutral(ResourceType::toolbar, 129));
+    const std::optional<Toolbar> t = parseToolbar(neutral(ResourceType::toolbar, ToolbarId::buttons));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->imageWidth, 16);
     EXPECT_EQ(t->imageHeight, 15);
-    EXPECT_EQ(t->commands, (std::vector<int32_t>{32771, 32772, 32773, 32777, 32796, 32779}));
+    EXPECT_EQ(t->commands, (std::vector<int32_t>{CommandId::zoomIn, CommandId::zoomOut, CommandId::zoomOne,
+                                                 CommandId::pause, CommandId::print, CommandId::originalPicture}));
 }
 
 TEST(BuiltResources, Accelerators)
 {
-    const std::optional<std::vector<Accelerator>> table = parseAccelerators(neutral(ResourceType::accelerator, 109));
+    const std::optional<std::vector<Accelerator>> table = parseAccelerators(neutral(ResourceType::accelerator, AcceleratorId::keyboard));
     ASSERT_TRUE(table);
     struct Expected {
         Key key;
@@ -46,8 +47,12 @@ TEST(BuiltResources, Accelerators)
         int32_t command;
     };
     constexpr Expected expected[] = {
-        {Key::keyP, KeyModifiers::control, 32796}, {Key::numpadAdd, 0, 32771}, {Key::numpadSubtract, 0, 32772},
-        {Key::numpadMultiply, 0, 32773},           {Key::space, 0, 32777},     {Key::f1, 0, 32779},
+        {Key::keyP, KeyModifiers::control, CommandId::print},
+        {Key::numpadAdd, 0, CommandId::zoomIn},
+        {Key::numpadSubtract, 0, CommandId::zoomOut},
+        {Key::numpadMultiply, 0, CommandId::zoomOne},
+        {Key::space, 0, CommandId::pause},
+        {Key::f1, 0, CommandId::originalPicture},
     };
     ASSERT_EQ(table->size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -60,8 +65,8 @@ TEST(BuiltResources, Accelerators)
 
 TEST(BuiltResources, ButtonStrips)
 {
-    const std::optional<DecodedBitmap> colours = parseBitmap(neutral(ResourceType::bitmap, 129));
-    const std::optional<DecodedBitmap> greys = parseBitmap(neutral(ResourceType::bitmap, 140));
+    const std::optional<DecodedBitmap> colours = parseBitmap(neutral(ResourceType::bitmap, BitmapId::buttonImages));
+    const std::optional<DecodedBitmap> greys = parseBitmap(neutral(ResourceType::bitmap, BitmapId::buttonGreys));
     ASSERT_TRUE(colours);
     ASSERT_TRUE(greys);
     EXPECT_EQ(colours->bitsPerPixel, 4);
@@ -79,7 +84,7 @@ TEST(BuiltResources, ButtonStrips)
     ASSERT_EQ(greys->surface.height, colours->surface.height);
 
     // Light grey is the see-through background; the disabled strip keeps the
-    // same value there, so one mask from strip 129 serves both.
+    // same value there, so one mask from the colour strip serves both.
     for (int button = 0; button < 6; ++button) {
         SCOPED_TRACE(button);
         int visible = 0;
@@ -104,7 +109,7 @@ TEST(BuiltResources, ButtonStrips)
 
 TEST(BuiltResources, CheckedTexture)
 {
-    const std::optional<DecodedBitmap> t = parseBitmap(neutral(ResourceType::bitmap, 141));
+    const std::optional<DecodedBitmap> t = parseBitmap(neutral(ResourceType::bitmap, BitmapId::buttonTexture));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->bitsPerPixel, 24);
     EXPECT_EQ(t->surface.width, 32);
@@ -118,7 +123,7 @@ TEST(BuiltResources, Icons)
         uint32_t id;
         int32_t size;
     };
-    constexpr Case cases[] = {{107, 32}, {108, 16}};
+    constexpr Case cases[] = {{IconGroupId::large, 32}, {IconGroupId::small, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const std::optional<DecodedIcon> icon = parseIcon(neutral(ResourceType::iconGroup, c.id));
@@ -148,7 +153,7 @@ TEST(BuiltResources, Icons)
 
 TEST(BuiltResources, Cursors)
 {
-    for (uint32_t id : {133u, 134u}) {
+    for (uint32_t id : {CursorGroupId::pan, CursorGroupId::piece}) {
         SCOPED_TRACE(id);
         const std::optional<CursorImage> c = parseCursor(neutral(ResourceType::cursorGroup, id));
         ASSERT_TRUE(c);
@@ -182,7 +187,7 @@ TEST(BuiltResources, Sounds)
         uint32_t rate;
         uint32_t samples;
     };
-    constexpr Case cases[] = {{146, 11025, 1777}, {147, 22050, 24529}};
+    constexpr Case cases[] = {{SoundId::join, 11025, 1777}, {SoundId::completion, 22050, 24529}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const std::span<const std::byte> bytes = neutral(ResourceType::sound, c.id);

@@ -1,4 +1,4 @@
-// dialogsTest.cpp: dialogs 101 and 103 of every language: their controls, and whether their texts fit.
+// dialogsTest.cpp: the finish and print dialogs of every language: their controls, and whether their texts fit.
 #include "resources/formats.h"
 #include "tests/resources/builtArchive.h"
 
@@ -202,19 +202,19 @@ struct ExpectedControl {
 };
 using namespace ControlStyle;
 const std::vector<ExpectedControl> finishControls = {
-    {1002, ControlKind::image, centreImage},
-    {1001, ControlKind::image, centreImage | sunken},
-    {1005, ControlKind::checkBox, tabStop},
-    {1004, ControlKind::pushButton, tabStop},
-    {2, ControlKind::defaultPushButton, tabStop},
+    {FinishControl::picture, ControlKind::image, centreImage},
+    {FinishControl::text, ControlKind::image, centreImage | sunken},
+    {FinishControl::deleteSavedGame, ControlKind::checkBox, tabStop},
+    {FinishControl::saveImage, ControlKind::pushButton, tabStop},
+    {FinishControl::ok, ControlKind::defaultPushButton, tabStop},
 };
 const std::vector<ExpectedControl> printControls = {
     {-1, ControlKind::label, group},
-    {1007, ControlKind::edit, border | autoScroll | tabStop},
-    {1009, ControlKind::checkBox, tabStop},
-    {1008, ControlKind::checkBox, tabStop},
-    {1, ControlKind::pushButton, tabStop},
-    {2, ControlKind::pushButton, tabStop},
+    {PrintControl::captionEdit, ControlKind::edit, border | autoScroll | tabStop},
+    {PrintControl::captionBox, ControlKind::checkBox, tabStop},
+    {PrintControl::stretchBox, ControlKind::checkBox, tabStop},
+    {PrintControl::ok, ControlKind::pushButton, tabStop},
+    {PrintControl::cancel, ControlKind::pushButton, tabStop},
 };
 
 std::optional<DialogTemplate> dialog(uint32_t id, LanguageId language)
@@ -259,15 +259,15 @@ TEST(Dialogs, ExistWhereTheyShouldWithTheSameControls)
 {
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
-        for (uint32_t id : {101u, 103u}) {
+        for (uint32_t id : {DialogId::finish, DialogId::print}) {
             SCOPED_TRACE(id);
-            const bool wanted = id == 101 || l.id != 1049;
+            const bool wanted = id == DialogId::finish || l.id != 1049;
             ASSERT_EQ(exactResource(ResourceType::dialog, id, l.id) != nullptr, wanted);
             if (!wanted)
                 continue;
             const std::optional<DialogTemplate> d = dialog(id, l.id);
             ASSERT_TRUE(d);
-            const std::vector<ExpectedControl>& expected = id == 101 ? finishControls : printControls;
+            const std::vector<ExpectedControl>& expected = id == DialogId::finish ? finishControls : printControls;
             ASSERT_EQ(d->controls.size(), expected.size());
             std::set<char32_t> mnemonics;
             for (size_t i = 0; i < expected.size(); ++i) {
@@ -283,9 +283,9 @@ TEST(Dialogs, ExistWhereTheyShouldWithTheSameControls)
                     EXPECT_TRUE(mnemonics.insert(m).second) << "mnemonic U+" << std::hex << static_cast<uint32_t>(m) << " twice";
                 }
             }
-            if (id == 101) {
-                EXPECT_EQ(d->title, exactString(103, l.id).value_or("<missing>"));
-                for (int32_t withMnemonic : {1005, 1004})
+            if (id == DialogId::finish) {
+                EXPECT_EQ(d->title, exactString(StringId::displayName, l.id).value_or("<missing>"));
+                for (int32_t withMnemonic : {FinishControl::deleteSavedGame, FinishControl::saveImage})
                     EXPECT_NE(mnemonic(control(*d, withMnemonic)->text), 0u);
             } else {
                 EXPECT_FALSE(d->title.empty());
@@ -293,19 +293,19 @@ TEST(Dialogs, ExistWhereTheyShouldWithTheSameControls)
         }
     }
     // No neutral dialog stands in for a missing one.
-    for (uint32_t id : {101u, 103u})
+    for (uint32_t id : {DialogId::finish, DialogId::print})
         EXPECT_FALSE(exactResource(ResourceType::dialog, id, neutralLanguage));
     // Russian falls back to the English print dialog.
-    const ResourceEntry* russianPrint = findResource(builtArchive(), ResourceType::dialog, 103, 1049);
+    const ResourceEntry* russianPrint = findResource(builtArchive(), ResourceType::dialog, DialogId::print, 1049);
     ASSERT_TRUE(russianPrint);
     EXPECT_EQ(russianPrint->language, englishLanguage);
 }
 
 TEST(Dialogs, TheGivenFrames)
 {
-    const std::optional<DialogTemplate> finish = dialog(101, englishLanguage);
-    const std::optional<DialogTemplate> russian = dialog(101, 1049);
-    const std::optional<DialogTemplate> print = dialog(103, englishLanguage);
+    const std::optional<DialogTemplate> finish = dialog(DialogId::finish, englishLanguage);
+    const std::optional<DialogTemplate> russian = dialog(DialogId::finish, 1049);
+    const std::optional<DialogTemplate> print = dialog(DialogId::print, englishLanguage);
     ASSERT_TRUE(finish && russian && print);
     EXPECT_EQ(finish->rect, (Rect{22, 17, 22 + 322, 17 + 126}));
     EXPECT_EQ(finish->title, "Tilvern Solver");
@@ -317,14 +317,18 @@ TEST(Dialogs, TheGivenFrames)
     const struct {
         int32_t id;
         const char* text;
-    } englishTexts[] = {{1005, "&Delete saved game"}, {1004, "&Save Image"}, {2, "OK"}};
+    } englishTexts[] = {
+        {FinishControl::deleteSavedGame, "&Delete saved game"}, {FinishControl::saveImage, "&Save Image"}, {FinishControl::ok, "OK"}};
     for (const auto& t : englishTexts)
         EXPECT_EQ(control(*finish, t.id)->text, t.text);
     const struct {
         int32_t id;
         const char* text;
-    } printTexts[] = {{-1, "&Caption:"}, {1009, "&Print caption"}, {1008, "&Stretch pictures to page"},
-                      {1, "OK"},         {2, "Cancel"}};
+    } printTexts[] = {{-1, "&Caption:"},
+                      {PrintControl::captionBox, "&Print caption"},
+                      {PrintControl::stretchBox, "&Stretch pictures to page"},
+                      {PrintControl::ok, "OK"},
+                      {PrintControl::cancel, "Cancel"}};
     for (const auto& t : printTexts)
         EXPECT_EQ(control(*print, t.id)->text, t.text);
 }
@@ -339,7 +343,7 @@ TEST_F(DialogFit, BaseUnitsOfTheUiFont)
 TEST_F(DialogFit, EveryTextFitsItsControl)
 {
     for (const Language& l : languages)
-        for (uint32_t id : {101u, 103u}) {
+        for (uint32_t id : {DialogId::finish, DialogId::print}) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
             const std::optional<DialogTemplate> d = dialog(id, l.id);
             if (!d)
@@ -360,12 +364,12 @@ TEST_F(DialogFit, ATruncatedControlIsCaught)
         int32_t width;
     };
     constexpr Case cases[] = {
-        {"German delete check box", 101, 1031, 1005, 104},
-        {"French stretch check box", 103, 1036, 1008, 100},
-        {"Dutch save button", 101, 1043, 1004, 50},
-        {"Russian save button", 101, 1049, 1004, 50},
-        {"Italian caption label", 103, 1040, -1, 30},
-        {"English delete check box at its old width", 101, 1033, 1005, 77},
+        {"German delete check box", DialogId::finish, 1031, FinishControl::deleteSavedGame, 104},
+        {"French stretch check box", DialogId::print, 1036, PrintControl::stretchBox, 100},
+        {"Dutch save button", DialogId::finish, 1043, FinishControl::saveImage, 50},
+        {"Russian save button", DialogId::finish, 1049, FinishControl::saveImage, 50},
+        {"Italian caption label", DialogId::print, 1040, -1, 30},
+        {"English delete check box at its old width", DialogId::finish, 1033, FinishControl::deleteSavedGame, 77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,17 +393,17 @@ TEST_F(DialogFit, CongratulationFitsTheTextPicture)
     constexpr int frame = 2; // the sunken edge on each side
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
-        const std::optional<DialogTemplate> d = dialog(101, l.id);
+        const std::optional<DialogTemplate> d = dialog(DialogId::finish, l.id);
         ASSERT_TRUE(d);
-        const DialogControl* picture = control(*d, 1001);
+        const DialogControl* picture = control(*d, FinishControl::text);
         ASSERT_TRUE(picture);
         const double width = picture->rect.width() * units.x - 2 * frame;
         const double height = picture->rect.height() * units.y - 2 * frame;
         char hours[256], minutes[256], seconds[256], text[256];
-        std::snprintf(hours, sizeof hours, exactString(32785, l.id).value_or("").c_str(), 99, "s");
-        std::snprintf(minutes, sizeof minutes, exactString(32786, l.id).value_or("").c_str(), 59, "s");
-        std::snprintf(seconds, sizeof seconds, exactString(32787, l.id).value_or("").c_str(), 59, "s");
-        std::snprintf(text, sizeof text, exactString(32788, l.id).value_or("").c_str(), hours, minutes, "\n", seconds);
+        std::snprintf(hours, sizeof hours, exactString(StringId::hoursPart, l.id).value_or("").c_str(), 99, "s");
+        std::snprintf(minutes, sizeof minutes, exactString(StringId::minutesPart, l.id).value_or("").c_str(), 59, "s");
+        std::snprintf(seconds, sizeof seconds, exactString(StringId::secondsPart, l.id).value_or("").c_str(), 59, "s");
+        std::snprintf(text, sizeof text, exactString(StringId::congratulation, l.id).value_or("").c_str(), hours, minutes, "\n", seconds);
         std::string_view rest = text;
         int lines = 0;
         while (!rest.empty()) {

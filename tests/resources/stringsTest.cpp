@@ -11,18 +11,47 @@
 namespace {
 
 // Every id of the English table.
-const std::set<uint32_t> englishIds = {103,   109,   32771, 32772, 32773, 32777, 32779, 32781, 32782, 32783,
-                                       32784, 32785, 32786, 32787, 32788, 32790, 32791, 32792, 32793, 32794,
-                                       32795, 32796, 32797, 32798, 32799, 32800, 32801, 32802, 32803, 32804};
+const std::set<uint32_t> englishIds = {
+    StringId::displayName,
+    StringId::className,
+    StringId::zoomIn,
+    StringId::zoomOut,
+    StringId::zoomOne,
+    StringId::pause,
+    StringId::originalPicture,
+    StringId::continueTip,
+    StringId::returnToPuzzleTip,
+    StringId::timeLeft,
+    StringId::timeUp,
+    StringId::hoursPart,
+    StringId::minutesPart,
+    StringId::secondsPart,
+    StringId::congratulation,
+    StringId::secondVictoryWord,
+    StringId::originalPictureTitle,
+    StringId::lastVictoryWord,
+    StringId::jpegFilter,
+    StringId::saveImageTitle,
+    StringId::fitToPageQuestion,
+    StringId::print,
+    StringId::needsMmx,
+    StringId::noDescription,
+    StringId::noPicture,
+    StringId::noGrid,
+    StringId::tooManyPieces,
+    StringId::pictureTooLarge,
+    StringId::cellsTooSmall,
+    StringId::cannotSave,
+};
 
 std::set<uint32_t> idsOf(const char* language)
 {
     std::set<uint32_t> ids = englishIds;
     const std::string l = language;
     if (l == "fr" || l == "nl")
-        ids.insert(32789);
+        ids.insert(StringId::firstVictoryWord);
     if (l == "de" || l == "es")
-        ids.erase(32790);
+        ids.erase(StringId::secondVictoryWord);
     return ids;
 }
 
@@ -92,30 +121,31 @@ TEST(StringTables, EnglishAsGiven)
         const char* text;
     };
     constexpr Case cases[] = {
-        {103, "Tilvern Solver"},
-        {109, "TILVERNSOLVER"},
-        {32771, "Zoom In (Numpad +)"},
-        {32772, "Zoom Out (Numpad -)"},
-        {32773, "Original Picture Zoom (Numpad *)"},
-        {32777, "Pause (Spacebar)"},
-        {32779, "Show the Original Picture (F1)"},
-        {32781, "Continue (Spacebar)"},
-        {32782, "Return to the Puzzle (F1)"},
-        {32783, "%02d:%02d:%02d left"},
-        {32784, "Your time is up. Try harder next time."},
-        {32785, "%d hour%s, "},
-        {32786, "%d minute%s and "},
-        {32787, "%d second%s"},
-        {32788, "Congratulations!\nYou've managed to solve the puzzle.\nAnd it took %s%s%s%s."},
-        {32790, "YOU"},
-        {32791, "Original Picture"},
-        {32792, "WON"},
-        {32793, "JPEG files (*.jpg)"},
-        {32794, "Save Image"},
-        {32795, "The picture is larger than page.\nDo you want to scale the picture in order to fit to page?"},
-        {32796, "Print Picture (Ctrl+P)"},
-        {32797, "This programs requires CPU with MMX technology."},
-        {32804, "The game cannot be saved in the folder\n%s\nCheck that the folder exists, can be written to and has "
+        {StringId::displayName, "Tilvern Solver"},
+        {StringId::className, "TILVERNSOLVER"},
+        {StringId::zoomIn, "Zoom In (Numpad +)"},
+        {StringId::zoomOut, "Zoom Out (Numpad -)"},
+        {StringId::zoomOne, "Original Picture Zoom (Numpad *)"},
+        {StringId::pause, "Pause (Spacebar)"},
+        {StringId::originalPicture, "Show the Original Picture (F1)"},
+        {StringId::continueTip, "Continue (Spacebar)"},
+        {StringId::returnToPuzzleTip, "Return to the Puzzle (F1)"},
+        {StringId::timeLeft, "%02d:%02d:%02d left"},
+        {StringId::timeUp, "Your time is up. Try harder next time."},
+        {StringId::hoursPart, "%d hour%s, "},
+        {StringId::minutesPart, "%d minute%s and "},
+        {StringId::secondsPart, "%d second%s"},
+        {StringId::congratulation, "Congratulations!\nYou've managed to solve the puzzle.\nAnd it took %s%s%s%s."},
+        {StringId::secondVictoryWord, "YOU"},
+        {StringId::originalPictureTitle, "Original Picture"},
+        {StringId::lastVictoryWord, "WON"},
+        {StringId::jpegFilter, "JPEG files (*.jpg)"},
+        {StringId::saveImageTitle, "Save Image"},
+        {StringId::fitToPageQuestion,
+         "The picture is larger than page.\nDo you want to scale the picture in order to fit to page?"},
+        {StringId::print, "Print Picture (Ctrl+P)"},
+        {StringId::needsMmx, "This programs requires CPU with MMX technology."},
+        {StringId::cannotSave, "The game cannot be saved in the folder\n%s\nCheck that the folder exists, can be written to and has "
                 "free space. Saving will be tried again each time pieces are joined."},
     };
     for (const Case& c : cases) {
@@ -143,9 +173,9 @@ TEST(StringTables, VictoryWords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        // The sequence the victory plays: 32789 if present, then 32790, then 32792.
+        // The sequence the victory plays: the first word if present, then the second, then the last.
         std::vector<std::string> words;
-        for (uint32_t id : {32789u, 32790u, 32792u})
+        for (uint32_t id : {StringId::firstVictoryWord, StringId::secondVictoryWord, StringId::lastVictoryWord})
             if (std::optional<std::string> w = exactString(id, c.id))
                 words.push_back(*w);
         EXPECT_EQ(words, c.words);
@@ -162,7 +192,7 @@ TEST(StringTables, PluralEndingOnlyWhereTheLanguageUsesOne)
     constexpr Case cases[] = {{"en", 1033, true},  {"fr", 1036, true},  {"pt", 1046, true},  {"es", 3082, true},
                               {"de", 1031, false}, {"it", 1040, false}, {"nl", 1043, false}, {"ru", 1049, false}};
     for (const Case& c : cases)
-        for (uint32_t id : {32785u, 32786u, 32787u}) {
+        for (uint32_t id : {StringId::hoursPart, StringId::minutesPart, StringId::secondsPart}) {
             SCOPED_TRACE(std::string(c.language) + " " + std::to_string(id));
             const std::string format = text(id, c.id);
             const std::vector<std::string> expected =
@@ -175,22 +205,22 @@ TEST(StringTables, PluralEndingOnlyWhereTheLanguageUsesOne)
             EXPECT_NE(std::string(buffer).find('2'), std::string::npos);
             EXPECT_EQ(std::string(buffer).find('%'), std::string::npos);
         }
-    EXPECT_EQ(text(32785, 1031), "%d Stunden, ");
-    EXPECT_EQ(text(32786, 1031), "%d Minuten und ");
-    EXPECT_EQ(text(32787, 1031), "%d Sekunden");
+    EXPECT_EQ(text(StringId::hoursPart, 1031), "%d Stunden, ");
+    EXPECT_EQ(text(StringId::minutesPart, 1031), "%d Minuten und ");
+    EXPECT_EQ(text(StringId::secondsPart, 1031), "%d Sekunden");
 }
 
 TEST(StringTables, FinishTextTakesFourPartsAndFitsItsBuffer)
 {
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
-        const std::string frame = text(32788, l.id);
+        const std::string frame = text(StringId::congratulation, l.id);
         EXPECT_EQ(conversions(frame), (std::vector<std::string>{"%s", "%s", "%s", "%s"}));
         // The longest it gets with two-digit numbers, in the 256-byte buffers.
         char hours[256], minutes[256], seconds[256], all[256];
-        std::snprintf(hours, sizeof hours, text(32785, l.id).c_str(), 99, "s");
-        std::snprintf(minutes, sizeof minutes, text(32786, l.id).c_str(), 59, "s");
-        std::snprintf(seconds, sizeof seconds, text(32787, l.id).c_str(), 59, "s");
+        std::snprintf(hours, sizeof hours, text(StringId::hoursPart, l.id).c_str(), 99, "s");
+        std::snprintf(minutes, sizeof minutes, text(StringId::minutesPart, l.id).c_str(), 59, "s");
+        std::snprintf(seconds, sizeof seconds, text(StringId::secondsPart, l.id).c_str(), 59, "s");
         const int length = std::snprintf(all, sizeof all, frame.c_str(), hours, minutes, "\n", seconds);
         EXPECT_LT(length, 256);
         EXPECT_EQ(std::count(all, all + length, '\n'), 3);
@@ -201,14 +231,14 @@ TEST(StringTables, CountdownHasThreeTwoDigitFields)
 {
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
-        const std::string format = text(32783, l.id);
+        const std::string format = text(StringId::timeLeft, l.id);
         EXPECT_EQ(conversions(format), (std::vector<std::string>{"%02d", "%02d", "%02d"}));
         char buffer[256];
         const int r = 180;
         std::snprintf(buffer, sizeof buffer, format.c_str(), r / 3600, (r % 3600) / 60, r % 60);
         EXPECT_NE(std::string(buffer).find("00:03:00"), std::string::npos) << buffer;
     }
-    EXPECT_EQ(text(32783, 1036), "Il vous reste : %02d:%02d:%02d");
+    EXPECT_EQ(text(StringId::timeLeft, 1036), "Il vous reste : %02d:%02d:%02d");
 }
 
 // The refusals of a carried puzzle take their numbers in the same order in
@@ -216,7 +246,8 @@ TEST(StringTables, CountdownHasThreeTwoDigitFields)
 TEST(StringTables, CarriedPuzzleRefusalsTakeTheirNumbersInOrder)
 {
     const std::vector<std::string> d2(2, "%d"), d3(3, "%d"), d4(4, "%d"), d6(6, "%d");
-    const std::pair<uint32_t, const std::vector<std::string>*> fields[] = {{32800, &d2}, {32801, &d3}, {32802, &d4}, {32803, &d6}};
+    const std::pair<uint32_t, const std::vector<std::string>*> fields[] = {
+        {StringId::noGrid, &d2}, {StringId::tooManyPieces, &d3}, {StringId::pictureTooLarge, &d4}, {StringId::cellsTooSmall, &d6}};
     for (const Language& l : languages)
         for (const auto& [id, expected] : fields) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
@@ -229,17 +260,17 @@ TEST(StringTables, NamesAndTheRussianDifferences)
     std::set<std::string> names;
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
-        const std::string name = text(103, l.id);
+        const std::string name = text(StringId::displayName, l.id);
         names.insert(name);
         EXPECT_NE(name.find("Tilvern"), std::string::npos);
         // The print question reads the name into 30 bytes, the caption into 100.
         EXPECT_LT(name.size(), 30u);
         if (l.id == 1049) {
-            EXPECT_EQ(text(109, l.id), name);
-            for (uint32_t id : {32795u, 32796u, 32797u})
+            EXPECT_EQ(text(StringId::className, l.id), name);
+            for (uint32_t id : {StringId::fitToPageQuestion, StringId::print, StringId::needsMmx})
                 EXPECT_EQ(text(id, l.id), text(id, englishLanguage)) << id;
         } else {
-            EXPECT_EQ(text(109, l.id), "TILVERNSOLVER");
+            EXPECT_EQ(text(StringId::className, l.id), "TILVERNSOLVER");
         }
     }
     EXPECT_EQ(names.size(), languages.size()); // each language its own display name
@@ -247,7 +278,14 @@ TEST(StringTables, NamesAndTheRussianDifferences)
 
 TEST(StringTables, TextsAreWellFormed)
 {
-    const std::vector<uint32_t> tooltips = {32771, 32772, 32773, 32777, 32779, 32781, 32782, 32796};
+    const std::vector<uint32_t> tooltips = {StringId::zoomIn,      StringId::zoomOut,           StringId::zoomOne,
+                                            StringId::pause,       StringId::originalPicture,   StringId::continueTip,
+                                            StringId::returnToPuzzleTip, StringId::print};
+    // The strings the program formats; it passes the others no arguments.
+    const std::set<uint32_t> formats = {StringId::timeLeft,    StringId::hoursPart,     StringId::minutesPart,
+                                        StringId::secondsPart, StringId::congratulation, StringId::noGrid,
+                                        StringId::tooManyPieces, StringId::pictureTooLarge, StringId::cellsTooSmall,
+                                        StringId::cannotSave};
     for (const Language& l : languages)
         for (uint32_t id : idsOf(l.name)) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
@@ -260,7 +298,7 @@ TEST(StringTables, TextsAreWellFormed)
                 EXPECT_LT(s.size(), 80u);
             }
             // No conversions where the program passes no arguments.
-            if (id != 32783 && (id < 32785 || id > 32788) && (id < 32800 || id > 32804)) {
+            if (!formats.contains(id)) {
                 EXPECT_TRUE(conversions(s).empty());
             }
         }
@@ -270,12 +308,12 @@ TEST(StringTables, TheUnsavedGameNamesItsFolderInEveryLanguage)
 {
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
-        const std::string s = text(32804, l.id);
+        const std::string s = text(StringId::cannotSave, l.id);
         EXPECT_EQ(conversions(s), std::vector<std::string>{"%s"});
         // The folder stands on a line of its own; every language says it in its own words.
         EXPECT_NE(s.find("\n%s\n"), std::string::npos);
         if (l.id != englishLanguage) {
-            EXPECT_NE(s, text(32804, englishLanguage));
+            EXPECT_NE(s, text(StringId::cannotSave, englishLanguage));
         }
     }
 }

@@ -145,9 +145,9 @@ TEST(VictoryText, EveryLanguageLaysOutItsOwnWords)
             EXPECT_GT(l.imageWidth, 0) << word;
             EXPECT_GT(l.imageHeight, 0) << word;
         }
-        // Every language ends with string 32792, the word the dialog opens over.
+        // Every language ends with StringId::lastVictoryWord, the word the dialog opens over.
         EXPECT_GE(words, 1u);
-        EXPECT_FALSE(loadString(32792).empty());
+        EXPECT_FALSE(loadString(StringId::lastVictoryWord).empty());
     }
 }
 

@@ -62,7 +62,7 @@ TEST(FinishDialog, OpensCentredWithItsImagesAndARippleOfOneSecond)
     bool checkedAtStart = false;
     Surface text, first, next, oneSecondLater;
     Point pictureSize;
-    headless::expectDialog(finishDialogId,
+    headless::expectDialog(DialogId::finish,
                            {headless::callAfter(0,
                                                 [&](WindowId d) {
                                                     checkedAtStart = isDialogButtonChecked(d, FinishControl::deleteSavedGame);
@@ -121,10 +121,10 @@ TEST(FinishDialog, SaveImageWritesTheCarriedJpegWhereverTheNameSays)
     const fs::path larger = program.documents / "old.picture";
     writeAll(larger, std::string(jpeg.size() + 5000, 'x'));
 
-    headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::saveImage),
-                                            headless::clickAfter(100, FinishControl::saveImage),
-                                            headless::clickAfter(100, FinishControl::saveImage),
-                                            headless::clickAfter(100, FinishControl::ok)});
+    headless::expectDialog(DialogId::finish, {headless::clickAfter(100, FinishControl::saveImage),
+                                              headless::clickAfter(100, FinishControl::saveImage),
+                                              headless::clickAfter(100, FinishControl::saveImage),
+                                              headless::clickAfter(100, FinishControl::ok)});
     headless::expectSaveFile((dotted / "sunset").string());
     headless::expectSaveFile(larger.string());
     headless::expectSaveFile(std::nullopt); // cancelled
@@ -170,7 +170,7 @@ TEST(FinishDialog, AFailedWriteLeavesTheOldFileAndSaysNothing)
     ASSERT_TRUE(startFinished(program));
     const fs::path target = program.documents / "kept.jpg";
     writeAll(target, "the user's own file");
-    headless::expectDialog(finishDialogId,
+    headless::expectDialog(DialogId::finish,
                            {headless::callAfter(100, [](WindowId) { headless::failNextWrites(1); }),
                             headless::clickAfter(0, FinishControl::saveImage), headless::clickAfter(100, FinishControl::ok)});
     headless::expectSaveFile(target.string());
@@ -187,8 +187,8 @@ TEST(FinishDialog, EscapeEndsItWithTheBoxAsItIs)
 {
     ProgramHarness program;
     ASSERT_TRUE(startFinished(program));
-    headless::expectDialog(finishDialogId, {headless::setCheckAfter(100, FinishControl::deleteSavedGame, false),
-                                            headless::escapeAfter(100)});
+    headless::expectDialog(DialogId::finish, {headless::setCheckAfter(100, FinishControl::deleteSavedGame, false),
+                                              headless::escapeAfter(100)});
     headless::advance(4000);
     EXPECT_EQ(popupsOf(headless::PopupKind::dialog).at(0)->result, 0);
     EXPECT_TRUE(savedGameExists(program.game()));

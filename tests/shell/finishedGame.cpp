@@ -79,6 +79,6 @@ bool savedGameExists(const Game& game)
 
 std::string carriedJpeg()
 {
-    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
+    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, PictureId::carried);
     return std::string(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
 }

@@ -1,4 +1,5 @@
 // glyphPathTest.cpp: native outlines become path elements; glyphs come from fonts or the glyph resource, whatever its damage.
+#include "resources/resourceIds.h"
 #include "shell/glyphText.h"
 #include "tests/shell/shellSupport.h"
 
@@ -266,7 +267,7 @@ void expectEveryPrefixReadsOnlyWhatIsThere(const std::vector<std::byte>& resourc
 TEST(GlyphResource, EveryTruncatedPrefixReadsOnlyWhatIsThere)
 {
     expectEveryPrefixReadsOnlyWhatIsThere(handResource().bytes);
-    const ResourceEntry* english = findResource(builtArchive(), ResourceType::glyphs, 1, englishLanguage);
+    const ResourceEntry* english = findResource(builtArchive(), ResourceType::glyphs, GlyphsId::victoryWords, englishLanguage);
     ASSERT_TRUE(english);
     expectEveryPrefixReadsOnlyWhatIsThere(english->data);
 }

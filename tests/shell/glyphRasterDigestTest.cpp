@@ -1,5 +1,6 @@
 // glyphRasterDigestTest.cpp: every glyph of every language's resource, rasterised at many sizes, held to its reviewed digest.
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "shell/glyphText.h"
 #include "tests/raster/spanDigests.h"
 #include "tests/shell/shellSupport.h"
@@ -18,7 +19,7 @@ TEST(GlyphRasterDigests, EveryGlyphAtManySizes)
     std::mt19937_64 rng(0x676C7966);
     int glyphs = 0;
     for (const Language& language : languages) {
-        const ResourceEntry* e = findResource(builtArchive(), ResourceType::glyphs, 1, language.id);
+        const ResourceEntry* e = findResource(builtArchive(), ResourceType::glyphs, GlyphsId::victoryWords, language.id);
         ASSERT_NE(e, nullptr) << language.name;
         const std::vector<GlyphRecord> records = glyphRecords(e->data);
         for (size_t i = 0; i < records.size(); ++i) {

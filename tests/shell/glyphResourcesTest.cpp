@@ -1,4 +1,5 @@
 // glyphResourcesTest.cpp: the shipped glyph resources hold every victory word of their language, as the generator makes them.
+#include "resources/resourceIds.h"
 #include "shell/glyphText.h"
 #include "tests/shell/shellSupport.h"
 
@@ -11,11 +12,11 @@ namespace {
 // Exactly this language's glyph resource, or null.
 const ResourceEntry* glyphResource(LanguageId language)
 {
-    const ResourceEntry* e = findResource(builtArchive(), ResourceType::glyphs, 1, language);
+    const ResourceEntry* e = findResource(builtArchive(), ResourceType::glyphs, GlyphsId::victoryWords, language);
     return e && e->language == language ? e : nullptr;
 }
 
-// The victory words the language itself carries (strings 32789, 32790, 32792).
+// The victory words the language itself carries (StringId::firstVictoryWord, secondVictoryWord, lastVictoryWord).
 std::vector<std::string> victoryWords(LanguageId language)
 {
     std::vector<std::string> words;

@@ -2,6 +2,7 @@
 #include "raster/blend.h"
 #include "raster/numeric.h"
 #include "raster/rasteriser.h"
+#include "resources/resourceIds.h"
 #include "shell/glyphText.h"
 #include "tests/shell/shellSupport.h"
 
@@ -116,7 +117,7 @@ TEST(DrawOutlineText, DrawsFromTheGlyphResourceWithoutAFont)
     EXPECT_EQ(inked.top, 5);
     // As high as the resource's glyphs reach from the highest to the lowest.
     int32_t top = 0, bottom = 0;
-    for (const GlyphRecord& r : glyphRecords(loadResource(ResourceType::glyphs, 1)))
+    for (const GlyphRecord& r : glyphRecords(loadResource(ResourceType::glyphs, GlyphsId::victoryWords)))
         if (r.code == 'W' || r.code == 'O' || r.code == 'N') {
             top = std::max(top, r.metrics.originY);
             bottom = std::min(bottom, r.metrics.originY - static_cast<int32_t>(r.metrics.blackBoxY));
@@ -198,7 +199,7 @@ VictoryText victoryText(std::string_view word, int32_t viewWidth, int32_t viewHe
 TEST(VictoryWord, WonFillsItsBoxAsAHeightMap)
 {
     installResources(builtArchive(), englishLanguage);
-    const std::string word = toCodePage(std::string(loadString(32792)), languageCodePage());
+    const std::string word = toCodePage(std::string(loadString(StringId::lastVictoryWord)), languageCodePage());
     ASSERT_EQ(word, "WON");
     // An 800 × 600 view lays the word out in a 450 × 250 box.
     const VictoryText v = victoryText(word, 800, 600);

@@ -65,7 +65,7 @@ void showWholeBoard(ProgramHarness& program)
     moveWindow(program.main(), {0, 0, 1100, 1300}, true);
     headless::runUntilIdle();
     for (int i = 0; i < 3; ++i)
-        command(program.board(), 32772);
+        command(program.board(), CommandId::zoomOut);
 }
 
 // Pixels whose colour differs between two images of one window; −1 when their sizes differ.
@@ -180,7 +180,7 @@ TEST(Play, AJoinIsHeardSavedAndShownWhereTheGroupsNowLie)
     EXPECT_EQ(piece(game, 48).y, 61);
     const std::vector<headless::SoundRecord>& log = headless::soundLog();
     ASSERT_EQ(log.size(), sounds + 1);
-    const std::span<const std::byte> join = loadResource(ResourceType::sound, joinSound);
+    const std::span<const std::byte> join = loadResource(ResourceType::sound, SoundId::join);
     ASSERT_FALSE(join.empty());
     EXPECT_TRUE(std::equal(log.back().wave.begin(), log.back().wave.end(), join.begin(), join.end()));
     EXPECT_EQ(savesWritten(), saves + 1);
@@ -307,7 +307,7 @@ TEST(Play, ARestartResumesZoomScrollTimeAndGroups)
     ProgramHarness program;
     ASSERT_TRUE(program.start());
     Game& game = program.game();
-    command(program.board(), 32771); // zoom in
+    command(program.board(), CommandId::zoomIn);
     scrollTo(game.view, 300, 200);
     setScrollPosition(program.board(), ScrollBar::horizontal, game.view.scrollX, true);
     setScrollPosition(program.board(), ScrollBar::vertical, game.view.scrollY, true);
@@ -342,9 +342,9 @@ TEST(Play, ZoomingBackOnceTheBarsCameShowsWhatAFreshStartShows)
     showWholeBoard(program);
     Game& game = program.game();
     ASSERT_EQ(game.view.hScrollShown + game.view.vScrollShown, 0);
-    command(program.board(), 32771); // zoom in
+    command(program.board(), CommandId::zoomIn);
     ASSERT_NE(game.view.hScrollShown + game.view.vScrollShown, 0);
-    command(program.board(), 32772); // zoom out
+    command(program.board(), CommandId::zoomOut);
     ASSERT_EQ(game.view.hScrollShown + game.view.vScrollShown, 0);
     const Surface zoomedBack = headless::composedImage(program.board());
     ASSERT_EQ(program.closeAndWait(), 0);

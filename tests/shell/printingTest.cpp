@@ -25,8 +25,8 @@ constexpr Point picture{1920, 1200};
 // asked) the fit question answered.
 void scriptPrint(std::vector<headless::DialogStep> steps, std::optional<PrinterPage> page = page600)
 {
-    steps.push_back(headless::clickAfter(10, 1));
-    headless::expectDialog(printDialogId, std::move(steps));
+    steps.push_back(headless::clickAfter(10, PrintControl::ok));
+    headless::expectDialog(DialogId::print, std::move(steps));
     headless::expectPrint(page);
 }
 
@@ -199,7 +199,7 @@ TEST_F(Printing, YesStretchesALargePictureAcrossThePageCentredDown)
     const std::vector<headless::PopupRecord>& popups = headless::popupLog();
     ASSERT_EQ(popups.size(), 3u);
     EXPECT_EQ(popups[0].kind, PopupKind::dialog);
-    EXPECT_EQ(popups[0].dialogId, 103);
+    EXPECT_EQ(popups[0].dialogId, DialogId::print);
     EXPECT_EQ(popups[0].owner, program.main());
     EXPECT_EQ(popups[1].kind, PopupKind::print);
     EXPECT_EQ(popups[2].kind, PopupKind::messageBox);
@@ -240,7 +240,7 @@ TEST_F(Printing, NoPrintsTheNaturalSizeCutByThePage)
 
 TEST_F(Printing, ACaptionPrintsCentredAboveThePicture)
 {
-    scriptPrint({headless::typeAfter(10, captionEditId, "Evening Glow")});
+    scriptPrint({headless::typeAfter(10, PrintControl::captionEdit, "Evening Glow")});
     answerFitQuestion(DialogResult::yes);
     command(program.board(), CommandId::print);
     ASSERT_EQ(headless::printLog().size(), 1u);
@@ -275,7 +275,7 @@ TEST_F(Printing, ACaptionPrintsCentredAboveThePicture)
 
 TEST_F(Printing, TheStretchBoxPrintsWithoutAsking)
 {
-    scriptPrint({headless::setCheckAfter(10, stretchBoxId, true)});
+    scriptPrint({headless::setCheckAfter(10, PrintControl::stretchBox, true)});
     headless::setRenderPrintedPages(false);
     command(program.board(), CommandId::print);
     EXPECT_EQ(headless::popupLog().size(), 2u); // the dialog and the printer, no question
@@ -291,8 +291,8 @@ TEST_F(Printing, CancelAnywhereSendsNothing)
         size_t popups;
     };
     const Case cases[] = {
-        {"Cancel in the dialog", [] { headless::expectDialog(printDialogId, {headless::clickAfter(10, 2)}); }, 1},
-        {"Escape in the dialog", [] { headless::expectDialog(printDialogId, {headless::escapeAfter(10)}); }, 1},
+        {"Cancel in the dialog", [] { headless::expectDialog(DialogId::print, {headless::clickAfter(10, PrintControl::cancel)}); }, 1},
+        {"Escape in the dialog", [] { headless::expectDialog(DialogId::print, {headless::escapeAfter(10)}); }, 1},
         {"the printer not chosen", [] { scriptPrint({}, std::nullopt); }, 2},
         {"Cancel in the fit question",
          [] {
@@ -316,9 +316,10 @@ TEST_F(Printing, CancelAnywhereSendsNothing)
 TEST_F(Printing, TheDialogStartsTheSameEveryTimeAndIsReadBackWhenItCloses)
 {
     // The first time: no caption box, the stretch box, some text typed before.
-    headless::expectDialog(printDialogId, {headless::typeAfter(10, captionEditId, "abc"),
-                                           headless::setCheckAfter(10, captionBoxId, false),
-                                           headless::setCheckAfter(10, stretchBoxId, true), headless::clickAfter(10, 1)});
+    headless::expectDialog(DialogId::print, {headless::typeAfter(10, PrintControl::captionEdit, "abc"),
+                                             headless::setCheckAfter(10, PrintControl::captionBox, false),
+                                             headless::setCheckAfter(10, PrintControl::stretchBox, true),
+                                             headless::clickAfter(10, PrintControl::ok)});
     headless::expectPrint(std::nullopt);
     command(program.board(), CommandId::print);
     const PrintSettings& settings = theShell().printSettings;
@@ -329,31 +330,31 @@ TEST_F(Printing, TheDialogStartsTheSameEveryTimeAndIsReadBackWhenItCloses)
     // The next time it starts afresh, centred on the screen; typing stops at
     // 60 characters, and the edit takes nothing while the caption box is off.
     bool looked = false;
-    headless::expectDialog(printDialogId,
+    headless::expectDialog(DialogId::print,
                            {headless::callAfter(10,
                                                 [&](WindowId dialog) {
                                                     looked = true;
-                                                    EXPECT_EQ(dialogItemText(dialog, captionEditId), "");
-                                                    EXPECT_TRUE(isDialogButtonChecked(dialog, captionBoxId));
-                                                    EXPECT_FALSE(isDialogButtonChecked(dialog, stretchBoxId));
-                                                    EXPECT_TRUE(isWindowEnabled(dialogItem(dialog, captionEditId)));
+                                                    EXPECT_EQ(dialogItemText(dialog, PrintControl::captionEdit), "");
+                                                    EXPECT_TRUE(isDialogButtonChecked(dialog, PrintControl::captionBox));
+                                                    EXPECT_FALSE(isDialogButtonChecked(dialog, PrintControl::stretchBox));
+                                                    EXPECT_TRUE(isWindowEnabled(dialogItem(dialog, PrintControl::captionEdit)));
                                                     const Rect r = windowRect(dialog);
                                                     EXPECT_EQ(r.left, (1920 - r.width()) / 2);
                                                     EXPECT_EQ(r.top, (1080 - r.height()) / 2);
                                                 }),
-                            headless::typeAfter(10, captionEditId, std::string(80, 'x')),
-                            headless::setCheckAfter(10, captionBoxId, false),
+                            headless::typeAfter(10, PrintControl::captionEdit, std::string(80, 'x')),
+                            headless::setCheckAfter(10, PrintControl::captionBox, false),
                             headless::callAfter(10,
                                                 [](WindowId dialog) {
-                                                    EXPECT_FALSE(isWindowEnabled(dialogItem(dialog, captionEditId)));
+                                                    EXPECT_FALSE(isWindowEnabled(dialogItem(dialog, PrintControl::captionEdit)));
                                                 }),
-                            headless::typeAfter(10, captionEditId, "ignored"),
-                            headless::setCheckAfter(10, captionBoxId, true),
+                            headless::typeAfter(10, PrintControl::captionEdit, "ignored"),
+                            headless::setCheckAfter(10, PrintControl::captionBox, true),
                             headless::callAfter(10,
                                                 [](WindowId dialog) {
-                                                    EXPECT_TRUE(isWindowEnabled(dialogItem(dialog, captionEditId)));
+                                                    EXPECT_TRUE(isWindowEnabled(dialogItem(dialog, PrintControl::captionEdit)));
                                                 }),
-                            headless::clickAfter(10, 2)});
+                            headless::clickAfter(10, PrintControl::cancel)});
     command(program.board(), CommandId::print);
     EXPECT_TRUE(looked);
     // Cancel reads the settings back too.
@@ -365,7 +366,7 @@ TEST_F(Printing, TheDialogStartsTheSameEveryTimeAndIsReadBackWhenItCloses)
 
 TEST_F(Printing, ClosingTheMainWindowOrCommandsWhilePrintingDoNothing)
 {
-    headless::expectDialog(printDialogId, {headless::clickAfter(10, 1)});
+    headless::expectDialog(DialogId::print, {headless::clickAfter(10, PrintControl::ok)});
     headless::expect({PopupKind::print, 0, {}, 200, DialogResult::ok, {}, {}, page600});
     answerFitQuestion(DialogResult::yes);
     headless::setRenderPrintedPages(false);
@@ -412,10 +413,10 @@ TEST(PrintingLanguages, RussianUsesTheEnglishDialog)
 {
     ProgramHarness program(1049);
     ASSERT_TRUE(program.start());
-    headless::expectDialog(printDialogId, {headless::clickAfter(10, 2)});
+    headless::expectDialog(DialogId::print, {headless::clickAfter(10, PrintControl::cancel)});
     command(program.board(), CommandId::print);
     ASSERT_EQ(headless::popupLog().size(), 1u);
-    EXPECT_EQ(headless::popupLog()[0].dialogId, printDialogId);
+    EXPECT_EQ(headless::popupLog()[0].dialogId, DialogId::print);
     EXPECT_EQ(headless::popupLog()[0].text, "Print Picture");
     EXPECT_TRUE(headless::popupLog()[0].scripted);
 }

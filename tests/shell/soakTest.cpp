@@ -194,18 +194,18 @@ private:
     void zoom()
     {
         // In no further than 1.5: larger cells show few pieces and cost long resamples.
-        constexpr int32_t zooms[] = {32771, 32772, 32773};
+        constexpr int32_t zooms[] = {CommandId::zoomIn, CommandId::zoomOut, CommandId::zoomOne};
         const int32_t id = zooms[pick(0, 2)];
-        if (id != 32771 || game().requestedZoom < 1.4)
+        if (id != CommandId::zoomIn || game().requestedZoom < 1.4)
             command(id);
     }
 
     void pauseOrTime()
     {
         if (pick(0, 4) == 0) {
-            command(32777);
+            command(CommandId::pause);
             headless::advance(1000);
-            command(32777);
+            command(CommandId::pause);
             headless::advance(1000);
         } else {
             headless::advance(static_cast<uint32_t>(pick(1, 700)));

@@ -96,7 +96,7 @@ protected:
     // shows in the toolbar at the glyph's place, taken from strip id.
     void expectGlyph(int32_t index, uint32_t id, int32_t shift)
     {
-        const Surface images = strip(buttonImagesBitmap);
+        const Surface images = strip(BitmapId::buttonImages);
         const Surface source = strip(id);
         ASSERT_TRUE(images.pixels && source.pixels);
         const int32_t o = (25 - 16) / 2 + shift;
@@ -164,7 +164,7 @@ void installToolbarResource(std::vector<uint16_t> words)
     if (!words.empty()) {
         ResourceEntry e;
         e.type = static_cast<uint32_t>(ResourceType::toolbar);
-        e.id = toolbarResourceId;
+        e.id = ToolbarId::buttons;
         for (const uint16_t w : words) {
             e.data.push_back(static_cast<std::byte>(w & 0xFF));
             e.data.push_back(static_cast<std::byte>(w >> 8));
@@ -192,13 +192,13 @@ TEST_F(Strip, WithoutItsResourceThereIsNoToolbar)
 
 TEST_F(Strip, SeparatorsTakeNeitherAPlaceNorAnImage)
 {
-    installToolbarResource({1, 16, 15, 4, 32771, 0, 32772, 32779});
+    installToolbarResource({1, 16, 15, 4, CommandId::zoomIn, 0, CommandId::zoomOut, CommandId::originalPicture});
     open(false);
     ASSERT_EQ(toolbarButtonCount(toolbar), 2);
     EXPECT_EQ(toolbarButton(toolbar, 1)->command, CommandId::zoomOut);
     EXPECT_EQ(toolbarButton(toolbar, 1)->image, 1);
     EXPECT_EQ(windowRect(toolbar).width(), 2 * 25 + 4);
-    expectGlyph(1, buttonImagesBitmap, 0);
+    expectGlyph(1, BitmapId::buttonImages, 0);
 }
 
 TEST_F(Strip, SixButtonsOverTheBoardsCorner)
@@ -282,12 +282,12 @@ TEST_F(Strip, GlyphsInColourAndDisabledInGrey)
     open();
     for (int32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        expectGlyph(i, buttonImagesBitmap, 0);
+        expectGlyph(i, BitmapId::buttonImages, 0);
     }
     enableToolbarButton(toolbar, CommandId::zoomOut, false);
     headless::runUntilIdle();
-    expectGlyph(1, buttonGreysBitmap, 0);
-    expectGlyph(0, buttonImagesBitmap, 0);
+    expectGlyph(1, BitmapId::buttonGreys, 0);
+    expectGlyph(0, BitmapId::buttonImages, 0);
 }
 
 TEST_F(Strip, APressedButtonSinksByAPixel)
@@ -295,12 +295,12 @@ TEST_F(Strip, APressedButtonSinksByAPixel)
     open();
     headless::mouseDown(toolbar, {25 * 2 + 12, 11});
     ASSERT_TRUE(toolbarButton(toolbar, 2)->pressed);
-    expectGlyph(2, buttonImagesBitmap, 1);
-    expectGlyph(1, buttonImagesBitmap, 0);
+    expectGlyph(2, BitmapId::buttonImages, 1);
+    expectGlyph(1, BitmapId::buttonImages, 0);
     // Released away from it: the button comes back up and runs nothing.
     headless::mouseUp(toolbar, {25 * 5 + 12, 40});
     EXPECT_FALSE(toolbarButton(toolbar, 2)->pressed);
-    expectGlyph(2, buttonImagesBitmap, 0);
+    expectGlyph(2, BitmapId::buttonImages, 0);
 }
 
 TEST_F(Strip, ACheckedButtonLiesOnTheTexture)
@@ -308,8 +308,8 @@ TEST_F(Strip, ACheckedButtonLiesOnTheTexture)
     open();
     checkToolbarButton(toolbar, CommandId::pause, true);
     headless::runUntilIdle();
-    expectGlyph(3, buttonImagesBitmap, 1);
-    const Surface texture = strip(buttonTextureBitmap);
+    expectGlyph(3, BitmapId::buttonImages, 1);
+    const Surface texture = strip(BitmapId::buttonTexture);
     ASSERT_TRUE(texture.pixels);
     // Inside the ellipse, clear of the rim and the glyph.
     for (const Point p : {Point{3, 11}, Point{21, 11}, Point{12, 20}, Point{8, 3}})

@@ -69,12 +69,12 @@ std::vector<Moment> playSequence(ProgramHarness& program, uint32_t openMs, uint3
                                  size_t& glassAtDialog)
 {
     Game& game = program.game();
-    headless::expectDialog(finishDialogId, {headless::callAfter(0,
-                                                                [&](WindowId) {
-                                                                    atDialog = lookAt(game);
-                                                                    glassAtDialog = glassPixels(game);
-                                                                }),
-                                            headless::clickAfter(openMs, FinishControl::ok)});
+    headless::expectDialog(DialogId::finish, {headless::callAfter(0,
+                                                                  [&](WindowId) {
+                                                                      atDialog = lookAt(game);
+                                                                      glassAtDialog = glassPixels(game);
+                                                                  }),
+                                              headless::clickAfter(openMs, FinishControl::ok)});
     std::vector<Moment> looks{lookAt(game)};
     const uint64_t start = headless::now();
     while (headless::now() - start < totalMs) {
@@ -87,7 +87,7 @@ std::vector<Moment> playSequence(ProgramHarness& program, uint32_t openMs, uint3
 const headless::PopupRecord* finishDialogRecord()
 {
     for (const headless::PopupRecord& p : headless::popupLog())
-        if (p.kind == headless::PopupKind::dialog && p.dialogId == finishDialogId)
+        if (p.kind == headless::PopupKind::dialog && p.dialogId == DialogId::finish)
             return &p;
     return nullptr;
 }
@@ -229,8 +229,8 @@ TEST(Victory, KeptSavedGamePlaysAgainAtTheNextStart)
     ASSERT_TRUE(startFinished(program));
     Game& game = program.game();
     // The player unchecks the delete box: the completed game stays.
-    headless::expectDialog(finishDialogId, {headless::setCheckAfter(100, FinishControl::deleteSavedGame, false),
-                                            headless::clickAfter(100, FinishControl::ok)});
+    headless::expectDialog(DialogId::finish, {headless::setCheckAfter(100, FinishControl::deleteSavedGame, false),
+                                              headless::clickAfter(100, FinishControl::ok)});
     headless::advance(4000);
     ASSERT_NE(finishDialogRecord(), nullptr);
     EXPECT_EQ(finishDialogRecord()->result, 0);
@@ -240,7 +240,7 @@ TEST(Victory, KeptSavedGamePlaysAgainAtTheNextStart)
     EXPECT_EQ(program.game().shell.elapsedMs, 65'000u);
 
     // Left checked, the box deletes it, and the next start is a new game.
-    headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+    headless::expectDialog(DialogId::finish, {headless::clickAfter(100, FinishControl::ok)});
     headless::advance(4000);
     EXPECT_FALSE(savedGameExists(program.game()));
     ASSERT_TRUE(program.restart());
@@ -270,8 +270,8 @@ TEST(Victory, LastJoinPlaysBothSoundsAndStartsTheSequence)
     ASSERT_TRUE(puzzleComplete(game.puzzle));
     const std::vector<headless::SoundRecord>& sounds = headless::soundLog();
     ASSERT_EQ(sounds.size(), soundsBefore + 2);
-    const std::span<const std::byte> join = loadResource(ResourceType::sound, joinSound);
-    const std::span<const std::byte> done = loadResource(ResourceType::sound, completionSound);
+    const std::span<const std::byte> join = loadResource(ResourceType::sound, SoundId::join);
+    const std::span<const std::byte> done = loadResource(ResourceType::sound, SoundId::completion);
     ASSERT_FALSE(join.empty());
     ASSERT_FALSE(done.empty());
     EXPECT_TRUE(std::equal(sounds[soundsBefore].wave.begin(), sounds[soundsBefore].wave.end(), join.begin(), join.end()));
@@ -280,7 +280,7 @@ TEST(Victory, LastJoinPlaysBothSoundsAndStartsTheSequence)
     EXPECT_EQ(game.shell.clockTimer, 0);
     EXPECT_EQ(game.shell.fadeTimer, 8);
     EXPECT_EQ(game.view.overlayText, "YOU");
-    headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+    headless::expectDialog(DialogId::finish, {headless::clickAfter(100, FinishControl::ok)});
     headless::advance(5000);
     size_t dialogs = 0;
     for (const headless::PopupRecord& p : headless::popupLog())
@@ -328,13 +328,13 @@ TEST(Victory, AWordWithoutGlyphsIsLeftOut)
 {
     ProgramHarness program;
     // The English glyphs have no "?": the first word has nothing to show.
-    program.editArchive = withEnglishString(32790, "???");
+    program.editArchive = withEnglishString(StringId::secondVictoryWord, "???");
     ASSERT_TRUE(startFinished(program));
     Game& game = program.game();
     const uint64_t t0 = headless::now();
     EXPECT_EQ(game.shell.fadeTimer, 10);
     EXPECT_EQ(game.view.overlayText, "WON");
-    headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+    headless::expectDialog(DialogId::finish, {headless::clickAfter(100, FinishControl::ok)});
     headless::advance(2000);
     ASSERT_NE(finishDialogRecord(), nullptr);
     EXPECT_EQ(finishDialogRecord()->openedAt - t0, 850u);
@@ -345,13 +345,13 @@ TEST(Victory, WithNoWordToShowTheDialogStillOpens)
 {
     ProgramHarness program;
     program.editArchive = [](ResourceArchive& archive) {
-        withEnglishString(32790, "")(archive);
-        withEnglishString(32792, "!")(archive);
+        withEnglishString(StringId::secondVictoryWord, "")(archive);
+        withEnglishString(StringId::lastVictoryWord, "!")(archive);
     };
     ASSERT_TRUE(program.start());
     arrangeSolved(program.game());
     saveGame(program.game());
-    headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+    headless::expectDialog(DialogId::finish, {headless::clickAfter(100, FinishControl::ok)});
     ASSERT_TRUE(program.restart());
     Game& game = program.game();
     // The dialog came and went during the start-up's first messages.
@@ -440,7 +440,7 @@ TEST(Victory, ACommandDuringAPauseWaitsForTheReliefToGo)
         m.id = CommandId::finished;
         const uint64_t sent = headless::now();
         sendMessage(program.board(), m);
-        headless::expectDialog(finishDialogId, {headless::clickAfter(100, FinishControl::ok)});
+        headless::expectDialog(DialogId::finish, {headless::clickAfter(100, FinishControl::ok)});
         headless::advance(c.dialogAfter + 1500);
         const headless::PopupRecord* dialog = finishDialogRecord();
         ASSERT_NE(dialog, nullptr);

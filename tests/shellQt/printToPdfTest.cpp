@@ -65,10 +65,10 @@ intptr_t driverProc(WindowId window, const Message& m)
     const WindowId popup = qtTesting::activeModalPopup();
     if (popup == noWindow || popup == driver.handled)
         return 0;
-    if (dialogItem(popup, captionEditId) != noWindow) {
+    if (dialogItem(popup, PrintControl::captionEdit) != noWindow) {
         driver.handled = popup;
         ++driver.dialogs;
-        qtTesting::typeIntoDialogItem(popup, captionEditId, driver.caption);
+        qtTesting::typeIntoDialogItem(popup, PrintControl::captionEdit, driver.caption);
         qtTesting::clickDialogItem(popup, static_cast<int32_t>(DialogResult::ok));
     } else if (qtTesting::clickMessageBoxButton(popup, DialogResult::yes)) {
         driver.handled = popup;

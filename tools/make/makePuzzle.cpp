@@ -4,6 +4,7 @@
 #include "model/pictureConversion.h"
 #include "platform/common/common.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "resources/script.h"
 
 #include <algorithm>
@@ -241,9 +242,9 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
     std::vector<std::byte> oldPicture;
     if (std::filesystem::is_regular_file(options.output, ec))
         if (std::optional<ResourceArchive> old = readAppendedArchive(options.output)) {
-            if (const ResourceEntry* e = findResource(*old, ResourceType::puzzleSpec, 1, neutralLanguage))
+            if (const ResourceEntry* e = findResource(*old, ResourceType::puzzleSpec, PuzzleSpecId::carried, neutralLanguage))
                 oldSpec = parsePuzzleSpec(e->data);
-            if (const ResourceEntry* e = findResource(*old, ResourceType::picture, 1, neutralLanguage))
+            if (const ResourceEntry* e = findResource(*old, ResourceType::picture, PictureId::carried, neutralLanguage))
                 oldPicture = e->data;
         }
     uint32_t seed = 0;
@@ -259,8 +260,8 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
         made.notes.push_back(options.output + " held the same puzzle description with another picture: a saved game of it "
                                               "will resume with the new picture (another --seed starts afresh)");
 
-    replaceResource(*archive, ResourceType::picture, 1, *jpeg);
-    replaceResource(*archive, ResourceType::puzzleSpec, 1, bytesOf(puzzleSpecToBytes(made.spec)));
+    replaceResource(*archive, ResourceType::picture, PictureId::carried, *jpeg);
+    replaceResource(*archive, ResourceType::puzzleSpec, PuzzleSpecId::carried, bytesOf(puzzleSpecToBytes(made.spec)));
     const std::vector<std::byte> program = attachArchive(*image, serialiseArchive(*archive));
     if (!common::writeFileAtomically(options.output, program))
         return refuse(MakeError::cannotWrite, "cannot write " + options.output);

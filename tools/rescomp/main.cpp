@@ -1,6 +1,7 @@
-// main.cpp: the build's resource compiler: script to archive, archive onto an executable.
+// main.cpp: the build's resource compiler: script to archive and to the header of id names, archive onto an executable.
 #include "resources/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,7 @@ bool writeBytes(const std::filesystem::path& path, std::span<const std::byte> by
 
 int usage()
 {
-    std::fputs("usage: tilvern-rescomp compile SCRIPT OUT | attach EXECUTABLE ARCHIVE OUT\n", stderr);
+    std::fputs("usage: tilvern-rescomp compile SCRIPT OUT | names SCRIPT HEADER | attach EXECUTABLE ARCHIVE OUT\n", stderr);
     return 2;
 }
 
@@ -57,6 +58,28 @@ int main(int argc, char** argv)
         }
         const std::vector<std::byte> bytes = serialiseArchive(result.archive);
         if (!writeBytes(argv[3], bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
+    if (verb == "names" && argc == 4) {
+        const ScriptResult result = compileScript(argv[2]);
+        if (!result.error.empty()) {
+            std::fprintf(stderr, "%s\n", result.error.c_str());
+            return 1;
+        }
+        const std::filesystem::path header = argv[3];
+        const std::string text =
+            idNamesHeader(result.names, header.filename().string(), std::filesystem::path(argv[2]).filename().string());
+        // An unchanged header keeps its time, so a change to a picture or a
+        // text rebuilds nothing that only reads the names.
+        bool exists = false;
+        const std::vector<std::byte> old = readBytes(header, exists);
+        const auto same = [](std::byte b, char c) { return b == static_cast<std::byte>(c); };
+        if (exists && old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin(), same))
+            return 0;
+        if (!writeBytes(header, std::as_bytes(std::span(text.data(), text.size())))) {
             std::fprintf(stderr, "cannot write %s\n", argv[3]);
             return 1;
         }

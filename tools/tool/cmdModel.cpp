@@ -6,14 +6,15 @@
 #include "model/jpegInfo.h"
 #include "model/scatter.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 std::optional<EmbeddedPuzzle> tryEmbeddedPuzzle()
 {
-    const std::optional<PuzzleSpec> spec = parsePuzzleSpec(loadResource(ResourceType::puzzleSpec, 1));
-    const std::optional<JpegSize> size = jpegSize(loadResource(ResourceType::picture, 1));
+    const std::optional<PuzzleSpec> spec = parsePuzzleSpec(loadResource(ResourceType::puzzleSpec, PuzzleSpecId::carried));
+    const std::optional<JpegSize> size = jpegSize(loadResource(ResourceType::picture, PictureId::carried));
     if (!spec || !size)
         return std::nullopt;
     return EmbeddedPuzzle{*spec, size->width, size->height};

@@ -12,6 +12,7 @@
 #include "render/boardView.h"
 #include "render/pngFile.h"
 #include "resources/archive.h"
+#include "resources/resourceIds.h"
 #include "shell/sequences.h"
 
 #include <algorithm>
@@ -109,7 +110,7 @@ int runRender(int argc, char** argv)
 
     // Start-up without a window: the carried JPEG becomes the decoded picture.
     const EmbeddedPuzzle embedded = embeddedPuzzle();
-    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, 1);
+    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, PictureId::carried);
     TemporaryFiles temporary;
     const std::optional<std::string> jpegPath = createTemporaryFile(temporaryFolder(), "jss");
     if (!jpegPath)
