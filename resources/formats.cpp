@@ -1,6 +1,7 @@
 // formats.cpp: strict readers of the dialog, accelerator, toolbar, image, cursor and sound resources.
 #include "resources/formats.h"
 
+#include "raster/bytes.h"
 #include "resources/dialogFormat.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ namespace {
 bool inside(std::span<const std::byte> b, size_t at, size_t n) { return at <= b.size() && n <= b.size() - at; }
 
 uint32_t u8(std::span<const std::byte> b, size_t at) { return static_cast<uint32_t>(b[at]); }
-uint32_t u16(std::span<const std::byte> b, size_t at) { return u8(b, at) | (u8(b, at + 1) << 8); }
-uint32_t u32(std::span<const std::byte> b, size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); }
+uint32_t u16(std::span<const std::byte> b, size_t at) { return readLe16(&b[at]); }
+uint32_t u32(std::span<const std::byte> b, size_t at) { return readLe32(&b[at]); }
 int32_t i16(std::span<const std::byte> b, size_t at) { return static_cast<int16_t>(static_cast<uint16_t>(u16(b, at))); }
 int32_t i32(std::span<const std::byte> b, size_t at) { return static_cast<int32_t>(u32(b, at)); }
 
@@ -197,7 +198,7 @@ bool pixelOf(const DibLayout& d, std::span<const std::byte> row, int32_t x, uint
     case 1: index = (static_cast<uint32_t>(row[ux / 8]) >> (7 - ux % 8)) & 1; break;
     case 4: index = (static_cast<uint32_t>(row[ux / 2]) >> (ux % 2 == 0 ? 4 : 0)) & 0xF; break;
     case 8: index = static_cast<uint32_t>(row[ux]); break;
-    case 24: out = u8(row, 3 * ux) | (u8(row, 3 * ux + 1) << 8) | (u8(row, 3 * ux + 2) << 16); return true;
+    case 24: out = readLe24(&row[3 * ux]); return true;
     default: out = u32(row, 4 * ux); return true; // the fourth byte is kept for icons
     }
     if (index >= d.palette.size())
