@@ -485,9 +485,20 @@ void endPrintDocument(); // ends the page and the document
 
 // ---------------------------------------------------------------- sound
 
-// Plays a WAVE file image from memory asynchronously, cutting off the sound
-// playing; an empty image stops it. Without an audio device nothing happens.
-void playSound(std::span<const std::byte> wave);
+// Uncompressed PCM: one or two channels of 8-bit unsigned or 16-bit signed
+// little-endian samples, interleaved a frame at a time.
+struct SoundFormat {
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0; // frames per second
+    uint16_t bitsPerSample = 0;
+    bool operator==(const SoundFormat&) const = default;
+};
+
+// Plays samples (whole frames of format, copied before the call returns)
+// asynchronously, cutting off the sound playing; no samples stop it. The
+// caller has parsed and checked them: a backend only plays. Without an audio
+// device, or for a format the device does not take, nothing happens.
+void playSound(const SoundFormat& format, std::span<const std::byte> samples);
 
 // ---------------------------------------------------------------- fonts
 

@@ -108,7 +108,7 @@ TEST(Play, TheWholePuzzleSolvedByMouse)
     // Sounds: a join sound after every join, the completion sound last.
     const auto& sounds = headless::soundLog();
     ASSERT_GE(sounds.size(), 2u);
-    EXPECT_NE(sounds.back().wave, sounds[sounds.size() - 2].wave);
+    EXPECT_NE(sounds.back().samples, sounds[sounds.size() - 2].samples);
 
     // A restart resumes the finished board, without starting the clock.
     std::vector<std::pair<float, float>> places;

@@ -1,6 +1,7 @@
 // victoryTest.cpp: the victory words over the board, the finish dialog over the last one, the sounds of the last join.
 #include "tests/shell/finishedGame.h"
 
+#include "resources/formats.h"
 #include "shell/finishDialog.h"
 #include "shell/sequences.h"
 
@@ -266,12 +267,16 @@ TEST(Victory, LastJoinPlaysBothSoundsAndStartsTheSequence)
     ASSERT_TRUE(puzzleComplete(game.puzzle));
     const std::vector<headless::SoundRecord>& sounds = headless::soundLog();
     ASSERT_EQ(sounds.size(), soundsBefore + 2);
-    const std::span<const std::byte> join = loadResource(ResourceType::sound, joinSound);
-    const std::span<const std::byte> done = loadResource(ResourceType::sound, completionSound);
-    ASSERT_FALSE(join.empty());
-    ASSERT_FALSE(done.empty());
-    EXPECT_TRUE(std::equal(sounds[soundsBefore].wave.begin(), sounds[soundsBefore].wave.end(), join.begin(), join.end()));
-    EXPECT_TRUE(std::equal(sounds.back().wave.begin(), sounds.back().wave.end(), done.begin(), done.end()));
+    // The player gets each resource's samples as the WAVE parser finds them.
+    for (const auto& [record, id] : {std::pair{&sounds[soundsBefore], joinSound}, std::pair{&sounds.back(), completionSound}}) {
+        SCOPED_TRACE(id);
+        const std::span<const std::byte> wave = loadResource(ResourceType::sound, id);
+        const std::optional<WaveFormat> format = parseWave(wave);
+        ASSERT_TRUE(format);
+        EXPECT_EQ(record->format, static_cast<const SoundFormat&>(*format));
+        const std::span<const std::byte> samples = wave.subspan(format->dataOffset, format->dataBytes);
+        EXPECT_TRUE(std::equal(record->samples.begin(), record->samples.end(), samples.begin(), samples.end()));
+    }
     // The clock stopped for good and the victory command came once.
     EXPECT_EQ(game.shell.clockTimer, 0);
     EXPECT_EQ(game.shell.fadeTimer, 8);
@@ -304,7 +309,7 @@ TEST(Victory, MissingSoundsAreNoError)
     ASSERT_TRUE(puzzleComplete(game.puzzle));
     // Nothing to play: the player only stops what was playing.
     for (const headless::SoundRecord& s : headless::soundLog())
-        EXPECT_TRUE(s.wave.empty());
+        EXPECT_TRUE(s.samples.empty());
     EXPECT_EQ(game.shell.fadeTimer, 8);
 }
 
