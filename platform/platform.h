@@ -345,6 +345,17 @@ std::string temporaryFolder();                   // $TMPDIR, else /tmp
 // A new empty file with a unique name ("prefix" + random part), mode 0600.
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
 std::optional<std::vector<std::byte>> readFile(std::string_view path);
+// Reads up to into.size() bytes of the regular file at path from byte offset
+// on, into memory the caller owns, so that a large file is not copied once
+// more; fewer come at the end of the file. Also gives the file's whole size,
+// so a reader can check what a header claims before it allocates. Empty
+// when the file cannot be opened or read, or is not a regular file (a pipe
+// or a device could block or never end).
+struct FilePart {
+    uint64_t fileBytes = 0;
+    size_t bytesRead = 0;
+};
+std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into);
 // Writes a temporary file beside path, flushes and syncs it, and renames it
 // over path: a failure leaves the old file as it was. Returns false on failure.
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);

@@ -9,6 +9,10 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
     return common::createTemporaryFile(folder, prefix);
 }
 std::optional<std::vector<std::byte>> readFile(std::string_view path) { return common::readFile(path); }
+std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into)
+{
+    return common::readFilePart(path, offset, into);
+}
 bool writeFile(std::string_view path, std::span<const std::byte> bytes) { return common::writeFile(path, bytes); }
 
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)
