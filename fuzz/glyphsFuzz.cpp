@@ -1,5 +1,6 @@
 // glyphsFuzz.cpp: libFuzzer target of the glyph resource parser: records, outlines, paths and their drawing.
 #include "fuzz/fuzzSupport.h"
+#include "raster/bytes.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
 #include "shell/glyphText.h"
@@ -27,8 +28,7 @@ std::string recordCodes(std::span<const std::byte> glyphs, size_t most)
     std::string codes;
     size_t at = 0;
     while (codes.size() < most && glyphs.size() - at >= 25) {
-        const uint32_t n = static_cast<uint32_t>(glyphs[at + 1]) | static_cast<uint32_t>(glyphs[at + 2]) << 8 |
-                           static_cast<uint32_t>(glyphs[at + 3]) << 16 | static_cast<uint32_t>(glyphs[at + 4]) << 24;
+        const uint32_t n = readLe32(glyphs.data() + at + 1);
         if (n > glyphs.size() - at - 25)
             break;
         codes.push_back(static_cast<char>(glyphs[at]));

@@ -2,6 +2,7 @@
 #include "fuzz/fuzzSupport.h"
 #include "model/jpegInfo.h"
 #include "model/pictureConversion.h"
+#include "raster/bytes.h"
 #include "render/picture.h"
 
 #include <fstream>
@@ -18,11 +19,7 @@ std::vector<uint8_t> readAll(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(b[at + 3]) << 24;
-}
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return readLe32(b.data() + at); }
 
 // One conversion: either a whole BMP of the size the JPEG's frame header
 // gives, or the old file untouched; no temporary file left behind either way.
@@ -45,7 +42,7 @@ void convertOnce(const std::string& jpeg, const std::optional<JpegSize>& size, i
     fuzzCheck(!size || (static_cast<uint32_t>(size->width) == le32(out, 18) &&
                         static_cast<uint32_t>(size->height) == le32(out, 22)),
               "a BMP of another size than the JPEG's frame");
-    const uint32_t bits = static_cast<uint32_t>(out[28]) | static_cast<uint32_t>(out[29]) << 8;
+    const uint32_t bits = readLe16(out.data() + 28);
     fuzzCheck(bits == 24 || bits == 8, "a BMP of an unexpected depth");
     fuzzCheck(!quantise || bits == 8, "a quantised picture that is not 8 bits");
     // tilvern-make also refuses a frame of other than three components:

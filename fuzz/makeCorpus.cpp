@@ -5,6 +5,7 @@
 #include "model/puzzleSpec.h"
 #include "model/savedGame.h"
 #include "model/scatter.h"
+#include "raster/bytes.h"
 #include "render/pngFile.h"
 #include "resources/resourceIds.h"
 #include "resources/script.h"
@@ -302,8 +303,7 @@ void glyphs(const fs::path& folder, const fs::path& resources)
     const std::vector<std::byte> en = readBytes(resources / "glyphs/en.bin");
     size_t at = 0;
     while (at + 25 <= en.size()) {
-        const size_t n = static_cast<size_t>(en[at + 1]) | static_cast<size_t>(en[at + 2]) << 8 |
-                         static_cast<size_t>(en[at + 3]) << 16 | static_cast<size_t>(en[at + 4]) << 24;
+        const size_t n = readLe32(en.data() + at + 1);
         const char code = static_cast<char>(en[at]);
         if ((code == 'O' || code == 'W') && at + 25 + n <= en.size())
             writeSeed(folder, std::string("outline-") + code, std::span(en).subspan(at + 25, n));
@@ -365,13 +365,8 @@ void pictures(const fs::path& folder, const fs::path& jpegFolder, const SmallPic
         Surface s;
         createSurface(s, width, height, 24);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                uint8_t* p = surfaceRow(s, y) + 3 * x;
-                const uint32_t v = pixel(x, y);
-                p[0] = static_cast<uint8_t>(v);
-                p[1] = static_cast<uint8_t>(v >> 8);
-                p[2] = static_cast<uint8_t>(v >> 16);
-            }
+            for (int x = 0; x < width; ++x)
+                writeLe24(surfaceRow(s, y) + 3 * x, pixel(x, y));
         const fs::path out = scratch / "out.bmp";
         writeBmpFile(out.string(), s, nullptr, {});
         return readBytes(out);
@@ -402,13 +397,8 @@ void pngs(const fs::path& folder, const fs::path& resources, const SmallPicture&
     Surface s;
     createSurface(s, 24, 15, 24);
     for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < 24; ++x) {
-            const uint32_t v = real.at(x * 10, y * 10);
-            uint8_t* p = surfaceRow(s, y) + 3 * x;
-            p[0] = static_cast<uint8_t>(v);
-            p[1] = static_cast<uint8_t>(v >> 8);
-            p[2] = static_cast<uint8_t>(v >> 16);
-        }
+        for (int x = 0; x < 24; ++x)
+            writeLe24(surfaceRow(s, y) + 3 * x, real.at(x * 10, y * 10));
     writeSeed(folder, "evening-glow-24x15.png", encodePng(s));
 }
 

@@ -1,5 +1,6 @@
 // pngFuzz.cpp: libFuzzer target of the PNG reader that golden images and rendered boards are read back with.
 #include "fuzz/fuzzSupport.h"
+#include "raster/bytes.h"
 #include "render/pngFile.h"
 
 #include <vector>
@@ -13,12 +14,11 @@ std::vector<uint8_t> withChunkChecks(const uint8_t* data, size_t size)
     std::vector<uint8_t> b(data, data + size);
     size_t at = 8;
     while (at + 12 <= b.size()) {
-        const size_t length = size_t{b[at]} << 24 | size_t{b[at + 1]} << 16 | size_t{b[at + 2]} << 8 | b[at + 3];
+        const size_t length = readBe32(b.data() + at);
         if (length > b.size() - at - 12)
             break;
         const uint32_t crc = pngCrc32(b.data() + at + 4, length + 4);
-        for (int k = 0; k < 4; ++k)
-            b[at + 8 + length + static_cast<size_t>(k)] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+        writeBe32(b.data() + at + 8 + length, crc);
         at += 12 + length;
     }
     return b;

@@ -1,6 +1,7 @@
 // savedGameFuzz.cpp: libFuzzer target of the saved-game loader: parse, install into a fresh cut, check every link.
 #include "fuzz/fuzzSupport.h"
 #include "model/savedGame.h"
+#include "raster/bytes.h"
 #include "tests/support/carried.h"
 
 #include <algorithm>
@@ -13,11 +14,7 @@
 namespace {
 
 // The folder length at the start of a file of at least four bytes.
-uint32_t folderLength(std::span<const std::byte> file)
-{
-    return static_cast<uint32_t>(file[0]) | static_cast<uint32_t>(file[1]) << 8 | static_cast<uint32_t>(file[2]) << 16 |
-           static_cast<uint32_t>(file[3]) << 24;
-}
+uint32_t folderLength(std::span<const std::byte> file) { return readLe32(file.data()); }
 
 // The description the file carries, when its header is whole.
 std::optional<PuzzleSpec> storedSpec(std::span<const std::byte> file)

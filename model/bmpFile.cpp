@@ -1,4 +1,4 @@
-// bmpFile.cpp: BMP headers and the write-then-rename that keeps a target whole.
+// bmpFile.cpp: BMP files written in pieces, with the write-then-rename that keeps a target whole.
 #include "model/bmpFile.h"
 
 #include <algorithm>
@@ -14,18 +14,6 @@
 #include <vector>
 
 namespace {
-
-void put16(uint8_t* at, uint32_t v)
-{
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* at, uint32_t v)
-{
-    put16(at, v);
-    put16(at + 2, v >> 16);
-}
 
 // Writes all bytes at offset, retrying short writes and interruptions.
 bool writeAllAt(int fd, const uint8_t* data, size_t size, int64_t offset)
@@ -61,36 +49,6 @@ int createTemporaryBeside(const std::string& path, std::string& temporary)
 
 } // namespace
 
-std::array<uint8_t, bmpHeaderBytes> bmpHeader(int32_t width, int32_t height, int bitsPerPixel,
-                                              BmpResolution resolution)
-{
-    std::array<uint8_t, bmpHeaderBytes> h{};
-    const uint32_t paletteBytes = bitsPerPixel == 8 ? 4u * bmpPaletteEntries : 0u;
-    const uint64_t rowLength = ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel / 8)) + 3) & ~uint64_t{3};
-    const uint32_t offset = bmpHeaderBytes + paletteBytes;
-    h[0] = 'B';
-    h[1] = 'M';
-    put32(&h[2], static_cast<uint32_t>(offset + rowLength * static_cast<uint64_t>(height)));
-    put32(&h[10], offset);
-    put32(&h[14], 40);
-    put32(&h[18], static_cast<uint32_t>(width));
-    put32(&h[22], static_cast<uint32_t>(height));
-    put16(&h[26], 1);
-    put16(&h[28], static_cast<uint32_t>(bitsPerPixel));
-    put32(&h[38], static_cast<uint32_t>(resolution.xPixelsPerMetre));
-    put32(&h[42], static_cast<uint32_t>(resolution.yPixelsPerMetre));
-    put32(&h[46], bitsPerPixel == 8 ? static_cast<uint32_t>(bmpPaletteEntries) : 0u);
-    return h;
-}
-
-BmpPalette greyPalette()
-{
-    BmpPalette p{};
-    for (uint32_t i = 0; i < p.size(); ++i)
-        p[i] = i * 0x010101u;
-    return p;
-}
-
 BmpWriter::~BmpWriter() { abandonBmpFile(*this); }
 
 bool beginBmpFile(BmpWriter& w, const std::string& path, int32_t width, int32_t height, int bitsPerPixel,
@@ -123,10 +81,8 @@ bool beginBmpFile(BmpWriter& w, const std::string& path, int32_t width, int32_t 
     const std::array<uint8_t, bmpHeaderBytes> header = bmpHeader(width, height, bitsPerPixel, resolution);
     std::vector<uint8_t> head(header.begin(), header.end());
     if (bitsPerPixel == 8) {
-        for (const uint32_t c : *palette) {
-            const uint8_t entry[4] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16), 0};
-            head.insert(head.end(), entry, entry + 4);
-        }
+        const auto entries = bmpPaletteBytes(*palette);
+        head.insert(head.end(), entries.begin(), entries.end());
     }
     if (!writeAllAt(w.fd, head.data(), head.size(), 0)) {
         abandonBmpFile(w);

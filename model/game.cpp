@@ -2,6 +2,7 @@
 #include "model/game.h"
 
 #include "resources/archive.h"
+#include "resources/formats.h"
 
 Game& theGame()
 {
@@ -11,6 +12,13 @@ Game& theGame()
 
 void playSoundResource(uint32_t id)
 {
-    // A missing sound plays as nothing; a new sound cuts off the one playing.
-    playSound(loadResource(ResourceType::sound, id));
+    // A missing or malformed sound plays as nothing; a new sound cuts off
+    // the one playing either way.
+    const std::span<const std::byte> wave = loadResource(ResourceType::sound, id);
+    const std::optional<WaveFormat> format = parseWave(wave);
+    if (!format) {
+        playSound({}, {});
+        return;
+    }
+    playSound(*format, wave.subspan(format->dataOffset, format->dataBytes));
 }

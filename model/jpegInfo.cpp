@@ -1,6 +1,8 @@
 // jpegInfo.cpp: walks the JPEG marker segments up to the first start-of-frame.
 #include "model/jpegInfo.h"
 
+#include "raster/bytes.h"
+
 std::optional<JpegSize> jpegSize(std::span<const std::byte> jpeg)
 {
     const auto at = [&](size_t i) { return static_cast<uint32_t>(jpeg[i]); };
@@ -19,7 +21,7 @@ std::optional<JpegSize> jpegSize(std::span<const std::byte> jpeg)
             i += 2;
             continue;
         }
-        const size_t length = (at(i + 2) << 8) | at(i + 3);
+        const size_t length = readBe16(jpeg.data() + i + 2);
         if (length < 2 || i + 2 + length > jpeg.size())
             return std::nullopt;
         // Start-of-frame markers, all but DHT (C4), JPG (C8) and DAC (CC).
@@ -27,8 +29,8 @@ std::optional<JpegSize> jpegSize(std::span<const std::byte> jpeg)
             if (length < 8)
                 return std::nullopt;
             JpegSize s;
-            s.height = static_cast<int32_t>((at(i + 5) << 8) | at(i + 6));
-            s.width = static_cast<int32_t>((at(i + 7) << 8) | at(i + 8));
+            s.height = readBe16(jpeg.data() + i + 5);
+            s.width = readBe16(jpeg.data() + i + 7);
             s.components = static_cast<int32_t>(at(i + 9));
             if (s.width == 0 || s.height == 0)
                 return std::nullopt;

@@ -1,20 +1,13 @@
 // puzzleSpec.cpp: reads and writes the puzzle description word by word.
 #include "model/puzzleSpec.h"
 
+#include "raster/bytes.h"
+
 namespace {
 
-uint32_t readWord(std::span<const std::byte> b, size_t word)
-{
-    const size_t o = word * 4;
-    return static_cast<uint32_t>(b[o]) | (static_cast<uint32_t>(b[o + 1]) << 8) |
-           (static_cast<uint32_t>(b[o + 2]) << 16) | (static_cast<uint32_t>(b[o + 3]) << 24);
-}
+uint32_t readWord(std::span<const std::byte> b, size_t word) { return readLe32(b.data() + word * 4); }
 
-void writeWord(std::array<std::byte, puzzleSpecBytes>& b, size_t word, uint32_t v)
-{
-    for (size_t i = 0; i < 4; ++i)
-        b[word * 4 + i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
-}
+void writeWord(std::array<std::byte, puzzleSpecBytes>& b, size_t word, uint32_t v) { writeLe32(b.data() + word * 4, v); }
 
 } // namespace
 

@@ -352,6 +352,17 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
 // A regular file's bytes, at most its first maxBytes of them. Anything else
 // (a folder, a FIFO, a device) gives nothing, and opening never blocks.
 std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes = SIZE_MAX);
+// Reads up to into.size() bytes of the regular file at path from byte offset
+// on, into memory the caller owns, so that a large file is not copied once
+// more; fewer come at the end of the file. Also gives the file's whole size,
+// so a reader can check what a header claims before it allocates. Empty
+// when the file cannot be opened or read, or is not a regular file (a pipe
+// or a device could block or never end).
+struct FilePart {
+    uint64_t fileBytes = 0;
+    size_t bytesRead = 0;
+};
+std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into);
 // Writes a temporary file beside path, flushes and syncs it, and renames it
 // over path: a failure leaves the old file as it was. Returns false on failure.
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
@@ -539,9 +550,20 @@ void endPrintDocument(); // ends the page and the document
 
 // ---------------------------------------------------------------- sound
 
-// Plays a WAVE file image from memory asynchronously, cutting off the sound
-// playing; an empty image stops it. Without an audio device nothing happens.
-void playSound(std::span<const std::byte> wave);
+// Uncompressed PCM: one or two channels of 8-bit unsigned or 16-bit signed
+// little-endian samples, interleaved a frame at a time.
+struct SoundFormat {
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0; // frames per second
+    uint16_t bitsPerSample = 0;
+    bool operator==(const SoundFormat&) const = default;
+};
+
+// Plays samples (whole frames of format, copied before the call returns)
+// asynchronously, cutting off the sound playing; no samples stop it. The
+// caller has parsed and checked them: a backend only plays. Without an audio
+// device, or for a format the device does not take, nothing happens.
+void playSound(const SoundFormat& format, std::span<const std::byte> samples);
 
 // ---------------------------------------------------------------- fonts
 

@@ -1,6 +1,7 @@
 // blend.cpp: weighted pixel blends on packed 16-bit lanes, and the span, line and run drawing built on them.
 #include "raster/blend.h"
 
+#include "raster/bytes.h"
 #include "raster/numeric.h"
 
 #include <algorithm>
@@ -41,10 +42,7 @@ inline uint32_t packedBlend(uint32_t dest, uint32_t source, int weight)
 inline uint32_t packedBlend(uint32_t dest, uint32_t source, int weight) { return scalarBlend(dest, source, weight); }
 #endif
 
-inline uint32_t loadPicturePixel(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
-}
+inline uint32_t loadPicturePixel(const uint8_t* p) { return readLe24(p); }
 
 inline uint32_t* destPixel(const Surface& s, int32_t x, int32_t y)
 {

@@ -1,6 +1,8 @@
 // surface.cpp: allocation and the few block operations that every layer shares.
 #include "raster/surface.h"
 
+#include "raster/bytes.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -81,11 +83,8 @@ void fillRect(Surface& dst, const Rect& r, uint32_t pixel)
         if (dst.bitsPerPixel == 32) {
             std::fill_n(reinterpret_cast<uint32_t*>(row) + c.left, c.width(), pixel);
         } else if (dst.bitsPerPixel == 24) {
-            for (int32_t x = c.left; x < c.right; ++x) {
-                row[3 * x] = static_cast<uint8_t>(pixel);
-                row[3 * x + 1] = static_cast<uint8_t>(pixel >> 8);
-                row[3 * x + 2] = static_cast<uint8_t>(pixel >> 16);
-            }
+            for (int32_t x = c.left; x < c.right; ++x)
+                writeLe24(row + 3 * x, pixel);
         } else {
             std::memset(row + c.left, static_cast<int>(pixel & 0xFF), static_cast<size_t>(c.width()));
         }
@@ -129,8 +128,7 @@ void copyRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Re
                 out32[i] = v & 0x00FFFFFFu;
             }
             for (; i < w; ++i)
-                out32[i] = static_cast<uint32_t>(in[3 * i]) | static_cast<uint32_t>(in[3 * i + 1]) << 8 |
-                           static_cast<uint32_t>(in[3 * i + 2]) << 16;
+                out32[i] = readLe24(in + 3 * i);
         } else if (srcBpp == 4 && dstBpp == 3) {
             for (int32_t i = 0; i < w; ++i) {
                 out[3 * i] = in[4 * i];
@@ -150,10 +148,7 @@ void plot(Surface& dst, int32_t x, int32_t y, uint32_t pixel)
     if (dst.bitsPerPixel == 32) {
         *pixelAt(dst, x, y) = pixel;
     } else if (dst.bitsPerPixel == 24) {
-        uint8_t* p = surfaceRow(dst, y) + 3 * x;
-        p[0] = static_cast<uint8_t>(pixel);
-        p[1] = static_cast<uint8_t>(pixel >> 8);
-        p[2] = static_cast<uint8_t>(pixel >> 16);
+        writeLe24(surfaceRow(dst, y) + 3 * x, pixel);
     }
 }
 

@@ -1,6 +1,7 @@
 // maskProgram.cpp: knob masks prepared for drawing in groups of four pixels, and the 3-to-4-byte pixel copy.
 #include "render/maskProgram.h"
 
+#include "raster/bytes.h"
 #include "raster/numeric.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 #endif
 
 namespace {
-
-uint32_t load24(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16; }
 
 [[maybe_unused]] uint32_t load32(const void* p)
 {
@@ -61,7 +60,7 @@ Level levelFor(PixelPath path)
 void wordsPortable(uint32_t* dest, const uint8_t* source, int32_t from, int32_t n)
 {
     for (int32_t i = from; i < n; ++i)
-        store32(dest + i, load24(source + 3 * i));
+        store32(dest + i, readLe24(source + 3 * i));
 }
 
 #if defined(TILVERN_X86) && defined(__SSE2__)

@@ -1,31 +1,16 @@
 // picture.cpp: reads the decoded-picture file on demand and builds the palette of 256-colour screens.
 #include "render/picture.h"
 
+#include "platform/platform.h"
+#include "raster/bmp.h"
 #include "raster/numeric.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <cstring>
 #include <new>
 #include <numeric>
-#include <sys/stat.h>
 #include <vector>
-
-namespace {
-
-uint32_t le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
 
 bool loadPicture(Picture& picture)
 {
@@ -33,45 +18,38 @@ bool loadPicture(Picture& picture)
         return true;
     if (picture.pictureFilePath.empty())
         return false;
-    // Only a regular file: opening a pipe or a device could block or never end.
-    struct stat status {};
-    if (stat(picture.pictureFilePath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(picture.pictureFilePath.c_str(), "rb"));
-    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    uint8_t header[54];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+    // The file header and the longest information header; a shorter file
+    // gives fewer bytes, which the reader refuses or finds enough.
+    std::array<std::byte, bmpFileHeaderBytes + 124> head{};
+    const std::optional<FilePart> headers = readFilePart(picture.pictureFilePath, 0, head);
+    if (!headers)
         return false;
 
-    // Everything is checked before anything is allocated: the signature, a
+    // Everything is checked before anything is allocated: the headers, a
     // positive size (rows bottom-up), 24 uncompressed bits per pixel, and
-    // pixel data that the file really holds.
-    const int64_t width = static_cast<int32_t>(le32(header + 18));
-    const int64_t height = static_cast<int32_t>(le32(header + 22));
-    const uint32_t infoSize = le32(header + 14);
-    const uint32_t dataOffset = le32(header + 10);
-    if (header[0] != 'B' || header[1] != 'M' || infoSize < 40 || le16(header + 26) != 1 || le16(header + 28) != 24 ||
-        le32(header + 30) != 0 || width <= 0 || height <= 0)
+    // pixel data that the file really holds. Our own files have their pixels
+    // right after the headers; a larger information header moves them, and
+    // the offset says where.
+    const std::optional<DibLayout> layout = readBmpHeaders(std::span(head).first(headers->bytesRead), DibLimits{});
+    if (!layout || layout->bitsPerPixel != 24 || layout->topDown)
         return false;
-    // Our own files have their pixels right after the headers; a larger
-    // information header moves them, and the offset says where.
-    if (dataOffset < 14 + infoSize)
-        return false;
+    const int64_t width = layout->width;
+    const int64_t height = layout->height;
+    const uint64_t dataOffset = layout->pixelsAt;
     // Compared by division: the product of a forged width and height would
     // not fit even in 64 bits.
-    const int64_t rowBytes = (3 * width + 3) & ~int64_t{3};
-    const int64_t available = static_cast<int64_t>(status.st_size) - static_cast<int64_t>(dataOffset);
-    if (rowBytes > 0x7FFFFFFF || available < 0 || height > available / rowBytes)
+    const int64_t rowBytes = static_cast<int64_t>(layout->rowBytes);
+    if (rowBytes > 0x7FFFFFFF || dataOffset > headers->fileBytes ||
+        static_cast<uint64_t>(height) > (headers->fileBytes - dataOffset) / static_cast<uint64_t>(rowBytes))
         return false;
     const int64_t dataBytes = rowBytes * height;
-    if (std::fseek(file.get(), static_cast<long>(dataOffset), SEEK_SET) != 0)
-        return false;
 
     SurfaceStorage pixels = allocateSurfaceMemory(static_cast<size_t>(dataBytes + 2 * rowBytes), false);
     if (!pixels)
         return false;
-    if (std::fread(pixels.get() + rowBytes, 1, static_cast<size_t>(dataBytes), file.get()) != static_cast<size_t>(dataBytes))
+    const std::span<std::byte> rows(reinterpret_cast<std::byte*>(pixels.get() + rowBytes), static_cast<size_t>(dataBytes));
+    const std::optional<FilePart> read = readFilePart(picture.pictureFilePath, dataOffset, rows);
+    if (!read || read->bytesRead != rows.size())
         return false;
     std::memset(pixels.get(), 0, static_cast<size_t>(rowBytes));
     std::memset(pixels.get() + rowBytes + dataBytes, 0, static_cast<size_t>(rowBytes));

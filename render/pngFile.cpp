@@ -1,6 +1,8 @@
 // pngFile.cpp: a small PNG writer (LZ77 with fixed Huffman codes) and reader (full inflate).
 #include "render/pngFile.h"
 
+#include "raster/bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -54,13 +56,8 @@ uint32_t adler32(const std::vector<uint8_t>& data)
 
 void put32be(std::vector<uint8_t>& out, uint32_t v)
 {
-    for (int k = 3; k >= 0; --k)
-        out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-
-uint32_t get32be(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+    out.resize(out.size() + 4);
+    writeBe32(out.data() + out.size() - 4, v);
 }
 
 // ---------------------------------------------------------------- deflate
@@ -144,8 +141,7 @@ std::vector<uint8_t> deflateFixed(const std::vector<uint8_t>& data)
     std::vector<int32_t> prev(window, -1);
     const auto n = static_cast<int64_t>(data.size());
     const auto hashAt = [&](int64_t i) {
-        const uint32_t v = uint32_t{data[static_cast<size_t>(i)]} | uint32_t{data[static_cast<size_t>(i + 1)]} << 8 |
-                           uint32_t{data[static_cast<size_t>(i + 2)]} << 16;
+        const uint32_t v = readLe24(data.data() + i);
         return (v * 2654435761u) >> (32 - hashBits);
     };
     const auto insert = [&](int64_t i) {
@@ -310,8 +306,8 @@ std::optional<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, siz
             r.count = 0;
             if (r.position + 4 > r.in.size())
                 return std::nullopt;
-            const uint32_t len = uint32_t{r.in[r.position]} | uint32_t{r.in[r.position + 1]} << 8;
-            const uint32_t nlen = uint32_t{r.in[r.position + 2]} | uint32_t{r.in[r.position + 3]} << 8;
+            const uint32_t len = readLe16(r.in.data() + r.position);
+            const uint32_t nlen = readLe16(r.in.data() + r.position + 2);
             r.position += 4;
             if ((len ^ 0xFFFF) != nlen || r.position + len > r.in.size() || out.size() + len > limit)
                 return std::nullopt;
@@ -487,18 +483,18 @@ std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
     while (!ended) {
         if (at + 12 > bytes.size())
             return std::nullopt;
-        const uint32_t length = get32be(bytes.data() + at);
+        const uint32_t length = readBe32(bytes.data() + at);
         if (length > bytes.size() - at - 12)
             return std::nullopt;
         const uint8_t* type = bytes.data() + at + 4;
         const uint8_t* data = type + 4;
-        if (crc32(type, length + 4) != get32be(data + length))
+        if (crc32(type, length + 4) != readBe32(data + length))
             return std::nullopt;
         if (!std::memcmp(type, "IHDR", 4)) {
             if (length != 13 || data[8] != 8 || (data[9] != 2 && data[9] != 6) || data[10] || data[11] || data[12])
                 return std::nullopt;
-            width = get32be(data);
-            height = get32be(data + 4);
+            width = readBe32(data);
+            height = readBe32(data + 4);
             channels = data[9] == 2 ? 3 : 4;
         } else if (!std::memcmp(type, "IDAT", 4)) {
             idat.insert(idat.end(), data, data + length);

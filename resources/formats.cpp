@@ -1,6 +1,8 @@
 // formats.cpp: strict readers of the dialog, accelerator, toolbar, image, cursor and sound resources.
 #include "resources/formats.h"
 
+#include "raster/bmp.h"
+#include "raster/bytes.h"
 #include "resources/dialogFormat.h"
 
 #include <algorithm>
@@ -16,8 +18,8 @@ namespace {
 bool inside(std::span<const std::byte> b, size_t at, size_t n) { return at <= b.size() && n <= b.size() - at; }
 
 uint32_t u8(std::span<const std::byte> b, size_t at) { return static_cast<uint32_t>(b[at]); }
-uint32_t u16(std::span<const std::byte> b, size_t at) { return u8(b, at) | (u8(b, at + 1) << 8); }
-uint32_t u32(std::span<const std::byte> b, size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); }
+uint32_t u16(std::span<const std::byte> b, size_t at) { return readLe16(&b[at]); }
+uint32_t u32(std::span<const std::byte> b, size_t at) { return readLe32(&b[at]); }
 int32_t i16(std::span<const std::byte> b, size_t at) { return static_cast<int16_t>(static_cast<uint16_t>(u16(b, at))); }
 int32_t i32(std::span<const std::byte> b, size_t at) { return static_cast<int32_t>(u32(b, at)); }
 
@@ -96,139 +98,7 @@ std::optional<Rect> readBox(std::span<const std::byte> b, size_t at)
 
 // ---------------------------------------------------------------- images
 
-constexpr size_t fileHeaderBytes = 14;
-constexpr size_t infoHeaderBytes = 40;
-constexpr uint32_t compressionNone = 0;
-constexpr uint32_t compressionBitFields = 3;
-
-// What an image header says, checked against the bytes it came from.
-struct DibLayout {
-    int32_t width = 0;
-    int32_t height = 0; // rows of the colour image
-    bool topDown = false;
-    uint16_t bitsPerPixel = 0;
-    size_t rowBytes = 0;
-    size_t pixelsAt = 0;
-    std::vector<uint32_t> palette; // 0x00RRGGBB
-};
-
-bool supportedDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
-
-// The row length of a packed image, padded to 32 bits.
-size_t paddedRowBytes(int32_t width, uint32_t bits)
-{
-    return ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
-}
-
-// Reads the palette of count entries (blue, green, red, unused) at `at`.
-bool readPalette(std::span<const std::byte> b, size_t at, size_t count, std::vector<uint32_t>& palette)
-{
-    if (!inside(b, at, count * 4))
-        return false;
-    palette.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        palette[i] = u32(b, at + 4 * i) & 0x00FFFFFF;
-    return true;
-}
-
-// The information header at `at`. heightDivisor is 2 for the images of icon
-// and cursor files, whose header counts the AND mask's rows too.
-std::optional<DibLayout> readDibHeader(std::span<const std::byte> b, size_t at, int32_t heightDivisor)
-{
-    if (!inside(b, at, infoHeaderBytes))
-        return std::nullopt;
-    const uint32_t headerSize = u32(b, at);
-    if ((headerSize != 40 && headerSize != 108 && headerSize != 124) || !inside(b, at, headerSize))
-        return std::nullopt;
-    DibLayout d;
-    d.width = i32(b, at + 4);
-    const int32_t rawHeight = i32(b, at + 8);
-    const uint32_t planes = u16(b, at + 12);
-    const uint32_t bits = u16(b, at + 14);
-    const uint32_t compression = u32(b, at + 16);
-    const uint32_t coloursUsed = u32(b, at + 32);
-    if (d.width <= 0 || d.width > maxImageSide || rawHeight == 0 || rawHeight == INT32_MIN || planes != 1 ||
-        !supportedDepth(bits))
-        return std::nullopt;
-    d.topDown = rawHeight < 0;
-    const int32_t rows = d.topDown ? -rawHeight : rawHeight;
-    if (rows % heightDivisor != 0 || (heightDivisor != 1 && d.topDown))
-        return std::nullopt;
-    d.height = rows / heightDivisor;
-    if (d.height > maxImageSide || int64_t{d.width} * d.height > maxImagePixels)
-        return std::nullopt;
-    d.bitsPerPixel = static_cast<uint16_t>(bits);
-    d.rowBytes = paddedRowBytes(d.width, bits);
-
-    size_t after = at + headerSize;
-    if (compression == compressionBitFields) {
-        // Only the usual 8-8-8 layout is read; the masks follow a short
-        // header and sit inside the longer ones.
-        const size_t masksAt = at + 40;
-        if (headerSize == 40) {
-            if (!inside(b, after, 12))
-                return std::nullopt;
-            after += 12;
-        }
-        if (bits != 32 || u32(b, masksAt) != 0x00FF0000 || u32(b, masksAt + 4) != 0x0000FF00 ||
-            u32(b, masksAt + 8) != 0x000000FF)
-            return std::nullopt;
-    } else if (compression != compressionNone) {
-        return std::nullopt;
-    }
-    if (bits <= 8) {
-        const size_t most = size_t{1} << bits;
-        const size_t count = coloursUsed == 0 ? most : coloursUsed;
-        if (count > most || !readPalette(b, after, count, d.palette))
-            return std::nullopt;
-        after += count * 4;
-    }
-    d.pixelsAt = after;
-    return d;
-}
-
-// Pixel x of a packed row as a palette index or a 0x00RRGGBB value; false
-// for an index beyond the palette.
-bool pixelOf(const DibLayout& d, std::span<const std::byte> row, int32_t x, uint32_t& out)
-{
-    const size_t ux = static_cast<size_t>(x);
-    uint32_t index = 0;
-    switch (d.bitsPerPixel) {
-    case 1: index = (static_cast<uint32_t>(row[ux / 8]) >> (7 - ux % 8)) & 1; break;
-    case 4: index = (static_cast<uint32_t>(row[ux / 2]) >> (ux % 2 == 0 ? 4 : 0)) & 0xF; break;
-    case 8: index = static_cast<uint32_t>(row[ux]); break;
-    case 24: out = u8(row, 3 * ux) | (u8(row, 3 * ux + 1) << 8) | (u8(row, 3 * ux + 2) << 16); return true;
-    default: out = u32(row, 4 * ux); return true; // the fourth byte is kept for icons
-    }
-    if (index >= d.palette.size())
-        return false;
-    out = d.palette[index];
-    return true;
-}
-
-// The colour image as 32-bit pixels, rows turned to the surface's order.
-bool decodeColours(std::span<const std::byte> b, const DibLayout& d, Surface& s)
-{
-    const size_t total = d.rowBytes * static_cast<size_t>(d.height);
-    if (!inside(b, d.pixelsAt, total))
-        return false;
-    if (!createSurface(s, d.width, d.height, 32))
-        return false;
-    for (int32_t y = 0; y < d.height; ++y) {
-        const int32_t stored = d.topDown ? y : d.height - 1 - y;
-        std::span<const std::byte> row = b.subspan(d.pixelsAt + static_cast<size_t>(stored) * d.rowBytes, d.rowBytes);
-        uint32_t* out = reinterpret_cast<uint32_t*>(surfaceRow(s, y));
-        for (int32_t x = 0; x < d.width; ++x) {
-            uint32_t value = 0;
-            if (!pixelOf(d, row, x, value)) {
-                freeSurface(s);
-                return false;
-            }
-            out[x] = value;
-        }
-    }
-    return true;
-}
+constexpr DibLimits resourceLimits = {maxImageSide, maxImagePixels};
 
 // A directory entry of an icon or cursor file.
 struct IconEntry {
@@ -270,12 +140,12 @@ std::optional<std::pair<DibLayout, size_t>> readEntryImage(std::span<const std::
     static constexpr unsigned char pngSignature[4] = {0x89, 'P', 'N', 'G'};
     if (inside(image, 0, 4) && std::memcmp(image.data(), pngSignature, 4) == 0)
         return std::nullopt;
-    std::optional<DibLayout> d = readDibHeader(image, 0, 2);
+    std::optional<DibLayout> d = readDibHeader(image, 0, 2, resourceLimits);
     if (!d)
         return std::nullopt;
     const size_t colourBytes = d->rowBytes * static_cast<size_t>(d->height);
     const size_t maskAt = d->pixelsAt + colourBytes;
-    const size_t maskBytes = paddedRowBytes(d->width, 1) * static_cast<size_t>(d->height);
+    const size_t maskBytes = dibRowBytes(d->width, 1) * static_cast<size_t>(d->height);
     if (!inside(image, d->pixelsAt, colourBytes) || !inside(image, maskAt, maskBytes))
         return std::nullopt;
     return std::make_pair(std::move(*d), maskAt);
@@ -386,16 +256,9 @@ std::optional<Toolbar> parseToolbar(std::span<const std::byte> bytes)
 
 std::optional<DecodedBitmap> parseBitmap(std::span<const std::byte> bytes)
 {
-    if (!inside(bytes, 0, fileHeaderBytes) || u8(bytes, 0) != 'B' || u8(bytes, 1) != 'M')
-        return std::nullopt;
-    const size_t pixelsAt = u32(bytes, 10);
-    std::optional<DibLayout> d = readDibHeader(bytes, fileHeaderBytes, 1);
-    // The pixels may not overlap the headers and palette.
-    if (!d || pixelsAt < d->pixelsAt)
-        return std::nullopt;
-    d->pixelsAt = pixelsAt;
+    std::optional<DibLayout> d = readBmpHeaders(bytes, resourceLimits);
     DecodedBitmap out;
-    if (!decodeColours(bytes, *d, out.surface))
+    if (!d || !decodeDibColours(bytes, *d, out.surface))
         return std::nullopt;
     // A file's fourth byte is not alpha to the program: surfaces hold 0x00RRGGBB.
     for (int32_t y = 0; y < out.surface.height; ++y)
@@ -424,7 +287,7 @@ std::optional<DecodedIcon> parseIcon(std::span<const std::byte> bytes)
         return std::nullopt;
     const DibLayout& d = read->first;
     DecodedIcon out;
-    if (!decodeColours(image, d, out.surface))
+    if (!decodeDibColours(image, d, out.surface))
         return std::nullopt;
     out.bitsPerPixel = d.bitsPerPixel;
 
@@ -438,7 +301,7 @@ std::optional<DecodedIcon> parseIcon(std::span<const std::byte> bytes)
                     ownAlpha = true;
                     break;
                 }
-    const size_t maskRowBytes = paddedRowBytes(d.width, 1);
+    const size_t maskRowBytes = dibRowBytes(d.width, 1);
     for (int32_t y = 0; y < d.height; ++y) {
         const std::span<const std::byte> maskRow =
             image.subspan(read->second + static_cast<size_t>(d.height - 1 - y) * maskRowBytes, maskRowBytes);
@@ -468,7 +331,7 @@ std::optional<CursorImage> parseCursor(std::span<const std::byte> bytes)
     c.width = d.width;
     c.height = d.height;
     c.hotSpot = {static_cast<int32_t>(e.planesOrHotX), static_cast<int32_t>(e.bitsOrHotY)};
-    const size_t rowBytes = paddedRowBytes(d.width, 1);
+    const size_t rowBytes = dibRowBytes(d.width, 1);
     c.andMask.resize(rowBytes * static_cast<size_t>(d.height));
     c.xorMask.resize(rowBytes * static_cast<size_t>(d.height));
     // The palette decides the XOR bit's sense: a pixel is drawn white (or

@@ -71,10 +71,7 @@ std::optional<CursorImage> parseCursor(std::span<const std::byte> bytes);
 // two channels, 8 or 16 bits, a sample rate of 1 to 192 000, and the byte
 // span of the samples inside the file. The chunks must lie inside the RIFF
 // chunk, which must lie inside the bytes; "fmt " comes before "data".
-struct WaveFormat {
-    uint16_t channels = 0;
-    uint32_t sampleRate = 0;
-    uint16_t bitsPerSample = 0;
+struct WaveFormat : SoundFormat {
     size_t dataOffset = 0; // from the start of the file
     size_t dataBytes = 0;
     uint32_t sampleFrames = 0; // samples per channel

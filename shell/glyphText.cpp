@@ -3,6 +3,7 @@
 
 #include "platform/common/common.h"
 #include "raster/blend.h"
+#include "raster/bytes.h"
 #include "raster/numeric.h"
 #include "raster/rasteriser.h"
 #include "resources/archive.h"
@@ -34,16 +35,8 @@ constexpr double weightCap = 16777216.0;
 // Spreads beyond this give radii no image has; it also keeps roundNearest in range.
 constexpr double spreadLimit = 1.0e6;
 
-uint32_t get32(std::span<const std::byte> b, size_t at)
-{
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-uint16_t get16(std::span<const std::byte> b, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8);
-}
+uint32_t get32(std::span<const std::byte> b, size_t at) { return readLe32(&b[at]); }
+uint16_t get16(std::span<const std::byte> b, size_t at) { return readLe16(&b[at]); }
 
 // A 16.16 value: the fraction bits as a fraction, the rest as a signed integer.
 double fromFixed(uint32_t v)

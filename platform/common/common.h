@@ -14,6 +14,7 @@ std::optional<std::string> documentsFolder();
 std::string temporaryFolder();
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
 std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes = SIZE_MAX);
+std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into);
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
 bool writeFile(std::string_view path, std::span<const std::byte> bytes);
 bool removeFile(std::string_view path);

@@ -1,6 +1,8 @@
 // fonts.cpp: fonts resolved through fontconfig and their glyph outlines read with FreeType.
 #include "platform/common/common.h"
 
+#include "raster/bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -142,25 +144,17 @@ int32_t ascentUnits(FT_Face face)
 // Native outline records, little-endian.
 void put16(std::vector<std::byte>& out, uint16_t v)
 {
-    const size_t at = out.size();
-    out.resize(at + 2);
-    out[at] = static_cast<std::byte>(v & 0xFF);
-    out[at + 1] = static_cast<std::byte>(v >> 8);
+    out.resize(out.size() + 2);
+    writeLe16(out.data() + out.size() - 2, v);
 }
 
 void put32(std::vector<std::byte>& out, uint32_t v)
 {
-    const size_t at = out.size();
-    out.resize(at + 4);
-    for (size_t i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
+    out.resize(out.size() + 4);
+    writeLe32(out.data() + out.size() - 4, v);
 }
 
-void patch32(std::vector<std::byte>& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + static_cast<size_t>(i)] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
-}
+void patch32(std::vector<std::byte>& out, size_t at, uint32_t v) { writeLe32(out.data() + at, v); }
 
 // A point in design units, kept as doubles so that implied midpoints and
 // split cubics stay exact until they are written as 16.16 numbers.
@@ -222,8 +216,7 @@ bool writeNativeOutline(const FT_Outline& outline, double scale, std::vector<std
         ++recordCount;
     };
     const auto endRecord = [&] {
-        out[recordAt] = static_cast<std::byte>(recordCount & 0xFF);
-        out[recordAt + 1] = static_cast<std::byte>(recordCount >> 8);
+        writeLe16(out.data() + recordAt, recordCount);
     };
 
     int first = 0;

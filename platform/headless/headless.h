@@ -188,7 +188,8 @@ const std::vector<PopupRecord>& popupLog();
 // ---------------------------------------------------------------- sound, printing, files, system
 
 struct SoundRecord {
-    std::vector<std::byte> wave; // empty: the sound was stopped
+    SoundFormat format; // all zero when the sound was stopped
+    std::vector<std::byte> samples; // empty: the sound was stopped
     uint64_t at = 0;
 };
 const std::vector<SoundRecord>& soundLog();

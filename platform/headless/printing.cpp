@@ -2,6 +2,7 @@
 #include "platform/headless/state.h"
 
 #include "platform/common/common.h"
+#include "raster/bytes.h"
 
 #include <algorithm>
 
@@ -21,8 +22,7 @@ uint32_t pixelOf(const Surface& s, int32_t x, int32_t y)
     const uint8_t* row = surfaceRow(s, y);
     if (s.bitsPerPixel == 32)
         return reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFFu;
-    const uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    return readLe24(row + 3 * static_cast<ptrdiff_t>(x));
 }
 
 } // namespace

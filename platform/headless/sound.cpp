@@ -3,10 +3,10 @@
 
 using namespace headless::detail;
 
-void playSound(std::span<const std::byte> wave)
+void playSound(const SoundFormat& format, std::span<const std::byte> samples)
 {
     Backend& b = backend();
-    b.sounds.push_back({std::vector<std::byte>(wave.begin(), wave.end()), b.now});
+    b.sounds.push_back({samples.empty() ? SoundFormat{} : format, std::vector<std::byte>(samples.begin(), samples.end()), b.now});
 }
 
 const std::vector<headless::SoundRecord>& headless::soundLog() { return backend().sounds; }

@@ -12,6 +12,10 @@ std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t max
 {
     return common::readFile(path, maxBytes);
 }
+std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into)
+{
+    return common::readFilePart(path, offset, into);
+}
 bool writeFile(std::string_view path, std::span<const std::byte> bytes) { return common::writeFile(path, bytes); }
 
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)

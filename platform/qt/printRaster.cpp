@@ -1,6 +1,8 @@
 // printRaster.cpp: gathering stretched blocks of a print job into tiles, and the one image made from them.
 #include "platform/qt/printRaster.h"
 
+#include "raster/bytes.h"
+
 #include <algorithm>
 #include <new>
 
@@ -88,8 +90,7 @@ void PrintRaster::stretch(const Surface& src, const Rect& srcRect, const Rect& p
                 for (int32_t xx = x; xx < end; ++xx) {
                     const int32_t sx = columns[static_cast<size_t>(xx - clip.left)];
                     const uint32_t pixel = wide ? (reinterpret_cast<const uint32_t*>(row)[sx] & 0x00FFFFFF)
-                                                : (uint32_t{row[3 * sx]} | (uint32_t{row[3 * sx + 1]} << 8) |
-                                                   (uint32_t{row[3 * sx + 2]} << 16));
+                                                : readLe24(row + 3 * sx);
                     out[xx % tileSize] = pixel;
                 }
             }

@@ -1,6 +1,8 @@
 // jpegFixture.cpp: writes and reads JPEG bytes in memory through libjpeg.
 #include "tests/model/jpegFixture.h"
 
+#include "raster/bytes.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -114,13 +116,15 @@ std::vector<uint8_t> withFrameSize(std::vector<uint8_t> jpeg, int width, int hei
     return jpeg;
 }
 
+// Both throw for bytes beyond the end.
 uint32_t littleEndian32(const std::vector<uint8_t>& b, size_t at)
 {
-    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
-           static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
+    (void)b.at(at + 3);
+    return readLe32(b.data() + at);
 }
 
 uint32_t littleEndian16(const std::vector<uint8_t>& b, size_t at)
 {
-    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8;
+    (void)b.at(at + 1);
+    return readLe16(b.data() + at);
 }

@@ -68,18 +68,21 @@ TEST_F(Printing, WithoutRenderingOnlyTheLogIsKept)
     EXPECT_EQ(headless::printLog()[0].image.pixels, nullptr);
 }
 
-TEST(Sound, EveryPlayIsLoggedAndAnEmptyImageStops)
+TEST(Sound, EveryPlayIsLoggedAndNoSamplesStop)
 {
     headless::reset();
-    const std::byte wave[] = {std::byte{'R'}, std::byte{'I'}, std::byte{'F'}, std::byte{'F'}};
+    const std::byte samples[] = {std::byte{0x80}, std::byte{0x81}, std::byte{0x7F}, std::byte{0x80}};
+    const SoundFormat mono{1, 11025, 8};
     headless::advance(30);
-    playSound(wave);
-    playSound({});
+    playSound(mono, samples);
+    playSound(mono, {});
     const std::vector<headless::SoundRecord>& log = headless::soundLog();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].wave.size(), 4u);
+    EXPECT_EQ(log[0].format, mono);
+    EXPECT_EQ(log[0].samples.size(), 4u);
     EXPECT_EQ(log[0].at, 30u);
-    EXPECT_TRUE(log[1].wave.empty());
+    EXPECT_TRUE(log[1].samples.empty());
+    EXPECT_EQ(log[1].format, SoundFormat{});
     headless::reset();
 }
 

@@ -6,6 +6,7 @@
 #include "model/joining.h"
 #include "model/savedGame.h"
 #include "raster/numeric.h"
+#include "resources/formats.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST(Play, TheWholePuzzleSolvedByMouse)
     // Sounds: a join sound after every join, the completion sound last.
     const auto& sounds = headless::soundLog();
     ASSERT_GE(sounds.size(), 2u);
-    EXPECT_NE(sounds.back().wave, sounds[sounds.size() - 2].wave);
+    EXPECT_NE(sounds.back().samples, sounds[sounds.size() - 2].samples);
 
     // A restart resumes the finished board, without starting the clock.
     std::vector<std::pair<float, float>> places;
@@ -181,8 +182,10 @@ TEST(Play, AJoinIsHeardSavedAndShownWhereTheGroupsNowLie)
     const std::vector<headless::SoundRecord>& log = headless::soundLog();
     ASSERT_EQ(log.size(), sounds + 1);
     const std::span<const std::byte> join = loadResource(ResourceType::sound, SoundId::join);
-    ASSERT_FALSE(join.empty());
-    EXPECT_TRUE(std::equal(log.back().wave.begin(), log.back().wave.end(), join.begin(), join.end()));
+    const std::optional<WaveFormat> format = parseWave(join);
+    ASSERT_TRUE(format);
+    const std::span<const std::byte> samples = join.subspan(format->dataOffset, format->dataBytes);
+    EXPECT_TRUE(std::equal(log.back().samples.begin(), log.back().samples.end(), samples.begin(), samples.end()));
     EXPECT_EQ(savesWritten(), saves + 1);
     headless::runUntilIdle();
     EXPECT_EQ(finishedPosts, 0);

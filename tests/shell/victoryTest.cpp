@@ -2,6 +2,7 @@
 #include "tests/shell/finishedGame.h"
 
 #include "render/pngFile.h"
+#include "resources/formats.h"
 #include "shell/finishDialog.h"
 #include "shell/sequences.h"
 
@@ -270,12 +271,16 @@ TEST(Victory, LastJoinPlaysBothSoundsAndStartsTheSequence)
     ASSERT_TRUE(puzzleComplete(game.puzzle));
     const std::vector<headless::SoundRecord>& sounds = headless::soundLog();
     ASSERT_EQ(sounds.size(), soundsBefore + 2);
-    const std::span<const std::byte> join = loadResource(ResourceType::sound, SoundId::join);
-    const std::span<const std::byte> done = loadResource(ResourceType::sound, SoundId::completion);
-    ASSERT_FALSE(join.empty());
-    ASSERT_FALSE(done.empty());
-    EXPECT_TRUE(std::equal(sounds[soundsBefore].wave.begin(), sounds[soundsBefore].wave.end(), join.begin(), join.end()));
-    EXPECT_TRUE(std::equal(sounds.back().wave.begin(), sounds.back().wave.end(), done.begin(), done.end()));
+    // The player gets each resource's samples as the WAVE parser finds them.
+    for (const auto& [record, id] : {std::pair{&sounds[soundsBefore], SoundId::join}, std::pair{&sounds.back(), SoundId::completion}}) {
+        SCOPED_TRACE(id);
+        const std::span<const std::byte> wave = loadResource(ResourceType::sound, id);
+        const std::optional<WaveFormat> format = parseWave(wave);
+        ASSERT_TRUE(format);
+        EXPECT_EQ(record->format, static_cast<const SoundFormat&>(*format));
+        const std::span<const std::byte> samples = wave.subspan(format->dataOffset, format->dataBytes);
+        EXPECT_TRUE(std::equal(record->samples.begin(), record->samples.end(), samples.begin(), samples.end()));
+    }
     // The clock stopped for good and the victory command came once.
     EXPECT_EQ(game.shell.clockTimer, 0);
     EXPECT_EQ(game.shell.fadeTimer, 8);
@@ -308,7 +313,7 @@ TEST(Victory, MissingSoundsAreNoError)
     ASSERT_TRUE(puzzleComplete(game.puzzle));
     // Nothing to play: the player only stops what was playing.
     for (const headless::SoundRecord& s : headless::soundLog())
-        EXPECT_TRUE(s.wave.empty());
+        EXPECT_TRUE(s.samples.empty());
     EXPECT_EQ(game.shell.fadeTimer, 8);
 }
 

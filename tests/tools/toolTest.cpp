@@ -1,5 +1,6 @@
 // toolTest.cpp: the developer tool's output formats and usage errors, run as a reviewer would.
 #include "model/puzzleSpec.h"
+#include "raster/bytes.h"
 #include "render/pngFile.h"
 #include "tests/support/carried.h"
 #include "tests/support/files.h"
@@ -51,8 +52,8 @@ ToolRun tool(const std::string& arguments, bool keepErrors = false)
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
-    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
-           static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
+    (void)b.at(at + 3); // throws for a file too short
+    return readLe32(b.data() + at);
 }
 
 // Runs the tool with input on standard input (through a temporary file).
@@ -193,13 +194,11 @@ TEST(Tool, MasksWritesABitmap)
     std::remove(name);
     ASSERT_GT(bytes.size(), 54u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
-    const auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-    };
+    const auto u32 = [&](size_t at) { return readLe32(bytes.data() + at); };
     EXPECT_EQ(u32(2), bytes.size());
     EXPECT_EQ(54 + u32(18) * u32(22) * 4, bytes.size());
+    EXPECT_EQ(u32(34), bytes.size() - 54) << "the image size is stated";
+    EXPECT_EQ(u32(38), 2835u) << "72 dots per inch";
 }
 
 TEST(Tool, BadArgumentsExitTwo)

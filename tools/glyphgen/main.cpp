@@ -1,5 +1,6 @@
 // main.cpp: writes glyph records of a font at its em square, the content of the glyph resources.
 #include "platform/common/common.h"
+#include "raster/bytes.h"
 #include "shell/glyphText.h"
 
 #include <algorithm>
@@ -48,14 +49,14 @@ std::optional<int> parseNumber(const char* text)
 
 void put32(std::vector<std::byte>& out, uint32_t v)
 {
-    for (int k = 0; k < 4; ++k)
-        out.push_back(static_cast<std::byte>((v >> (8 * k)) & 0xFF));
+    out.resize(out.size() + 4);
+    writeLe32(out.data() + out.size() - 4, v);
 }
 
 void put16(std::vector<std::byte>& out, uint16_t v)
 {
-    out.push_back(static_cast<std::byte>(v & 0xFF));
-    out.push_back(static_cast<std::byte>(v >> 8));
+    out.resize(out.size() + 2);
+    writeLe16(out.data() + out.size() - 2, v);
 }
 
 // UTF-8 characters: every byte that does not continue a sequence starts one.

@@ -3,11 +3,13 @@
 
 #include "model/pictureConversion.h"
 #include "platform/common/common.h"
+#include "raster/bmp.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
 #include "resources/script.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -26,15 +28,6 @@ struct TemporaryFile {
             common::removeFile(path);
     }
 };
-
-bool writeWhole(const std::string& path, std::span<const std::byte> bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
-}
 
 std::string sizeText(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -60,27 +53,19 @@ std::optional<Refusal> checkDecoding(const std::string& name, std::span<const st
     const std::optional<std::string> bmpPath = common::createTemporaryFile(folder, "tilvern-make-");
     if (bmpPath)
         bmp.path = *bmpPath;
-    if (!jpegPath || !bmpPath || !writeWhole(jpegCopy.path, jpeg))
+    if (!jpegPath || !bmpPath || !common::writeFile(jpegCopy.path, jpeg))
         return Refusal{MakeError::cannotWrite, "cannot write a temporary file in " + folder + " to decode " + name};
     if (!convertPicture(jpegCopy.path, 0, false, bmp.path))
         return Refusal{MakeError::damagedJpeg, name + " is damaged or incomplete: it does not decode as a whole JPEG picture"};
 
-    uint8_t header[30] = {};
-    std::FILE* f = std::fopen(bmp.path.c_str(), "rb");
-    const bool read = f && std::fread(header, 1, sizeof header, f) == sizeof header;
-    if (f)
-        std::fclose(f);
-    const auto le = [&](size_t at, size_t n) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < n; ++i)
-            v |= static_cast<uint32_t>(header[at + i]) << (8 * i);
-        return v;
-    };
-    if (!read)
+    std::array<std::byte, bmpHeaderBytes + 4 * bmpPaletteEntries> head{};
+    const std::optional<FilePart> read = common::readFilePart(bmp.path, 0, head);
+    const std::optional<DibLayout> layout = read ? readBmpHeaders(std::span(head).first(read->bytesRead), DibLimits{}) : std::nullopt;
+    if (!layout)
         return Refusal{MakeError::cannotWrite, "cannot read back the decoded picture in " + folder};
-    if (le(28, 2) != 24)
+    if (layout->bitsPerPixel != 24)
         return Refusal{MakeError::notColour, name + " does not decode to colour; the puzzle needs a colour picture"};
-    if (le(18, 4) != static_cast<uint32_t>(size.width) || le(22, 4) != static_cast<uint32_t>(size.height))
+    if (layout->width != size.width || layout->height != size.height || layout->topDown)
         return Refusal{MakeError::damagedJpeg, name + " decodes to another size than its header states"};
     return std::nullopt;
 }

@@ -2,7 +2,9 @@
 #include "tools/tool/args.h"
 #include "tools/tool/commands.h"
 
+#include "platform/platform.h"
 #include "raster/blend.h"
+#include "raster/bmp.h"
 #include "raster/hitTest.h"
 #include "raster/knobMasks.h"
 #include "raster/knobOutline.h"
@@ -83,36 +85,15 @@ CellMetrics cellOption(const Args& args)
 }
 
 // A 32-bit bottom-up BMP: the surface's rows are already in file order.
-bool writeBmp(const char* path, const Surface& s)
+bool writeBmp(const std::string& path, const Surface& s)
 {
-    const uint32_t imageBytes = static_cast<uint32_t>(s.rowBytes) * static_cast<uint32_t>(s.height);
-    uint8_t header[54] = {};
-    const auto put16 = [&](int at, uint32_t v) {
-        header[at] = static_cast<uint8_t>(v);
-        header[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    const auto put32 = [&](int at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(2, 54 + imageBytes);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(s.width));
-    put32(22, static_cast<uint32_t>(s.height));
-    put16(26, 1);
-    put16(28, 32);
-    put32(34, imageBytes);
-    put32(38, 2835); // 72 dots per inch
-    put32(42, 2835);
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-                    std::fwrite(s.pixels, 1, imageBytes, f) == imageBytes;
-    return std::fclose(f) == 0 && ok;
+    const size_t imageBytes = static_cast<size_t>(s.rowBytes) * static_cast<size_t>(s.height);
+    const BmpResolution seventyTwoDpi{2835, 2835};
+    const std::array<uint8_t, bmpHeaderBytes> header = bmpHeader(s.width, s.height, 32, seventyTwoDpi, true);
+    std::vector<std::byte> file(header.size() + imageBytes);
+    std::memcpy(file.data(), header.data(), header.size());
+    std::memcpy(file.data() + header.size(), s.pixels, imageBytes);
+    return writeFile(path, file);
 }
 
 } // namespace
@@ -254,7 +235,7 @@ int runMasks(int argc, char** argv)
                 const SpanList& mask = masks.masks[static_cast<size_t>(knobMaskIndex(set, side, static_cast<KnobForm>(form)))];
                 drawSpanList(sheet, &picture, cx, cy, cx, cy, viewOf(mask), slot);
             }
-    if (!writeBmp(args.positional[0].c_str(), sheet)) {
+    if (!writeBmp(args.positional[0], sheet)) {
         std::fprintf(stderr, "tilvern-tool masks: cannot write %s\n", args.positional[0].c_str());
         return 1;
     }

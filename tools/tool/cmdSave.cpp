@@ -4,6 +4,7 @@
 
 #include "model/savedGame.h"
 #include "platform/platform.h"
+#include "raster/bytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,8 +38,7 @@ int runSaveInfo(int argc, char** argv)
     SavedGameTarget target;
     int64_t pieces = 0;
     if (file->size() >= 4) {
-        const uint32_t length = static_cast<uint32_t>((*file)[0]) | static_cast<uint32_t>((*file)[1]) << 8 |
-                                static_cast<uint32_t>((*file)[2]) << 16 | static_cast<uint32_t>((*file)[3]) << 24;
+        const uint32_t length = readLe32(file->data());
         if (length <= file->size() && file->size() - length >= 4 + puzzleSpecBytes)
             if (const std::optional<PuzzleSpec> spec = parsePuzzleSpec(std::span(*file).subspan(4 + length, puzzleSpecBytes))) {
                 target.spec = *spec;
