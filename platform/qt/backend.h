@@ -259,6 +259,7 @@ void killWindowTimers(WindowId id);
 // ---------------------------------------------------------------- controls (controls.cpp)
 
 intptr_t toolbarProc(WindowId window, const Message& message);
+intptr_t statusBarProc(WindowId window, const Message& message);
 bool showToolbarTip(Window& w, QPoint logicalPos, QPoint globalLogical);
 
 // ---------------------------------------------------------------- dialogs (dialogs.cpp)

@@ -358,7 +358,8 @@ bool acceptFileDialog(WindowId popup, std::string_view name)
 uint32_t renderedPixel(WindowId window, Point client)
 {
     const Window* w = findWindow(window);
-    QWidget* widget = w ? (w->control ? w->control.data() : w->top.data()) : nullptr;
+    // A status bar is the whole bar, not just its text.
+    QWidget* widget = w ? (w->control && w->kind != WindowKind::statusBar ? w->control.data() : w->top.data()) : nullptr;
     if (!widget)
         return 0xFFFFFFFF;
     const QImage image = widget->grab().toImage();
