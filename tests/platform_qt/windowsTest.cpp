@@ -177,6 +177,7 @@ TEST_F(Windows, ASizeLockedByTheProcedureKeepsEveryEdge)
         return 1;
     });
     const WindowId w = makeTopLevel({100, 100, 500, 400});
+    const Rect bar = windowRect(createStatusBar(w, 101, true));
     struct Case {
         const char* name;
         Point from, to;
@@ -185,6 +186,7 @@ TEST_F(Windows, ASizeLockedByTheProcedureKeepsEveryEdge)
         {"bottom-right corner", {499, 399}, {560, 450}},
         {"left edge", {100, 250}, {60, 250}},
         {"top edge", {300, 100}, {300, 60}},
+        {"the status bar's grip", {bar.right - 3, bar.bottom - 3}, {bar.right + 60, bar.bottom + 50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
