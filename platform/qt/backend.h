@@ -144,6 +144,7 @@ struct Window {
     SizeType sentType = SizeType::restored;
     Point sentSize;
     std::optional<SizingEdge> systemResizeEdge; // the window manager resizes this window now
+    std::optional<SizingEdge> managerCorner;    // the corner its own frame's resize moved last, until the mouse is ours
 };
 
 // ---------------------------------------------------------------- registry (registry.cpp)
