@@ -77,4 +77,18 @@ struct CaptionPress {
 bool isCaptionDoubleClick(CaptionPress& last, WindowId window, Point screen, uint32_t tick, uint32_t intervalMs,
                           int32_t distance);
 
+// statusBar.cpp: the size grip at the right end of a status bar. It sizes
+// the window the bar sits in, by the same path as that window's
+// bottom-right frame corner, while that window can be sized at all (it has
+// a sizing frame and is not maximised); otherwise the bar has no grip.
+// Rectangles and points are in the bar's client coordinates.
+bool sizeGripActive(uint32_t parentStyle, bool parentMaximised);
+// The last gripWidth columns of the bar (the whole bar when narrower), its full height.
+Rect sizeGripRect(Point barSize, int32_t gripWidth);
+// The bar's answer to the hit test at a point of its client area.
+HitTest statusBarHitTest(Point barSize, Point client, int32_t gripWidth, bool gripActive);
+// Three diagonal ridges in the grip's bottom-right corner, each a light
+// line above two shadow lines; pixel values as the surface holds them.
+void drawSizeGrip(Surface& target, const Rect& grip, uint32_t lightPixel, uint32_t shadowPixel);
+
 } // namespace common

@@ -286,21 +286,56 @@ intptr_t toolbarProc(WindowId window, const Message& message)
     return defaultWindowProc(window, message);
 }
 
+namespace {
+
+bool gripActive(const Window& bar)
+{
+    const Window* parent = findWindow(bar.parent);
+    return parent && common::sizeGripActive(parent->style, parent->maximised);
+}
+
+} // namespace
+
 intptr_t statusBarProc(WindowId window, const Message& message)
 {
-    if (message.kind == MessageKind::paint) {
+    const Window* bar = findWindow(window);
+    if (!bar)
+        return defaultWindowProc(window, message);
+    const Rect c = clientArea(*bar);
+    const Point size{c.width(), c.height()};
+    const int32_t gripWidth = systemMetric(SystemMetric::vScrollWidth);
+    switch (message.kind) {
+    case MessageKind::paint:
         beginPaint(window);
         if (Window* w = findWindow(window)) {
             ensureImage(*w);
             if (w->image.pixels) {
-                const Rect c = clientArea(*w);
                 line(w->image, c, SystemColour::buttonFace);
-                // The one text part, sunken by a pixel.
-                edge1(w->image, {c.left + 2, c.top + 2, c.right - 2, c.bottom}, SystemColour::buttonShadow, SystemColour::buttonHighlight);
+                const bool grip = gripActive(*w);
+                // The one text part, sunken by a pixel, short of the grip.
+                const int32_t partRight = grip ? c.left + common::sizeGripRect(size, gripWidth).left : c.right - 2;
+                edge1(w->image, {c.left + 2, c.top + 2, partRight, c.bottom}, SystemColour::buttonShadow,
+                      SystemColour::buttonHighlight);
+                if (grip)
+                    common::drawSizeGrip(w->image, offsetRect(common::sizeGripRect(size, gripWidth), c.left, c.top),
+                                         colourPixel(SystemColour::buttonHighlight), colourPixel(SystemColour::buttonShadow));
             }
         }
         endPaint(window);
         return 0;
+    case MessageKind::ncHitTest: {
+        const Rect wr = windowScreenRect(*bar);
+        const Point client{message.x - wr.left - c.left, message.y - wr.top - c.top};
+        return static_cast<intptr_t>(common::statusBarHitTest(size, client, gripWidth, gripActive(*bar)));
+    }
+    case MessageKind::ncLeftDown:
+    case MessageKind::ncLeftUp:
+        // The grip is the parent's corner: the parent sizes itself.
+        if (static_cast<HitTest>(message.id) == HitTest::bottomRight)
+            return dispatch(bar->parent, message);
+        break;
+    default:
+        break;
     }
     return defaultWindowProc(window, message);
 }

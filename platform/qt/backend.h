@@ -144,6 +144,7 @@ struct Window {
     SizeType sentType = SizeType::restored;
     Point sentSize;
     std::optional<SizingEdge> systemResizeEdge; // the window manager resizes this window now
+    std::optional<SizingEdge> managerCorner;    // the corner its own frame's resize moved last, until the mouse is ours
 };
 
 // ---------------------------------------------------------------- registry (registry.cpp)
@@ -259,6 +260,7 @@ void killWindowTimers(WindowId id);
 // ---------------------------------------------------------------- controls (controls.cpp)
 
 intptr_t toolbarProc(WindowId window, const Message& message);
+intptr_t statusBarProc(WindowId window, const Message& message);
 bool showToolbarTip(Window& w, QPoint logicalPos, QPoint globalLogical);
 
 // ---------------------------------------------------------------- dialogs (dialogs.cpp)

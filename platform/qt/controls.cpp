@@ -1,7 +1,11 @@
 // controls.cpp: the toolbar (button logic without drawing) and the status bar.
 #include "platform/qt/backend.h"
 
+#include "platform/common/common.h"
+
 #include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QStatusBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -98,6 +102,82 @@ intptr_t toolbarProc(WindowId window, const Message& m)
     default:
         return defaultWindowProc(window, m);
     }
+}
+
+namespace {
+
+bool gripActive(const Window& bar)
+{
+    const Window* parent = findWindow(bar.parent);
+    return parent && parent->top && common::sizeGripActive(parent->style, parent->top->isMaximized());
+}
+
+Rect gripOf(const Window& bar)
+{
+    const Rect c = clientRectOf(bar);
+    return common::sizeGripRect({c.width(), c.height()}, systemMetric(SystemMetric::vScrollWidth));
+}
+
+// Qt draws the bar and its text; the grip is ours, so that dragging it goes
+// through the parent's sizing rules rather than Qt's own resizing.
+class StatusBarWidget : public QStatusBar {
+public:
+    explicit StatusBarWidget(WindowId window) : bar(window) { setSizeGripEnabled(false); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QStatusBar::paintEvent(e);
+        const Window* w = findWindow(bar);
+        if (!w || !gripActive(*w))
+            return;
+        const Rect grip = gripOf(*w);
+        const double ratio = pixelRatio(*w);
+        QImage image(grip.width(), grip.height(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return;
+        image.fill(Qt::transparent);
+        Surface s;
+        s.width = image.width();
+        s.height = image.height();
+        s.rowBytes = -static_cast<int32_t>(image.bytesPerLine());
+        s.pixels = image.bits() + static_cast<ptrdiff_t>(s.height - 1) * image.bytesPerLine();
+        constexpr uint32_t opaque = 0xFF000000u;
+        common::drawSizeGrip(s, {0, 0, grip.width(), grip.height()}, opaque | pixelFromRgb(systemColour(SystemColour::buttonHighlight)),
+                             opaque | pixelFromRgb(systemColour(SystemColour::buttonShadow)));
+        image.setDevicePixelRatio(ratio);
+        QPainter p(this);
+        p.drawImage(QPointF(grip.left / ratio, grip.top / ratio), image);
+    }
+
+private:
+    WindowId bar;
+};
+
+} // namespace
+
+intptr_t statusBarProc(WindowId window, const Message& m)
+{
+    const Window* w = findWindow(window);
+    if (!w)
+        return defaultWindowProc(window, m);
+    switch (m.kind) {
+    case MessageKind::ncHitTest: {
+        const Rect c = clientRectOf(*w);
+        const Point client = screenToClient(window, {m.x, m.y});
+        return static_cast<intptr_t>(common::statusBarHitTest({c.width(), c.height()}, client,
+                                                              systemMetric(SystemMetric::vScrollWidth), gripActive(*w)));
+    }
+    case MessageKind::ncLeftDown:
+    case MessageKind::ncLeftUp:
+        // The grip is the parent's corner: the parent sizes itself.
+        if (static_cast<HitTest>(m.id) == HitTest::bottomRight)
+            return sendMessage(w->parent, m);
+        break;
+    default:
+        break;
+    }
+    return defaultWindowProc(window, m);
 }
 
 bool showToolbarTip(Window& w, QPoint logicalPos, QPoint globalLogical)
@@ -222,14 +302,16 @@ WindowId createStatusBar(WindowId parent, int32_t id, bool visible)
     spec.style = WindowStyle::child | WindowStyle::clipSiblings | (visible ? WindowStyle::visible : 0u);
     spec.rect = {0, c.height() - height, c.width(), c.height()};
     spec.controlId = id;
+    spec.proc = statusBarProc;
     const WindowId bar = createWindowOfKind(spec, WindowKind::statusBar);
     Window* w = findWindow(bar);
     if (!w || !w->client)
         return noWindow;
     auto* layout = new QVBoxLayout(w->client);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* status = new QStatusBar;
-    status->setSizeGripEnabled(false);
+    auto* status = new StatusBarWidget(bar);
+    // The text stays clear of the grip.
+    status->setContentsMargins(0, 0, toLogical(systemMetric(SystemMetric::vScrollWidth), ratio), 0);
     auto* label = new QLabel;
     status->addWidget(label, 1);
     layout->addWidget(status);

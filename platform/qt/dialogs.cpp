@@ -305,6 +305,7 @@ int32_t runModalDialog(WindowId owner, const DialogTemplate& tpl, DialogProc pro
         result = again->dialog->result;
     if (d)
         d->hide();
+    activateOwnerAgain(owner, d);
     popupGone(id);
     destroyWindowTree(id);
     if (d)

@@ -598,6 +598,53 @@ void startNcLeftDown(Window& w, HitTest hit, Point screen)
     }
 }
 
+namespace {
+
+std::optional<SizingEdge> cornerOf(bool left, bool top)
+{
+    return top ? (left ? SizingEdge::topLeft : SizingEdge::topRight) : (left ? SizingEdge::bottomLeft : SizingEdge::bottomRight);
+}
+
+// The window manager's frame does not say which edge it drags: the sides
+// that moved tell, but of a corner's two sides only one may move in a
+// step (the mouse went straight, or the manager took back what our last
+// answer added). So a side is its corner while the mouse is at that corner,
+// as near as our own frame's corners reach, or while a drag that moved the
+// corner goes on.
+std::optional<SizingEdge> managerEdge(Window& w, const Rect& before)
+{
+    const Rect& now = w.rect;
+    const bool l = now.left != before.left, r = now.right != before.right;
+    const bool t = now.top != before.top, b = now.bottom != before.bottom;
+    if (!(l || r) && !(t || b))
+        return std::nullopt;
+    if ((l || r) && (t || b)) {
+        w.managerCorner = cornerOf(l && !r, t);
+        return w.managerCorner;
+    }
+    const Point p = cursorPosition();
+    const int32_t reach = systemMetric(SystemMetric::captionButtonWidth);
+    const auto near = [reach](int32_t at, int32_t side) { return std::abs(at - side) <= reach; };
+    const bool atLeft = near(p.x, now.left), atRight = near(p.x, now.right - 1);
+    const bool atTop = near(p.y, now.top), atBottom = near(p.y, now.bottom - 1);
+    if (l || r) {
+        const bool left = l && !r;
+        if ((left ? atLeft : atRight) && atTop != atBottom)
+            w.managerCorner = cornerOf(left, atTop);
+        if (w.managerCorner && movesLeft(*w.managerCorner) == left)
+            return w.managerCorner;
+        return left ? SizingEdge::left : SizingEdge::right;
+    }
+    const bool top = t && !b;
+    if ((top ? atTop : atBottom) && atLeft != atRight)
+        w.managerCorner = cornerOf(atLeft, top);
+    if (w.managerCorner && movesTop(*w.managerCorner) == top)
+        return w.managerCorner;
+    return top ? SizingEdge::top : SizingEdge::bottom;
+}
+
+} // namespace
+
 void userResized(Window& w, const Rect& before)
 {
     if (!isTopLevel(w) || !(w.style & WindowStyle::sizingFrame) || !w.top || !w.top->isVisible() ||
@@ -607,19 +654,9 @@ void userResized(Window& w, const Rect& before)
     if (!edge) {
         if (!w.virtualFrame)
             return;
-        // The window manager's frame does not say which edge it drags: the
-        // sides that moved tell.
-        const bool l = w.rect.left != before.left, r = w.rect.right != before.right;
-        const bool t = w.rect.top != before.top, b = w.rect.bottom != before.bottom;
-        const bool horizontal = l || r, vertical = t || b;
-        if (!horizontal && !vertical)
+        edge = managerEdge(w, before);
+        if (!edge)
             return;
-        if (horizontal && vertical)
-            edge = t ? (l && !r ? SizingEdge::topLeft : SizingEdge::topRight) : (l && !r ? SizingEdge::bottomLeft : SizingEdge::bottomRight);
-        else if (horizontal)
-            edge = l && !r ? SizingEdge::left : SizingEdge::right;
-        else
-            edge = t && !b ? SizingEdge::top : SizingEdge::bottom;
     }
     Rect proposed = w.rect;
     sendSizing(w.id, *edge, proposed);

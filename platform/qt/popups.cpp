@@ -60,6 +60,20 @@ WindowId registerPopup(QWidget* widget, WindowId owner)
     return w.id;
 }
 
+void activateOwnerAgain(WindowId owner, const QWidget* popup)
+{
+    // A window manager hands the activation back to the window under a
+    // closed popup; without one nobody does, and the owner's caption would
+    // stay inactive with the keyboard going nowhere.
+    Window* w = topLevelOf(owner);
+    if (!w || !w->top || !w->top->isVisible() || w->top->isMinimized())
+        return;
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != popup && active->isVisible())
+        return;
+    w->top->activateWindow();
+}
+
 int runQtPopup(QDialog& dialog, WindowId owner)
 {
     if (quitRequested())
@@ -82,6 +96,7 @@ int runQtPopup(QDialog& dialog, WindowId owner)
     dialog.hide();
     if (findWindow(owner) && ownerWasEnabled)
         enableWindow(owner, true);
+    activateOwnerAgain(owner, &dialog);
     return finished && !quitRequested() ? dialog.result() : -1;
 }
 

@@ -32,6 +32,9 @@ private:
     bool offered = false;
 };
 
+// Gives the activation back to owner's window once popup has gone, unless
+// another window has taken it meanwhile.
+void activateOwnerAgain(WindowId owner, const QWidget* popup);
 // Runs a Qt dialog modally over owner until it finishes (or the program
 // quits): the owner is disabled meanwhile and a capture is cancelled first.
 // Returns the dialog's result code, or −1 when quitting ended it.

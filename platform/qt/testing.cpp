@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -191,12 +192,18 @@ double devicePixelRatio(WindowId window)
     return w ? pixelRatio(*w) : 1.0;
 }
 
-void resizeAsWindowManager(WindowId window, const Rect& rect)
+void resizeAsWindowManager(WindowId window, const Rect& rect, std::optional<Point> pointer)
 {
     const Window* w = findWindow(window);
     if (!w || !w->top || !isTopLevel(*w))
         return;
     const double ratio = pixelRatio(*w);
+    const Point at = pointer.value_or(Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    QCursor::setPos(toLogical(at.x, ratio), toLogical(at.y, ratio));
+    QCoreApplication::processEvents();
+    w = findWindow(window);
+    if (!w || !w->top)
+        return;
     const Rect inner = w->virtualFrame ? Rect{rect.left + w->nc.left, rect.top + w->nc.top, rect.right - w->nc.right, rect.bottom - w->nc.bottom}
                                        : rect;
     w->top->setGeometry(toLogical(inner, ratio));
@@ -358,7 +365,8 @@ bool acceptFileDialog(WindowId popup, std::string_view name)
 uint32_t renderedPixel(WindowId window, Point client)
 {
     const Window* w = findWindow(window);
-    QWidget* widget = w ? (w->control ? w->control.data() : w->top.data()) : nullptr;
+    // A status bar is the whole bar, not just its text.
+    QWidget* widget = w ? (w->control && w->kind != WindowKind::statusBar ? w->control.data() : w->top.data()) : nullptr;
     if (!widget)
         return 0xFFFFFFFF;
     const QImage image = widget->grab().toImage();

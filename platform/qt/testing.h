@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,8 +33,10 @@ void processEvents(int milliseconds = 0);
 
 double devicePixelRatio(WindowId window);
 // Resizes a top-level window the way the window manager does, behind the
-// program's back (its window rectangle, screen coordinates).
-void resizeAsWindowManager(WindowId window, const Rect& rect);
+// program's back (its window rectangle, screen coordinates), with the mouse
+// held at pointer meanwhile (screen, device pixels), or else at the middle
+// of the window.
+void resizeAsWindowManager(WindowId window, const Rect& rect, std::optional<Point> pointer = std::nullopt);
 
 bool scrollBarShown(WindowId window, ScrollBar bar);
 Rect scrollBarRect(WindowId window, ScrollBar bar); // screen coordinates

@@ -203,8 +203,10 @@ void handleMouseEvent(QWidget* receiver, QEvent* event)
     const QEvent::Type type = event->type();
     noteCursorWidget(receiver);
     // The mouse is ours again: a resize the window manager ran is over.
-    if (Window* top = topLevelOf(id); top && top->systemResizeEdge)
+    if (Window* top = topLevelOf(id)) {
         top->systemResizeEdge.reset();
+        top->managerCorner.reset();
+    }
     if (ncDragMouse(type, global))
         return;
     const uint32_t keys = mouseKeysFromQt(me->buttons(), me->modifiers());

@@ -47,8 +47,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         pid=$!
         wid=$(waitForWindow "Tilvern")
         if [ -n "$wid" ]; then
-            sleep 0.3
-            xdotool key Return
+            # Until the box has the focus a key goes nowhere: press until it is gone.
+            for _ in $(seq 1 40); do
+                sleep 0.3
+                kill -0 "$pid" 2>/dev/null || break
+                xdotool key Return
+            done
         else
             kill "$pid" 2>/dev/null || true
         fi

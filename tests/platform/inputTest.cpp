@@ -226,4 +226,65 @@ TEST_F(Toolbar, StatusBarSitsAtTheBottomAndKeepsItsText)
     EXPECT_GT(windowRect(hidden).height(), 0);
 }
 
+TEST_F(Input, TheStatusBarsGripSizesItsParentAsTheFramesCorner)
+{
+    setReaction([](WindowId, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind == MessageKind::getMinMaxInfo)
+            static_cast<MinMaxInfo*>(m.data)->minTrackSize = {200, 200};
+        return std::nullopt;
+    });
+    const int32_t grip = systemMetric(SystemMetric::vScrollWidth);
+    struct Case {
+        const char* name;
+        uint32_t style;
+        bool maximise;
+        int32_t fromRight; // where the press lands, columns left of the bar's right end
+        Point drag;
+        HitTest hit;
+        Rect after;
+    };
+    const Rect start{100, 100, 500, 400};
+    const Case cases[] = {
+        {"dragged out", WindowStyle::overlapped, false, 3, {60, 40}, HitTest::bottomRight, {100, 100, 560, 440}},
+        {"the minimum holds", WindowStyle::overlapped, false, grip, {-350, -250}, HitTest::bottomRight, {100, 100, 300, 300}},
+        {"left of the grip", WindowStyle::overlapped, false, grip + 1, {60, 40}, HitTest::client, start},
+        {"no sizing frame", WindowStyle::overlapped & ~WindowStyle::sizingFrame, false, 3, {60, 40}, HitTest::client, start},
+        {"maximised", WindowStyle::overlapped, true, 3, {60, 40}, HitTest::client, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowId parent = makeWindow(c.style | WindowStyle::visible, start);
+        if (c.maximise)
+            showWindow(parent, ShowCommand::maximised);
+        const WindowId status = createStatusBar(parent, 101, true);
+        runUntilIdle();
+        const Rect before = windowRect(parent);
+        const Rect bar = windowRect(status);
+        // The grip's ridges are drawn only where it works.
+        const bool active = (c.style & WindowStyle::sizingFrame) && !c.maximise;
+        EXPECT_EQ(headless::shownPixel(status, {bar.width() - 2, bar.height() - 2}) == pixelFromRgb(systemColour(SystemColour::buttonShadow)),
+                  active);
+        EXPECT_EQ(headless::shownPixel(status, {bar.width() - 2, bar.height() - 1}) ==
+                      pixelFromRgb(systemColour(SystemColour::buttonHighlight)),
+                  active);
+        const Point press{bar.right - c.fromRight, bar.top + bar.height() / 2};
+        Message hit;
+        hit.kind = MessageKind::ncHitTest;
+        hit.x = press.x;
+        hit.y = press.y;
+        EXPECT_EQ(static_cast<HitTest>(sendMessage(status, hit)), c.hit);
+        clearRecorded();
+        headless::mouseDownAt(press);
+        headless::mouseMoveTo({press.x + c.drag.x, press.y + c.drag.y});
+        headless::mouseUpAt({press.x + c.drag.x, press.y + c.drag.y});
+        EXPECT_EQ(windowRect(parent), c.maximise ? before : c.after);
+        const std::vector<Recorded> sizing = messagesOf(parent, MessageKind::sizing);
+        EXPECT_EQ(sizing.empty(), c.hit != HitTest::bottomRight);
+        if (!sizing.empty()) {
+            EXPECT_EQ(sizing.back().message.id, static_cast<int32_t>(SizingEdge::bottomRight));
+        }
+        destroyWindow(parent);
+    }
+}
+
 } // namespace

@@ -145,4 +145,66 @@ TEST_F(Controls, TheStatusBarLiesAlongTheBottom)
     EXPECT_EQ(statusText(hidden), "");
 }
 
+TEST_F(Controls, TheStatusBarsGripSizesItsParentAsTheFramesCorner)
+{
+    setHandler([](WindowId, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind == MessageKind::getMinMaxInfo) {
+            static_cast<MinMaxInfo*>(m.data)->minTrackSize = {200, 200};
+            return 0;
+        }
+        return std::nullopt;
+    });
+    const int32_t grip = systemMetric(SystemMetric::vScrollWidth);
+    struct Case {
+        const char* name;
+        uint32_t style;
+        bool maximise;
+        int32_t fromRight; // where the press lands, columns left of the bar's right end
+        Point drag;
+        HitTest hit;
+        Rect after;
+    };
+    const Rect start{100, 100, 500, 400};
+    const Case cases[] = {
+        {"dragged out", frameStyle, false, 3, {60, 40}, HitTest::bottomRight, {100, 100, 560, 440}},
+        {"the minimum holds", frameStyle, false, grip, {-350, -250}, HitTest::bottomRight, {100, 100, 300, 300}},
+        {"left of the grip", frameStyle, false, grip + 1, {60, 40}, HitTest::client, start},
+        {"no sizing frame", frameStyle & ~WindowStyle::sizingFrame, false, 3, {60, 40}, HitTest::client, start},
+        {"maximised", frameStyle, true, 3, {60, 40}, HitTest::client, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowId parent = makeTopLevel(start, c.style);
+        if (c.maximise)
+            showWindow(parent, ShowCommand::maximised);
+        const WindowId status = createStatusBar(parent, 101, true);
+        qtTesting::processEvents();
+        const Rect before = windowRect(parent);
+        const Rect bar = windowRect(status);
+        // The grip's ridges are drawn only where it works.
+        const uint32_t shadow = pixelFromRgb(systemColour(SystemColour::buttonShadow));
+        const uint32_t light = pixelFromRgb(systemColour(SystemColour::buttonHighlight));
+        const bool active = (c.style & WindowStyle::sizingFrame) && !c.maximise;
+        EXPECT_EQ(qtTesting::renderedPixel(status, {bar.width() - 2, bar.height() - 2}) == shadow, active);
+        EXPECT_EQ(qtTesting::renderedPixel(status, {bar.width() - 2, bar.height() - 1}) == light, active);
+        const Point press{bar.right - c.fromRight, bar.top + bar.height() / 2};
+        Message hit;
+        hit.kind = MessageKind::ncHitTest;
+        hit.x = press.x;
+        hit.y = press.y;
+        EXPECT_EQ(static_cast<HitTest>(sendMessage(status, hit)), c.hit);
+        log().clear();
+        qtTesting::mouse(parent, qtTesting::Mouse::press, qtTesting::Button::left, press);
+        qtTesting::mouse(parent, qtTesting::Mouse::move, qtTesting::Button::left, {press.x + c.drag.x, press.y + c.drag.y});
+        qtTesting::mouse(parent, qtTesting::Mouse::release, qtTesting::Button::left, {press.x + c.drag.x, press.y + c.drag.y});
+        EXPECT_EQ(windowRect(parent), c.maximise ? before : c.after);
+        const std::vector<Message> sizing = messagesOf(parent, MessageKind::sizing);
+        EXPECT_EQ(sizing.empty(), c.hit != HitTest::bottomRight);
+        if (!sizing.empty()) {
+            EXPECT_EQ(sizing.back().id, static_cast<int32_t>(SizingEdge::bottomRight));
+        }
+        destroyWindow(parent);
+    }
+}
+
 } // namespace

@@ -356,6 +356,50 @@ TEST_F(Dialogs, PopupsEndWithTheirOwner)
     EXPECT_EQ(state.messages.back().kind, MessageKind::destroy);
 }
 
+TEST_F(Dialogs, TheOwnerIsActiveAgainWhenAPopupCloses)
+{
+    // Nothing but the program gives the activation back: there is no window
+    // manager here.
+    const auto lastActivation = [this] {
+        const std::vector<Message> nc = messagesOf(owner, MessageKind::ncActivate);
+        return nc.empty() ? -1 : nc.back().value;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a dialog from a template",
+         [this] {
+             state.react = [](WindowId dialog, const Message& m) -> intptr_t {
+                 if (m.kind == MessageKind::initDialog)
+                     setTimer(dialog, 1, 10);
+                 if (m.kind == MessageKind::timer) {
+                     killTimer(dialog, 1);
+                     qtTesting::pressKeyInPopup(dialog, Key::escape);
+                 }
+                 return 0;
+             };
+             runModalDialog(owner, printTemplate(), dialogProc, nullptr);
+         }},
+        {"a message box",
+         [this] {
+             whileModal<DialogResult>(
+                 owner, [](WindowId p) { qtTesting::clickMessageBoxButton(p, DialogResult::ok); },
+                 [this] { return messageBox(owner, "Time is up", "Tilvern Solver", MessageBoxButtons::ok); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtTesting::processEvents();
+        ASSERT_EQ(lastActivation(), 1);
+        c.run();
+        qtTesting::processEvents();
+        EXPECT_EQ(lastActivation(), 1);
+        EXPECT_EQ(messagesOf(owner, MessageKind::activate).back().value, 1);
+    }
+}
+
 TEST_F(Dialogs, TheSaveDialogReturnsTheChosenName)
 {
     const std::string folder = temporaryFolder();

@@ -177,6 +177,7 @@ TEST_F(Windows, ASizeLockedByTheProcedureKeepsEveryEdge)
         return 1;
     });
     const WindowId w = makeTopLevel({100, 100, 500, 400});
+    const Rect bar = windowRect(createStatusBar(w, 101, true));
     struct Case {
         const char* name;
         Point from, to;
@@ -185,6 +186,7 @@ TEST_F(Windows, ASizeLockedByTheProcedureKeepsEveryEdge)
         {"bottom-right corner", {499, 399}, {560, 450}},
         {"left edge", {100, 250}, {60, 250}},
         {"top edge", {300, 100}, {300, 60}},
+        {"the status bar's grip", {bar.right - 3, bar.bottom - 3}, {bar.right + 60, bar.bottom + 50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,6 +335,68 @@ TEST_F(Windows, AWindowManagerResizeIsOfferedToSizing)
     qtTesting::processEvents();
     EXPECT_EQ(messagesOf(w, MessageKind::sizing).size(), 1u);
     EXPECT_EQ(clientRect(w), (Rect{0, 0, 480, 300}));
+}
+
+TEST_F(Windows, AWindowManagersCornerDragIsOfferedAsTheCorner)
+{
+    // The picture window's corner rule at 8 : 5: whichever side asks for
+    // the larger picture wins; an edge sets the other side from it.
+    const int32_t fx = 2 * systemMetric(SystemMetric::frameWidth);
+    const int32_t fy = 2 * systemMetric(SystemMetric::frameHeight) + systemMetric(SystemMetric::smallCaptionHeight);
+    setHandler([=](WindowId, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::sizing)
+            return std::nullopt;
+        Rect& r = *static_cast<Rect*>(m.data);
+        const auto edge = static_cast<SizingEdge>(m.id);
+        int32_t f = r.width() - fx;
+        int32_t e = r.height() - fy;
+        if (edge == SizingEdge::left || edge == SizingEdge::right)
+            e = f * 5 / 8;
+        else if (edge == SizingEdge::top || edge == SizingEdge::bottom)
+            f = e * 8 / 5;
+        else if (f * 5 > e * 8)
+            e = f * 5 / 8;
+        else
+            f = e * 8 / 5;
+        r.right = r.left + f + fx;
+        r.bottom = r.top + e + fy;
+        return 1;
+    });
+    const auto framed = [=](int32_t f, int32_t e) { return Rect{30, 30, 30 + f + fx, 30 + e + fy}; };
+    struct Step {
+        Rect asked;    // what the window manager sets
+        bool atCorner; // it holds the mouse at the window's bottom-right corner, else in the middle
+        SizingEdge edge;
+        Point client;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the corner dragged out, then the manager takes back the height it did not ask for",
+         {{framed(1060, 650), false, SizingEdge::bottomRight, {1060, 662}},
+          {framed(1060, 650), false, SizingEdge::bottomRight, {1060, 662}}}},
+        {"the corner dragged straight in keeps the larger height",
+         {{framed(900, 600), true, SizingEdge::bottomRight, {960, 600}}}},
+        {"the right edge dragged in", {{framed(900, 600), false, SizingEdge::right, {900, 562}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowId w = makeTopLevel(framed(960, 600), toolStyle);
+        for (const Step& step : c.steps) {
+            log().clear();
+            const std::optional<Point> pointer =
+                step.atCorner ? std::optional<Point>(Point{step.asked.right - 2, step.asked.bottom - 2}) : std::nullopt;
+            qtTesting::resizeAsWindowManager(w, step.asked, pointer);
+            qtTesting::processEvents();
+            const std::vector<Message> sizing = messagesOf(w, MessageKind::sizing);
+            ASSERT_FALSE(sizing.empty());
+            EXPECT_EQ(sizing.front().id, static_cast<int32_t>(step.edge));
+            EXPECT_EQ(clientRect(w), (Rect{0, 0, step.client.x, step.client.y}));
+        }
+        destroyWindow(w);
+    }
 }
 
 TEST_F(Windows, MinimisingAndMaximisingAreSizeMessages)

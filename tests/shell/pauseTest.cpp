@@ -1,6 +1,7 @@
 // pauseTest.cpp: pausing into the grey relief and back: Space, the clock, the size lock and the maximise box.
 #include "tests/shell/programHarness.h"
 
+#include "model/puzzleSpec.h"
 #include "shell/sequences.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,45 @@ TEST(Pause, WindowKeepsItsSizeAndLosesTheMaximiseBox)
     EXPECT_EQ(game.shell.isPaused, 0);
     EXPECT_NE(windowStyle(main) & WindowStyle::maximiseBox, 0u);
     EXPECT_EQ(dragCorner(main, -20, -10), (Point{grown.x - 20, grown.y - 10}));
+}
+
+TEST(Pause, TheStatusBarsGripIsTheFramesCornerLockedAlike)
+{
+    ProgramHarness program;
+    program.editArchive = [](ResourceArchive& archive) {
+        for (ResourceEntry& e : archive.entries) {
+            if (e.type != static_cast<uint32_t>(ResourceType::puzzleSpec))
+                continue;
+            std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
+            ASSERT_TRUE(spec);
+            spec->showStatusBar = 1;
+            const auto bytes = puzzleSpecToBytes(*spec);
+            e.data.assign(bytes.begin(), bytes.end());
+        }
+    };
+    ASSERT_TRUE(program.start());
+    const WindowId main = program.main();
+    const WindowId status = program.game().shell.statusBar;
+    ASSERT_TRUE(isVisible(status));
+    // Pressed a little inside the grip, wherever the layout has put the bar.
+    const auto dragGrip = [&](int32_t dx, int32_t dy) {
+        const Rect bar = windowRect(status);
+        const Point grip{bar.right - 3, bar.bottom - 3};
+        headless::mouseDownAt(grip);
+        headless::mouseMoveTo({grip.x + dx, grip.y + dy});
+        headless::mouseUpAt({grip.x + dx, grip.y + dy});
+        const Rect r = windowRect(main);
+        return Point{r.width(), r.height()};
+    };
+    const Rect start = windowRect(main);
+    const Point grown = dragGrip(60, 40);
+    EXPECT_EQ(grown, (Point{start.width() + 60, start.height() + 40}));
+    EXPECT_EQ(windowRect(status).bottom, clientToScreen(main, {0, clientRect(main).bottom}).y);
+    EXPECT_EQ(dragGrip(-5000, -5000), (Point{200, 200}));
+    const Point small = dragGrip(300, 250);
+    pressSpace(program);
+    headless::advance(300);
+    EXPECT_EQ(dragGrip(80, 60), small);
 }
 
 TEST(Pause, MaximisedWindowKeepsItsMaximiseBox)
