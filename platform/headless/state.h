@@ -61,10 +61,8 @@ struct Window {
     bool buttonDown = false;
 
     // Toolbars.
-    std::vector<ToolbarButton> buttons;
-    Point buttonSize;
-    int32_t hotButton = -1;
-    int32_t pressedButton = -1;
+    std::optional<common::Toolbar> toolbar;
+    int32_t hotButton = -1; // the button whose tooltip was asked for last
 };
 
 struct Posted {
