@@ -139,9 +139,7 @@ int32_t toolbarButtonAt(const Toolbar& t, Point client); // −1 off the buttons
 std::optional<intptr_t> toolbarMessage(WindowId toolbar, const Message& message);
 // The parent's tooltip text for button index ("" when it gives none).
 std::string toolbarToolTip(WindowId toolbar, int32_t index);
-int32_t toolbarButtonCount(WindowId toolbar);
-std::optional<ToolbarButton> toolbarButton(WindowId toolbar, int32_t index);
-void enableToolbarButton(WindowId toolbar, int32_t command, bool enable);
-void checkToolbarButton(WindowId toolbar, int32_t command, bool checked);
+// toolbar.cpp also defines platform.h's toolbarButtonCount, toolbarButton,
+// enableToolbarButton and checkToolbarButton for both backends.
 
 } // namespace common

@@ -122,6 +122,13 @@ std::string toolbarToolTip(WindowId toolbar, int32_t index)
     return n.text;
 }
 
+} // namespace common
+
+using common::endTracking;
+using common::redraw;
+using common::Toolbar;
+using common::toolbarState;
+
 int32_t toolbarButtonCount(WindowId toolbar)
 {
     const Toolbar* t = toolbarState(toolbar);
@@ -166,4 +173,3 @@ void checkToolbarButton(WindowId toolbar, int32_t command, bool checked)
     }
 }
 
-} // namespace common

@@ -236,14 +236,6 @@ WindowId createToolbar(WindowId parent, int32_t controlId, const Rect& rect, Poi
     return createWindowOfKind(spec, WindowKind::toolbar, [&](Window& w) { w.toolbar = std::move(toolbar); });
 }
 
-int32_t toolbarButtonCount(WindowId toolbar) { return common::toolbarButtonCount(toolbar); }
-
-std::optional<ToolbarButton> toolbarButton(WindowId toolbar, int32_t index) { return common::toolbarButton(toolbar, index); }
-
-void enableToolbarButton(WindowId toolbar, int32_t command, bool enable) { common::enableToolbarButton(toolbar, command, enable); }
-
-void checkToolbarButton(WindowId toolbar, int32_t command, bool checked) { common::checkToolbarButton(toolbar, command, checked); }
-
 common::Toolbar* common::toolbarState(WindowId toolbar)
 {
     Window* w = findWindow(toolbar);

@@ -172,12 +172,7 @@ Window* findWindow(WindowId id);
 bool isTopLevel(const Window& w);
 
 // Frame metrics and geometry (windows.cpp).
-struct Insets {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+using Insets = common::FrameInsets;
 // The frame, caption and client edge, without the scroll bars.
 Insets frameInsets(const Window& w);
 // The client area in window coordinates.

@@ -260,8 +260,7 @@ bool isTopLevel(const Window& w) { return !(w.style & WindowStyle::child); }
 
 Insets frameInsets(const Window& w)
 {
-    const common::FrameInsets frame = common::frameInsets(w.style);
-    Insets in{frame.left, frame.top, frame.right, frame.bottom};
+    Insets in = common::frameInsets(w.style);
     // A sunken image control draws a one-pixel edge around its client area.
     if (w.kind == WindowKind::control && w.controlKind == ControlKind::image && (w.controlStyle & ControlStyle::sunken)) {
         in.left += 1;

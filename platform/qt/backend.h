@@ -27,12 +27,7 @@ namespace qtBackend {
 // controls and popups are drawn by Qt itself.
 enum class WindowKind { plain, toolbar, statusBar, dialog, dialogControl, popup };
 
-struct Margins {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+using Margins = common::FrameInsets;
 
 struct BarState {
     ScrollInfo info;

@@ -20,12 +20,6 @@ namespace {
 // events that follow are not mistaken for the user's.
 int applyingGeometry = 0;
 
-Margins frameMargins(uint32_t style)
-{
-    const common::FrameInsets in = common::frameInsets(style);
-    return {in.left, in.top, in.right, in.bottom};
-}
-
 Qt::WindowFlags topLevelFlags(uint32_t style)
 {
     if (style & WindowStyle::ownFrame) {
@@ -348,7 +342,7 @@ WindowId createWindowOfKind(const WindowSpec& spec, WindowKind kind)
     auto* frame = new FrameWidget(id, parentWidget, flags);
     w.top = frame;
     w.client = new ClientWidget(id, frame);
-    w.nc = frameMargins(spec.style);
+    w.nc = common::frameInsets(spec.style);
     w.virtualFrame = !child && !(spec.style & WindowStyle::ownFrame);
     if (!child)
         frame->setWindowTitle(QString::fromUtf8(spec.title.data(), static_cast<qsizetype>(spec.title.size())));
