@@ -87,7 +87,9 @@ enum class ScrollRequest : int32_t {
 };
 
 // Where a screen point lies in a window (ncHitTest); hScroll and vScroll are
-// the window's own scroll bars.
+// the window's own scroll bars. A caption button the style greys (a minimise
+// box without the maximise box) is still reported where it is drawn, and a
+// press on it does nothing.
 enum class HitTest : int32_t {
     nowhere = 0, client = 1, caption = 2, systemMenu = 3, hScroll = 6, vScroll = 7, minimiseButton = 8, maximiseButton = 9,
     left = 10, right = 11, top = 12, topLeft = 13, topRight = 14, bottom = 15, bottomLeft = 16,
@@ -313,8 +315,10 @@ struct ScrollInfo {
 };
 // A bar is shown exactly when its range holds more than a page
 // (maximum − minimum + 1 > page); the client rectangle shrinks by its size
-// while it is shown. The position is clamped to [minimum, maximum − page + 1]
-// (to [minimum, maximum] when page is 0).
+// while it is shown. A maximum below the minimum is raised to it, the page is
+// cut to [0, the range] and the position clamped to
+// [minimum, maximum − page + 1] (to [minimum, maximum] when page is 0).
+// A new bar has the range 0 … 100 and page 0.
 void setScrollInfo(WindowId window, ScrollBar bar, const ScrollInfo& info, bool redraw);
 void setScrollPosition(WindowId window, ScrollBar bar, int32_t position, bool redraw);
 ScrollInfo scrollInfo(WindowId window, ScrollBar bar);

@@ -193,26 +193,6 @@ void drawLine(Surface& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
     }
 }
 
-void xorRectOutline(Surface& dst, const Rect& r, uint32_t pixel)
-{
-    if (rectIsEmpty(r) || !dst.pixels || dst.bitsPerPixel != 32)
-        return;
-    const auto flip = [&](int32_t x, int32_t y) {
-        if (x >= 0 && y >= 0 && x < dst.width && y < dst.height)
-            *pixelAt(dst, x, y) ^= pixel;
-    };
-    for (int32_t x = r.left; x < r.right; ++x) {
-        flip(x, r.top);
-        if (r.bottom - 1 != r.top)
-            flip(x, r.bottom - 1);
-    }
-    for (int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
-        flip(r.left, y);
-        if (r.right - 1 != r.left)
-            flip(r.right - 1, y);
-    }
-}
-
 namespace {
 
 template <typename Op>

@@ -69,8 +69,6 @@ void copyRect(Surface& dst, int32_t dx, int32_t dy, const Surface& src, const Re
 // stroke of a polyline leaves it; colour is a pixel value. Lines are clipped
 // to the surface.
 void drawLine(Surface& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel);
-// XOR of a one-pixel rectangle outline (the rubber band): drawing twice restores.
-void xorRectOutline(Surface& dst, const Rect& r, uint32_t pixel);
 // Combine src's rectangle into dst at (dx, dy), pixel by pixel, with a bitwise
 // AND or XOR of all four bytes: a mask ANDed in and an image XORed over it
 // draw the image transparently where the mask is zero. Both surfaces are

@@ -3,6 +3,8 @@
 
 #include "platform/platform.h"
 
+#include <array>
+
 // Each backend defines the functions of platform.h; those that are the same
 // everywhere (files, paths, memory, the clock, fonts) call these. The
 // headless backend wraps some of them to fail on purpose or to use a virtual
@@ -90,5 +92,69 @@ HitTest statusBarHitTest(Point barSize, Point client, int32_t gripWidth, bool gr
 // Three diagonal ridges in the grip's bottom-right corner, each a light
 // line above two shadow lines; pixel values as the surface holds them.
 void drawSizeGrip(Surface& target, const Rect& grip, uint32_t lightPixel, uint32_t shadowPixel);
+
+// ---------------------------------------------------------------- what both backends answer alike
+
+// scrollBars.cpp. A new bar has the range 0 … 100 and shows until told otherwise.
+inline constexpr ScrollInfo newScrollBar{0, 100, 0, 0, 0};
+// The settings a bar keeps when asked for these: the maximum at least the
+// minimum, the page within [0, the range], the position within what the
+// page leaves. The track position follows the position unless the thumb is
+// held, when it stays with the thumb (track).
+ScrollInfo settledScrollInfo(const ScrollInfo& asked, bool thumbHeld, int32_t track);
+// The range holds more than a page.
+bool scrollBarShown(const ScrollInfo& s);
+
+// frame.cpp. The frame, caption and client edge a style gives a window, without the scroll bars.
+struct FrameInsets {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+FrameInsets frameInsets(uint32_t style);
+// The caption band in window coordinates; empty without a caption.
+Rect captionBand(uint32_t style, int32_t windowWidth);
+// A caption button's rectangle in window coordinates; empty when the style has none.
+Rect captionButtonRect(uint32_t style, int32_t windowWidth, HitTest button);
+// A button the style shows but leaves out (a minimise box without its
+// maximise box) is drawn greyed and does nothing.
+bool captionButtonEnabled(uint32_t style, HitTest button);
+// What the default non-client hit test needs to know of a window.
+struct FrameLayout {
+    Rect window; // screen coordinates
+    uint32_t style = 0;
+    bool maximisedOrMinimised = false; // then no edge sizes it
+    Rect client;          // window coordinates
+    Rect hScrollBar;      // window coordinates, empty while hidden
+    Rect vScrollBar;
+};
+HitTest defaultHitTest(const FrameLayout& frame, Point screen);
+
+// painting.cpp. The pixels a one-pixel rectangle outline covers, as up to
+// four rectangles that never overlap, so XORing each once flips every
+// pixel once; and that XOR onto a 32-bit surface within clip.
+std::array<Rect, 4> outlineEdges(const Rect& r);
+void xorOutline(Surface& dst, const Rect& r, const Rect& clip, uint32_t pixel);
+
+// toolbar.cpp. The toolbar's buttons and the press being followed; each
+// backend keeps one per toolbar window and finds it with toolbarState.
+struct Toolbar {
+    Point buttonSize;
+    std::vector<ToolbarButton> buttons;
+    int32_t tracked = -1; // the button a left press began on, while the button is held
+};
+Toolbar* toolbarState(WindowId toolbar); // defined by each backend; null for other windows
+inline constexpr uint32_t toolbarStyle = WindowStyle::child | WindowStyle::visible | WindowStyle::clipSiblings;
+// Empty when the button size is not positive.
+std::optional<Toolbar> makeToolbar(Point buttonSize, std::span<const int32_t> commands);
+int32_t toolbarButtonAt(const Toolbar& t, Point client); // −1 off the buttons
+// Paint, the press, its tracking, release and cancel; empty for the messages
+// a toolbar leaves to its backend.
+std::optional<intptr_t> toolbarMessage(WindowId toolbar, const Message& message);
+// The parent's tooltip text for button index ("" when it gives none).
+std::string toolbarToolTip(WindowId toolbar, int32_t index);
+// toolbar.cpp also defines platform.h's toolbarButtonCount, toolbarButton,
+// enableToolbarButton and checkToolbarButton for both backends.
 
 } // namespace common

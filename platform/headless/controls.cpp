@@ -37,31 +37,12 @@ void raised2(Surface& s, const Rect& r)
     edge1(s, inset(r, 1), SystemColour::light3d, SystemColour::buttonShadow);
 }
 
-int32_t toolbarButtonAt(const Window& w, int32_t x, int32_t y)
-{
-    if (x < 0 || y < 0 || w.buttonSize.x <= 0 || y >= w.buttonSize.y)
-        return -1;
-    const int32_t i = x / w.buttonSize.x;
-    return i < static_cast<int32_t>(w.buttons.size()) ? i : -1;
-}
-
 bool isButtonKind(ControlKind k)
 {
     return k == ControlKind::checkBox || k == ControlKind::pushButton || k == ControlKind::defaultPushButton;
 }
 
 void redraw(WindowId window) { invalidateRect(window, std::nullopt, false); }
-
-ToolbarButton* buttonFor(WindowId toolbar, int32_t command)
-{
-    Window* w = findWindow(toolbar);
-    if (!w || w->kind != WindowKind::toolbar)
-        return nullptr;
-    for (ToolbarButton& b : w->buttons)
-        if (b.command == command)
-            return &b;
-    return nullptr;
-}
 
 } // namespace
 
@@ -199,89 +180,20 @@ void clickControl(WindowId control)
 
 intptr_t toolbarProc(WindowId window, const Message& message)
 {
-    Backend& b = backend();
     Window* w = findWindow(window);
     if (!w)
         return 0;
-    switch (message.kind) {
-    case MessageKind::paint: {
-        // The toolbar draws nothing itself: its parent paints it.
-        beginPaint(window);
-        EraseRequest request{window};
-        Message erase;
-        erase.kind = MessageKind::eraseBackground;
-        erase.from = window;
-        erase.data = &request;
-        dispatch(w->parent, erase);
-        endPaint(window);
-        return 0;
-    }
-    case MessageKind::mouseMove: {
-        const int32_t at = toolbarButtonAt(*w, message.x, message.y);
-        if (w->pressedButton >= 0) {
-            ToolbarButton& pressed = w->buttons[static_cast<size_t>(w->pressedButton)];
-            if (pressed.pressed != (at == w->pressedButton)) {
-                pressed.pressed = at == w->pressedButton;
-                redraw(window);
-            }
-            return 0;
-        }
+    if (const std::optional<intptr_t> handled = common::toolbarMessage(window, message))
+        return *handled;
+    if (message.kind == MessageKind::mouseMove && w->toolbar) {
+        // Hovering asks for a button's tooltip once, as the mouse comes onto it.
+        const int32_t at = common::toolbarButtonAt(*w->toolbar, {message.x, message.y});
         if (at == w->hotButton)
             return 0;
         w->hotButton = at;
-        if (at < 0)
-            return 0;
-        Notification n;
-        n.code = NotifyCode::toolTipText;
-        n.from = window;
-        n.id = w->buttons[static_cast<size_t>(at)].command;
-        Message m;
-        m.kind = MessageKind::notify;
-        m.id = w->controlId;
-        m.from = window;
-        m.data = &n;
-        dispatch(w->parent, m);
-        b.toolTip = n.text;
+        if (at >= 0)
+            backend().toolTip = common::toolbarToolTip(window, at);
         return 0;
-    }
-    case MessageKind::leftDown: {
-        const int32_t at = toolbarButtonAt(*w, message.x, message.y);
-        if (at < 0 || !w->buttons[static_cast<size_t>(at)].enabled)
-            return 0;
-        w->pressedButton = at;
-        w->buttons[static_cast<size_t>(at)].pressed = true;
-        setCapture(window);
-        redraw(window);
-        return 0;
-    }
-    case MessageKind::leftUp: {
-        if (w->pressedButton < 0)
-            return 0;
-        const int32_t pressed = w->pressedButton;
-        ToolbarButton& button = w->buttons[static_cast<size_t>(pressed)];
-        button.pressed = false;
-        w->pressedButton = -1;
-        if (captureWindow() == window)
-            releaseCapture();
-        redraw(window);
-        if (toolbarButtonAt(*w, message.x, message.y) == pressed && button.enabled) {
-            Message command;
-            command.kind = MessageKind::command;
-            command.id = button.command;
-            command.from = window;
-            postMessage(w->parent, command);
-        }
-        return 0;
-    }
-    case MessageKind::cancelMode:
-        if (w->pressedButton >= 0) {
-            w->buttons[static_cast<size_t>(w->pressedButton)].pressed = false;
-            w->pressedButton = -1;
-            redraw(window);
-        }
-        break;
-    default:
-        break;
     }
     return defaultWindowProc(window, message);
 }
@@ -346,53 +258,23 @@ using namespace headless::detail;
 
 WindowId createToolbar(WindowId parent, int32_t controlId, const Rect& rect, Point buttonSize, std::span<const int32_t> commands)
 {
-    if (!findWindow(parent) || buttonSize.x <= 0 || buttonSize.y <= 0)
+    std::optional<common::Toolbar> toolbar = common::makeToolbar(buttonSize, commands);
+    if (!findWindow(parent) || !toolbar)
         return noWindow;
     WindowSpec spec;
     spec.parent = parent;
     spec.title = "Toolbar";
-    spec.style = WindowStyle::child | WindowStyle::visible | WindowStyle::clipSiblings;
+    spec.style = common::toolbarStyle;
     spec.rect = rect;
     spec.controlId = controlId;
     spec.proc = toolbarProc;
-    return createWindowOfKind(spec, WindowKind::toolbar, [&](Window& w) {
-        w.buttonSize = buttonSize;
-        int32_t image = 0;
-        for (const int32_t command : commands)
-            w.buttons.push_back({command, image++, true, false, false});
-    });
+    return createWindowOfKind(spec, WindowKind::toolbar, [&](Window& w) { w.toolbar = std::move(toolbar); });
 }
 
-int32_t toolbarButtonCount(WindowId toolbar)
+common::Toolbar* common::toolbarState(WindowId toolbar)
 {
-    const Window* w = findWindow(toolbar);
-    return w && w->kind == WindowKind::toolbar ? static_cast<int32_t>(w->buttons.size()) : 0;
-}
-
-std::optional<ToolbarButton> toolbarButton(WindowId toolbar, int32_t index)
-{
-    const Window* w = findWindow(toolbar);
-    if (!w || w->kind != WindowKind::toolbar || index < 0 || index >= static_cast<int32_t>(w->buttons.size()))
-        return std::nullopt;
-    return w->buttons[static_cast<size_t>(index)];
-}
-
-void enableToolbarButton(WindowId toolbar, int32_t command, bool enable)
-{
-    ToolbarButton* b = buttonFor(toolbar, command);
-    if (!b || b->enabled == enable)
-        return;
-    b->enabled = enable;
-    redraw(toolbar);
-}
-
-void checkToolbarButton(WindowId toolbar, int32_t command, bool checked)
-{
-    ToolbarButton* b = buttonFor(toolbar, command);
-    if (!b || b->checked == checked)
-        return;
-    b->checked = checked;
-    redraw(toolbar);
+    Window* w = findWindow(toolbar);
+    return w && w->kind == WindowKind::toolbar && w->toolbar ? &*w->toolbar : nullptr;
 }
 
 WindowId createStatusBar(WindowId parent, int32_t controlId, bool visible)

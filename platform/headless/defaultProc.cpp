@@ -55,6 +55,9 @@ void startGesture(WindowId window, const Message& message)
     case HitTest::closeButton:
     case HitTest::minimiseButton:
     case HitTest::maximiseButton:
+        // A greyed button takes no press.
+        if (!common::captionButtonEnabled(w->style, part))
+            return;
         g.kind = Gesture::Kind::captionButton;
         break;
     case HitTest::left:

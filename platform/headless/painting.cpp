@@ -408,9 +408,7 @@ void drawCaptionButtons(WindowId window, const Rect& rect)
         return;
     for (const HitTest button : {HitTest::closeButton, HitTest::maximiseButton, HitTest::minimiseButton}) {
         const Rect r = captionButtonRect(*w, button);
-        const bool enabled = button == HitTest::closeButton ||
-                             (w->style & (button == HitTest::maximiseButton ? WindowStyle::maximiseBox : WindowStyle::minimiseBox));
-        drawCaptionButton(w->image, r, button, enabled, rect);
+        drawCaptionButton(w->image, r, button, common::captionButtonEnabled(w->style, button), rect);
     }
 }
 
@@ -432,22 +430,8 @@ void xorRectOutlineOnWindow(WindowId window, const Rect& rect)
     if (!w->image.pixels)
         return;
     const Rect c = clientArea(*w);
-    const Rect r = offsetRect(rect, c.left, c.top);
     // The outline is drawn on the client area only, as through the window's own drawing context.
-    const auto flip = [&](int32_t x, int32_t y) {
-        if (rectContains(c, x, y))
-            *pixelAt(w->image, x, y) ^= 0x00FFFFFFu;
-    };
-    for (int32_t x = r.left; x < r.right; ++x) {
-        flip(x, r.top);
-        if (r.bottom - 1 != r.top)
-            flip(x, r.bottom - 1);
-    }
-    for (int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
-        flip(r.left, y);
-        if (r.right - 1 != r.left)
-            flip(r.right - 1, y);
-    }
+    common::xorOutline(w->image, offsetRect(rect, c.left, c.top), c, 0x00FFFFFFu);
 }
 
 Surface headless::composedImage(WindowId window)

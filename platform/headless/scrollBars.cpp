@@ -9,12 +9,6 @@ namespace {
 
 uint32_t styleBit(ScrollBar bar) { return bar == ScrollBar::vertical ? WindowStyle::vScroll : WindowStyle::hScroll; }
 
-int32_t clampPosition(const ScrollInfo& s, int32_t position)
-{
-    const int64_t last = s.page > 0 ? static_cast<int64_t>(s.maximum) - s.page + 1 : s.maximum;
-    return static_cast<int32_t>(std::max<int64_t>(s.minimum, std::min<int64_t>(position, last)));
-}
-
 // Shows or hides the bar by its rule; the client area follows at once, as
 // the size message that comes from inside setScrollInfo on the other platform.
 void applyRule(WindowId window, ScrollBar bar, bool redraw)
@@ -23,7 +17,7 @@ void applyRule(WindowId window, ScrollBar bar, bool redraw)
     if (!w)
         return;
     const ScrollInfo& s = w->scroll[static_cast<int>(bar)];
-    const bool show = static_cast<int64_t>(s.maximum) - s.minimum + 1 > s.page;
+    const bool show = common::scrollBarShown(s);
     const bool shown = w->style & styleBit(bar);
     if (show != shown) {
         w->style = show ? (w->style | styleBit(bar)) : (w->style & ~styleBit(bar));
@@ -33,6 +27,19 @@ void applyRule(WindowId window, ScrollBar bar, bool redraw)
     }
     if (redraw && shown)
         invalidateFrame(window);
+}
+
+// A thumb held with the mouse keeps its track position whatever the procedure sets.
+bool thumbHeld(WindowId window, ScrollBar bar)
+{
+    const Gesture& g = backend().gesture;
+    return g.kind == Gesture::Kind::scrollThumb && g.window == window && g.bar == bar;
+}
+
+void settle(WindowId window, ScrollBar bar, const ScrollInfo& asked)
+{
+    ScrollInfo& s = findWindow(window)->scroll[static_cast<int>(bar)];
+    s = common::settledScrollInfo(asked, thumbHeld(window, bar), s.trackPosition);
 }
 
 } // namespace
@@ -80,12 +87,7 @@ void setScrollInfo(WindowId window, ScrollBar bar, const ScrollInfo& info, bool 
     Window* w = findWindow(window);
     if (!w || (bar != ScrollBar::horizontal && bar != ScrollBar::vertical))
         return;
-    ScrollInfo& s = w->scroll[static_cast<int>(bar)];
-    s.minimum = info.minimum;
-    s.maximum = std::max(info.maximum, info.minimum);
-    s.page = std::max(info.page, 0);
-    s.position = clampPosition(s, info.position);
-    s.trackPosition = s.position;
+    settle(window, bar, info);
     applyRule(window, bar, redraw);
 }
 
@@ -94,9 +96,9 @@ void setScrollPosition(WindowId window, ScrollBar bar, int32_t position, bool re
     Window* w = findWindow(window);
     if (!w || (bar != ScrollBar::horizontal && bar != ScrollBar::vertical))
         return;
-    ScrollInfo& s = w->scroll[static_cast<int>(bar)];
-    s.position = clampPosition(s, position);
-    s.trackPosition = s.position;
+    ScrollInfo asked = w->scroll[static_cast<int>(bar)];
+    asked.position = position;
+    settle(window, bar, asked);
     if (redraw && (w->style & styleBit(bar)))
         invalidateFrame(window);
 }

@@ -61,10 +61,8 @@ struct Window {
     bool buttonDown = false;
 
     // Toolbars.
-    std::vector<ToolbarButton> buttons;
-    Point buttonSize;
-    int32_t hotButton = -1;
-    int32_t pressedButton = -1;
+    std::optional<common::Toolbar> toolbar;
+    int32_t hotButton = -1; // the button whose tooltip was asked for last
 };
 
 struct Posted {
@@ -174,12 +172,7 @@ Window* findWindow(WindowId id);
 bool isTopLevel(const Window& w);
 
 // Frame metrics and geometry (windows.cpp).
-struct Insets {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+using Insets = common::FrameInsets;
 // The frame, caption and client edge, without the scroll bars.
 Insets frameInsets(const Window& w);
 // The client area in window coordinates.

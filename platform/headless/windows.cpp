@@ -11,9 +11,6 @@ namespace {
 constexpr Point defaultPosition{32, 32};
 // Where a minimised top-level window lies, and its size there.
 constexpr Rect iconicRect{-32000, -32000, -32000 + 160, -32000 + 28};
-// How far from a corner the sizing frame counts as that corner.
-constexpr int32_t cornerZone = 20;
-
 std::vector<WindowId> childrenOf(WindowId id)
 {
     std::vector<WindowId> out;
@@ -263,22 +260,7 @@ bool isTopLevel(const Window& w) { return !(w.style & WindowStyle::child); }
 
 Insets frameInsets(const Window& w)
 {
-    Insets in;
-    if (w.style & (WindowStyle::caption | WindowStyle::sizingFrame)) {
-        const int32_t fw = systemMetric(SystemMetric::frameWidth);
-        const int32_t fh = systemMetric(SystemMetric::frameHeight);
-        in = {fw, fh, fw, fh};
-    }
-    if (w.style & WindowStyle::caption)
-        in.top += systemMetric((w.style & WindowStyle::toolWindow) ? SystemMetric::smallCaptionHeight : SystemMetric::captionHeight);
-    if (w.style & WindowStyle::clientEdge) {
-        const int32_t ew = systemMetric(SystemMetric::edgeWidth);
-        const int32_t eh = systemMetric(SystemMetric::edgeHeight);
-        in.left += ew;
-        in.right += ew;
-        in.top += eh;
-        in.bottom += eh;
-    }
+    Insets in = common::frameInsets(w.style);
     // A sunken image control draws a one-pixel edge around its client area.
     if (w.kind == WindowKind::control && w.controlKind == ControlKind::image && (w.controlStyle & ControlStyle::sunken)) {
         in.left += 1;
@@ -344,41 +326,11 @@ void invalidateFrame(WindowId window)
         w->frameInvalid = true;
 }
 
-Rect captionRect(const Window& w)
-{
-    if (!(w.style & WindowStyle::caption))
-        return {};
-    const int32_t fw = systemMetric(SystemMetric::frameWidth);
-    const int32_t fh = systemMetric(SystemMetric::frameHeight);
-    const int32_t height = systemMetric((w.style & WindowStyle::toolWindow) ? SystemMetric::smallCaptionHeight : SystemMetric::captionHeight);
-    return {fw, fh, w.rect.width() - fw, fh + height};
-}
+Rect captionRect(const Window& w) { return common::captionBand(w.style, w.rect.width()); }
 
 Rect captionButtonRect(const Window& w, HitTest button)
 {
-    const Rect caption = captionRect(w);
-    if (rectIsEmpty(caption))
-        return {};
-    // Buttons are drawn 2 px smaller than their metric in width and 4 px in
-    // height, so that they sit inside the caption with a margin.
-    const int32_t width = systemMetric(SystemMetric::captionButtonWidth) - 2;
-    const int32_t height = std::min(systemMetric(SystemMetric::captionButtonHeight) - 4, caption.height() - 4);
-    const int32_t top = caption.top + 2;
-    const int32_t closeRight = caption.right - 2;
-    const Rect close{closeRight - width, top, closeRight, top + height};
-    const Rect maximise{close.left - 2 - width, top, close.left - 2, top + height};
-    const Rect minimise{maximise.left - width, top, maximise.left, top + height};
-    const bool boxes = w.style & (WindowStyle::minimiseBox | WindowStyle::maximiseBox);
-    switch (button) {
-    case HitTest::closeButton:
-        return (w.style & WindowStyle::systemMenu) ? close : Rect{};
-    case HitTest::maximiseButton:
-        return (w.style & WindowStyle::systemMenu) && boxes ? maximise : Rect{};
-    case HitTest::minimiseButton:
-        return (w.style & WindowStyle::systemMenu) && boxes ? minimise : Rect{};
-    default:
-        return {};
-    }
+    return common::captionButtonRect(w.style, w.rect.width(), button);
 }
 
 Rect scrollBarRect(const Window& w, ScrollBar bar)
@@ -393,65 +345,14 @@ Rect scrollBarRect(const Window& w, ScrollBar bar)
 
 HitTest defaultHitTest(const Window& w, Point screen)
 {
-    const Rect wr = windowScreenRect(w);
-    if (!rectContains(wr, screen.x, screen.y))
-        return HitTest::nowhere;
-    const Point p{screen.x - wr.left, screen.y - wr.top};
-    if (rectContains(clientArea(w), p.x, p.y))
-        return HitTest::client;
-    if (rectContains(scrollBarRect(w, ScrollBar::vertical), p.x, p.y))
-        return HitTest::vScroll;
-    if (rectContains(scrollBarRect(w, ScrollBar::horizontal), p.x, p.y))
-        return HitTest::hScroll;
-    const Rect caption = captionRect(w);
-    if (rectContains(caption, p.x, p.y)) {
-        for (const HitTest button : {HitTest::closeButton, HitTest::maximiseButton, HitTest::minimiseButton}) {
-            if (!rectContains(captionButtonRect(w, button), p.x, p.y))
-                continue;
-            // A maximise button without its style is drawn greyed and does nothing.
-            if (button == HitTest::maximiseButton && !(w.style & WindowStyle::maximiseBox))
-                return HitTest::caption;
-            if (button == HitTest::minimiseButton && !(w.style & WindowStyle::minimiseBox))
-                return HitTest::caption;
-            return button;
-        }
-        return HitTest::caption;
-    }
-    if ((w.style & WindowStyle::sizingFrame) && !w.maximised && !w.minimised) {
-        const int32_t fw = systemMetric(SystemMetric::frameWidth);
-        const int32_t fh = systemMetric(SystemMetric::frameHeight);
-        const int32_t width = wr.width();
-        const int32_t height = wr.height();
-        bool left = p.x < fw;
-        bool right = p.x >= width - fw;
-        bool top = p.y < fh;
-        bool bottom = p.y >= height - fh;
-        if (left || right) {
-            top = top || p.y < cornerZone;
-            bottom = bottom || p.y >= height - cornerZone;
-        }
-        if (top || bottom) {
-            left = left || p.x < cornerZone;
-            right = right || p.x >= width - cornerZone;
-        }
-        if (top && left)
-            return HitTest::topLeft;
-        if (top && right)
-            return HitTest::topRight;
-        if (bottom && left)
-            return HitTest::bottomLeft;
-        if (bottom && right)
-            return HitTest::bottomRight;
-        if (left)
-            return HitTest::left;
-        if (right)
-            return HitTest::right;
-        if (top)
-            return HitTest::top;
-        if (bottom)
-            return HitTest::bottom;
-    }
-    return HitTest::border;
+    common::FrameLayout frame;
+    frame.window = windowScreenRect(w);
+    frame.style = w.style;
+    frame.maximisedOrMinimised = w.maximised || w.minimised;
+    frame.client = clientArea(w);
+    frame.hScrollBar = scrollBarRect(w, ScrollBar::horizontal);
+    frame.vScrollBar = scrollBarRect(w, ScrollBar::vertical);
+    return common::defaultHitTest(frame, screen);
 }
 
 void bringToFront(WindowId window)
@@ -561,9 +462,9 @@ WindowId createWindowOfKind(const WindowSpec& spec, WindowKind kind, const std::
     w.proc = spec.proc;
     w.controlId = spec.controlId;
     if (spec.style & WindowStyle::hScroll)
-        w.scroll[static_cast<int>(ScrollBar::horizontal)] = {0, 100, 0, 0, 0};
+        w.scroll[static_cast<int>(ScrollBar::horizontal)] = common::newScrollBar;
     if (spec.style & WindowStyle::vScroll)
-        w.scroll[static_cast<int>(ScrollBar::vertical)] = {0, 100, 0, 0, 0};
+        w.scroll[static_cast<int>(ScrollBar::vertical)] = common::newScrollBar;
     if (init)
         init(w);
     const WindowId id = w.id;

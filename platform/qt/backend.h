@@ -1,7 +1,7 @@
 // backend.h: the Qt backend's own records and helpers, shared by its files and seen by no other layer.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/common/common.h"
 
 #include <QEvent>
 #include <QImage>
@@ -27,24 +27,13 @@ namespace qtBackend {
 // controls and popups are drawn by Qt itself.
 enum class WindowKind { plain, toolbar, statusBar, dialog, dialogControl, popup };
 
-struct Margins {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+using Margins = common::FrameInsets;
 
 struct BarState {
     ScrollInfo info;
     bool shown = false;
     bool dragging = false; // the thumb is held: trackPosition follows it
     QPointer<QScrollBar> widget;
-};
-
-struct ToolbarState {
-    Point buttonSize;
-    std::vector<ToolbarButton> buttons;
-    int32_t trackedIndex = -1; // the button a left press began on, while the button is held
 };
 
 struct DialogState {
@@ -134,7 +123,7 @@ struct Window {
     QRegion flushRegion;     // what those messages presented meanwhile
 
     BarState bars[2];
-    std::unique_ptr<ToolbarState> toolbar;
+    std::unique_ptr<common::Toolbar> toolbar;
     std::unique_ptr<DialogState> dialog;
     const Surface* image = nullptr; // the picture of an image control
     QPointer<QWidget> control;      // the Qt control inside: the status bar's text, a dialog item

@@ -12,96 +12,13 @@
 
 namespace qtBackend {
 
-namespace {
-
-ToolbarState* stateOf(WindowId toolbar)
-{
-    Window* w = findWindow(toolbar);
-    return w && w->kind == WindowKind::toolbar ? w->toolbar.get() : nullptr;
-}
-
-int32_t buttonAt(const ToolbarState& t, int32_t x, int32_t y)
-{
-    if (x < 0 || y < 0 || y >= t.buttonSize.y || t.buttonSize.x <= 0)
-        return -1;
-    const int32_t i = x / t.buttonSize.x;
-    return i < static_cast<int32_t>(t.buttons.size()) ? i : -1;
-}
-
-void endTracking(WindowId toolbar, ToolbarState& t)
-{
-    for (ToolbarButton& b : t.buttons)
-        b.pressed = false;
-    t.trackedIndex = -1;
-    if (captureWindow() == toolbar)
-        releaseCapture();
-    invalidateRect(toolbar, std::nullopt, false);
-}
-
-} // namespace
-
 intptr_t toolbarProc(WindowId window, const Message& m)
 {
-    Window* w = findWindow(window);
-    ToolbarState* t = stateOf(window);
-    if (!w || !t)
-        return defaultWindowProc(window, m);
-    switch (m.kind) {
-    case MessageKind::paint: {
-        // The toolbar draws nothing: its parent presents the whole strip.
-        beginPaint(window);
-        EraseRequest request{window};
-        Message erase;
-        erase.kind = MessageKind::eraseBackground;
-        erase.from = window;
-        erase.data = &request;
-        sendMessage(w->parent, erase);
-        endPaint(window);
-        return 0;
-    }
-    case MessageKind::leftDown: {
-        const int32_t i = buttonAt(*t, m.x, m.y);
-        if (i < 0 || !t->buttons[static_cast<size_t>(i)].enabled)
-            return 0;
-        t->trackedIndex = i;
-        t->buttons[static_cast<size_t>(i)].pressed = true;
-        setCapture(window);
-        invalidateRect(window, std::nullopt, false);
-        return 0;
-    }
-    case MessageKind::mouseMove: {
-        if (t->trackedIndex < 0)
-            return 0;
-        ToolbarButton& b = t->buttons[static_cast<size_t>(t->trackedIndex)];
-        const bool inside = buttonAt(*t, m.x, m.y) == t->trackedIndex;
-        if (inside != b.pressed) {
-            b.pressed = inside;
-            invalidateRect(window, std::nullopt, false);
-        }
-        return 0;
-    }
-    case MessageKind::leftUp: {
-        if (t->trackedIndex < 0)
-            return 0;
-        const ToolbarButton b = t->buttons[static_cast<size_t>(t->trackedIndex)];
-        const WindowId parent = w->parent;
-        endTracking(window, *t);
-        if (b.pressed && b.enabled) {
-            Message command;
-            command.kind = MessageKind::command;
-            command.id = b.command;
-            command.from = window;
-            postMessage(parent, command);
-        }
-        return 0;
-    }
-    case MessageKind::cancelMode:
-        if (t->trackedIndex >= 0)
-            endTracking(window, *t);
-        return 0;
-    default:
-        return defaultWindowProc(window, m);
-    }
+    if (const std::optional<intptr_t> handled = common::toolbarMessage(window, m))
+        return *handled;
+    if (m.kind == MessageKind::mouseMove)
+        return 0; // tooltips come from Qt's help events
+    return defaultWindowProc(window, m);
 }
 
 namespace {
@@ -182,32 +99,25 @@ intptr_t statusBarProc(WindowId window, const Message& m)
 
 bool showToolbarTip(Window& w, QPoint logicalPos, QPoint globalLogical)
 {
-    ToolbarState* t = w.toolbar.get();
+    const common::Toolbar* t = w.toolbar.get();
     if (!t)
         return false;
     const double ratio = pixelRatio(w);
-    const int32_t i = buttonAt(*t, toDevice(logicalPos.x(), ratio), toDevice(logicalPos.y(), ratio));
+    const Point size = t->buttonSize;
+    const int32_t i = common::toolbarButtonAt(*t, {toDevice(logicalPos.x(), ratio), toDevice(logicalPos.y(), ratio)});
     if (i < 0) {
         QToolTip::hideText();
         return false;
     }
-    Notification n;
-    n.code = NotifyCode::toolTipText;
-    n.from = w.id;
-    n.id = t->buttons[static_cast<size_t>(i)].command;
-    Message m;
-    m.kind = MessageKind::notify;
-    m.from = w.id;
-    m.data = &n;
     const WindowId id = w.id;
-    sendMessage(w.parent, m);
+    const std::string text = common::toolbarToolTip(id, i);
     Window* again = findWindow(id);
-    if (!again || n.text.empty()) {
+    if (!again || text.empty()) {
         QToolTip::hideText();
         return false;
     }
-    const QRect button = toLogical(Rect{i * t->buttonSize.x, 0, (i + 1) * t->buttonSize.x, t->buttonSize.y}, ratio);
-    QToolTip::showText(globalLogical, QString::fromUtf8(n.text.data(), static_cast<qsizetype>(n.text.size())), again->client, button);
+    const QRect button = toLogical(Rect{i * size.x, 0, (i + 1) * size.x, size.y}, ratio);
+    QToolTip::showText(globalLogical, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), again->client, button);
     return true;
 }
 
@@ -217,9 +127,12 @@ using namespace qtBackend;
 
 WindowId createToolbar(WindowId parent, int32_t id, const Rect& rect, Point buttonSize, std::span<const int32_t> commands)
 {
+    std::optional<common::Toolbar> state = common::makeToolbar(buttonSize, commands);
+    if (!state)
+        return noWindow;
     WindowSpec spec;
     spec.parent = parent;
-    spec.style = WindowStyle::child | WindowStyle::visible;
+    spec.style = common::toolbarStyle;
     spec.rect = rect;
     spec.controlId = id;
     spec.proc = toolbarProc;
@@ -228,61 +141,15 @@ WindowId createToolbar(WindowId parent, int32_t id, const Rect& rect, Point butt
     Window* w = findWindow(toolbar);
     if (!w)
         return noWindow;
-    auto state = std::make_unique<ToolbarState>();
-    state->buttonSize = buttonSize;
-    int32_t image = 0;
-    for (const int32_t command : commands) {
-        ToolbarButton b;
-        b.command = command;
-        b.image = image++;
-        state->buttons.push_back(b);
-    }
-    w->toolbar = std::move(state);
+    w->toolbar = std::make_unique<common::Toolbar>(std::move(*state));
     invalidateRect(toolbar, std::nullopt, false);
     return toolbar;
 }
 
-int32_t toolbarButtonCount(WindowId toolbar)
+common::Toolbar* common::toolbarState(WindowId toolbar)
 {
-    const ToolbarState* t = stateOf(toolbar);
-    return t ? static_cast<int32_t>(t->buttons.size()) : 0;
-}
-
-std::optional<ToolbarButton> toolbarButton(WindowId toolbar, int32_t index)
-{
-    const ToolbarState* t = stateOf(toolbar);
-    if (!t || index < 0 || index >= static_cast<int32_t>(t->buttons.size()))
-        return std::nullopt;
-    return t->buttons[static_cast<size_t>(index)];
-}
-
-void enableToolbarButton(WindowId toolbar, int32_t command, bool enable)
-{
-    ToolbarState* t = stateOf(toolbar);
-    if (!t)
-        return;
-    for (size_t i = 0; i < t->buttons.size(); ++i) {
-        ToolbarButton& b = t->buttons[i];
-        if (b.command != command || b.enabled == enable)
-            continue;
-        b.enabled = enable;
-        if (!enable && t->trackedIndex == static_cast<int32_t>(i))
-            endTracking(toolbar, *t);
-        invalidateRect(toolbar, std::nullopt, false);
-    }
-}
-
-void checkToolbarButton(WindowId toolbar, int32_t command, bool checked)
-{
-    ToolbarState* t = stateOf(toolbar);
-    if (!t)
-        return;
-    for (ToolbarButton& b : t->buttons) {
-        if (b.command != command || b.checked == checked)
-            continue;
-        b.checked = checked;
-        invalidateRect(toolbar, std::nullopt, false);
-    }
+    Window* w = findWindow(toolbar);
+    return w && w->kind == WindowKind::toolbar ? w->toolbar.get() : nullptr;
 }
 
 WindowId createStatusBar(WindowId parent, int32_t id, bool visible)

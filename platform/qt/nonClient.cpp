@@ -180,23 +180,20 @@ void applyQtLimits(Window& w, const MinMaxInfo& info)
 
 namespace {
 
-bool hasButtons(const Window& w)
-{
-    return w.style & (WindowStyle::minimiseBox | WindowStyle::maximiseBox);
-}
-
 bool buttonEnabled(const Window& w, HitTest button)
 {
-    switch (button) {
-    case HitTest::closeButton:
-        return w.style & WindowStyle::systemMenu;
-    case HitTest::maximiseButton:
-        return w.style & WindowStyle::maximiseBox;
-    case HitTest::minimiseButton:
-        return w.style & WindowStyle::minimiseBox;
-    default:
-        return false;
-    }
+    return common::captionButtonEnabled(w.style, button);
+}
+
+// A scroll bar's rectangle in window coordinates, empty while hidden.
+Rect scrollBarRect(const Window& w, ScrollBar bar)
+{
+    if (!w.bars[int(bar)].shown)
+        return {};
+    const Rect c = clientRectOf(w);
+    const int32_t extent = scrollBarExtent(w, bar);
+    return bar == ScrollBar::vertical ? Rect{c.right, c.top, c.right + extent, c.bottom}
+                                      : Rect{c.left, c.bottom, c.right, c.bottom + extent};
 }
 
 // One classic caption button: a raised (or, held down, sunken) face with its glyph.
@@ -399,81 +396,27 @@ void drawDefaultCaption(Window& w)
 
 Rect captionButtonRect(const Window& w, HitTest button)
 {
-    if (!isTopLevel(w) || w.virtualFrame || !(w.style & WindowStyle::caption))
+    // The window manager's frame has its own buttons.
+    if (w.virtualFrame)
         return {};
-    const bool close = w.style & WindowStyle::systemMenu;
-    if (button == HitTest::closeButton && !close)
-        return {};
-    if ((button == HitTest::maximiseButton || button == HitTest::minimiseButton) && !hasButtons(w))
-        return {};
-    if (button != HitTest::closeButton && button != HitTest::maximiseButton && button != HitTest::minimiseButton)
-        return {};
-    // The buttons sit inside the caption's two-pixel sunken border, flush
-    // right: the close button alone, the other two a gap of two to its left.
-    const int32_t edge = systemMetric(SystemMetric::edgeWidth);
-    const int32_t bw = systemMetric(SystemMetric::captionButtonWidth);
-    const int32_t bh = systemMetric(SystemMetric::captionButtonHeight);
-    const int32_t right = w.rect.width() - edge - 4;
-    const int32_t top = edge + 4;
-    const int32_t bottom = top + bh - 4;
-    const int32_t closeLeft = right - bw + 2;
-    const int32_t pairRight = close ? closeLeft - 2 : right;
-    if (button == HitTest::closeButton)
-        return {closeLeft, top, right, bottom};
-    if (button == HitTest::maximiseButton)
-        return {pairRight - (bw - 2), top, pairRight, bottom};
-    return {pairRight - 2 * (bw - 2), top, pairRight - (bw - 2), bottom};
+    return common::captionButtonRect(w.style, w.rect.width(), button);
 }
 
 HitTest defaultHitTest(const Window& w, Point screen)
 {
-    const Rect wr = windowRect(w.id);
-    const int32_t x = screen.x - wr.left;
-    const int32_t y = screen.y - wr.top;
-    const int32_t width = wr.width();
-    const int32_t height = wr.height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return HitTest::nowhere;
-    const Rect c = clientRectOf(w);
-    if (rectContains(c, x, y))
-        return HitTest::client;
-    if (!isTopLevel(w))
-        return HitTest::border;
-    if (w.virtualFrame)
-        return y < w.nc.top && y >= systemMetric(SystemMetric::frameHeight) ? HitTest::caption : HitTest::border;
-
-    const bool sizable = (w.style & WindowStyle::sizingFrame) && !(w.top && w.top->isMaximized());
-    const int32_t fw = systemMetric(SystemMetric::frameWidth);
-    const int32_t fh = systemMetric(SystemMetric::frameHeight);
-    if (sizable) {
-        const bool left = x < fw, right = x >= width - fw, top = y < fh, bottom = y >= height - fh;
-        if (left || right || top || bottom) {
-            // Corners reach a button's width along each edge, so they are easy to find.
-            const int32_t corner = systemMetric(SystemMetric::captionButtonWidth);
-            const bool nearLeft = x < corner, nearRight = x >= width - corner;
-            const bool nearTop = y < corner, nearBottom = y >= height - corner;
-            if ((top && nearLeft) || (left && nearTop))
-                return HitTest::topLeft;
-            if ((top && nearRight) || (right && nearTop))
-                return HitTest::topRight;
-            if ((bottom && nearLeft) || (left && nearBottom))
-                return HitTest::bottomLeft;
-            if ((bottom && nearRight) || (right && nearBottom))
-                return HitTest::bottomRight;
-            if (left)
-                return HitTest::left;
-            if (right)
-                return HitTest::right;
-            return top ? HitTest::top : HitTest::bottom;
-        }
-    }
-    if ((w.style & WindowStyle::caption) && y >= fh && y < w.nc.top && x >= fw && x < width - fw) {
-        for (HitTest b : {HitTest::closeButton, HitTest::maximiseButton, HitTest::minimiseButton})
-            if (rectContains(captionButtonRect(w, b), x, y))
-                return b;
-        return HitTest::caption;
-    }
-    return HitTest::border;
+    common::FrameLayout frame;
+    frame.window = windowRect(w.id);
+    frame.style = w.style;
+    frame.maximisedOrMinimised = w.top && (w.top->isMaximized() || w.top->isMinimized());
+    frame.client = clientRectOf(w);
+    frame.hScrollBar = scrollBarRect(w, ScrollBar::horizontal);
+    frame.vScrollBar = scrollBarRect(w, ScrollBar::vertical);
+    const HitTest hit = common::defaultHitTest(frame, screen);
+    if (!w.virtualFrame || hit == HitTest::nowhere || hit == HitTest::client || hit == HitTest::hScroll || hit == HitTest::vScroll)
+        return hit;
+    // The window manager sizes and closes such a window; its caption band is told apart for moving only.
+    const int32_t y = screen.y - frame.window.top;
+    return y < w.nc.top && y >= systemMetric(SystemMetric::frameHeight) ? HitTest::caption : HitTest::border;
 }
 
 bool ncDragActive()

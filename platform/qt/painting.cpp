@@ -385,19 +385,6 @@ void drawParts(ShownImage& shown, const Window::DirectTarget& t, const QRect& bo
         drawPart(shown.inner, true);
 }
 
-// The pixels xorRectOutline flips, as up to four rectangles.
-std::array<Rect, 4> outlineEdges(const Rect& r)
-{
-    std::array<Rect, 4> edges{};
-    edges[0] = {r.left, r.top, r.right, r.top + 1};
-    if (r.bottom - 1 != r.top)
-        edges[1] = {r.left, r.bottom - 1, r.right, r.bottom};
-    edges[2] = {r.left, r.top + 1, r.left + 1, r.bottom - 1};
-    if (r.right - 1 != r.left)
-        edges[3] = {r.right - 1, r.top + 1, r.right, r.bottom - 1};
-    return edges;
-}
-
 void drawOutlines(Window& w)
 {
     const Window::DirectTarget& t = w.direct;
@@ -407,7 +394,7 @@ void drawOutlines(Window& w)
     t.painter->save();
     t.painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     for (const Rect& outline : w.outlines)
-        for (const Rect& edge : outlineEdges(offsetRect(outline, c.left, c.top))) {
+        for (const Rect& edge : common::outlineEdges(offsetRect(outline, c.left, c.top))) {
             Rect r;
             rectIntersect(r, edge, c);
             if (!rectIsEmpty(r))
@@ -786,7 +773,7 @@ void xorRectOutlineOnWindow(WindowId window, const Rect& rect)
             w->outlines.push_back(rect);
         else
             return;
-        for (const Rect& edge : outlineEdges(rect)) {
+        for (const Rect& edge : common::outlineEdges(rect)) {
             Rect inClient;
             rectIntersect(inClient, edge, {0, 0, c.width(), c.height()});
             if (!rectIsEmpty(inClient))
@@ -805,7 +792,7 @@ void xorRectOutlineOnWindow(WindowId window, const Rect& rect)
     clientView.rowBytes = inner.rowBytes;
     clientView.bitsPerPixel = 32;
     clientView.pixels = surfaceRow(inner, c.bottom - 1 - shown.inner.area.top) + (c.left - shown.inner.area.left) * 4;
-    xorRectOutline(clientView, rect, 0x00FFFFFF);
+    common::xorOutline(clientView, rect, surfaceRect(clientView), 0x00FFFFFF);
     Rect touched;
     rectIntersect(touched, r, c);
     if (!rectIsEmpty(touched))

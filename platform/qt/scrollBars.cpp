@@ -1,6 +1,8 @@
 // scrollBars.cpp: a window's two scroll bars as real QScrollBars that only ask, never scroll by themselves.
 #include "platform/qt/backend.h"
 
+#include "platform/common/common.h"
+
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -218,8 +220,7 @@ void createBar(Window& w, ScrollBar bar)
     });
     QObject::connect(widget, &QAbstractSlider::sliderReleased, filter, [id, bar, filter] { onReleased(id, bar, filter); });
     b.widget = widget;
-    // A new bar has the range 0 … 100 and shows until told otherwise.
-    b.info = ScrollInfo{0, 100, 0, 0, 0};
+    b.info = common::newScrollBar;
     b.shown = true;
     syncWidget(b);
 }
@@ -253,17 +254,9 @@ void setScrollInfo(WindowId window, ScrollBar bar, const ScrollInfo& info, bool 
     BarState& b = w->bars[int(bar)];
     if (!existed)
         b.shown = false; // not laid out yet: the comparison below places it
-    ScrollInfo next;
-    next.minimum = info.minimum;
-    next.maximum = std::max(info.maximum, info.minimum);
-    const int64_t range = int64_t{next.maximum} - next.minimum + 1;
-    next.page = static_cast<int32_t>(std::clamp<int64_t>(info.page, 0, range));
-    const int32_t top = next.page > 0 ? next.maximum - next.page + 1 : next.maximum;
-    next.position = std::clamp(info.position, next.minimum, std::max(next.minimum, top));
-    next.trackPosition = b.dragging ? b.info.trackPosition : next.position;
-    b.info = next;
+    b.info = common::settledScrollInfo(info, b.dragging, b.info.trackPosition);
     syncWidget(b);
-    const bool shown = range > next.page;
+    const bool shown = common::scrollBarShown(b.info);
     if (shown == b.shown)
         return;
     // The client area grows or shrinks by the bar: lay out, repaint what the

@@ -2,6 +2,8 @@
 #include "platform/qt/backend.h"
 #include "platform/qt/widgets.h"
 
+#include "platform/common/common.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -17,26 +19,6 @@ namespace {
 // Set while we change a widget's geometry ourselves, so the resize and move
 // events that follow are not mistaken for the user's.
 int applyingGeometry = 0;
-
-Margins frameMargins(uint32_t style, bool child)
-{
-    Margins m;
-    if (child) {
-        if (style & WindowStyle::clientEdge) {
-            const int32_t e = systemMetric(SystemMetric::edgeWidth);
-            m = {e, e, e, e};
-        }
-        return m;
-    }
-    if (!(style & (WindowStyle::caption | WindowStyle::sizingFrame)))
-        return m;
-    const int32_t fw = systemMetric(SystemMetric::frameWidth);
-    const int32_t fh = systemMetric(SystemMetric::frameHeight);
-    int32_t caption = 0;
-    if (style & WindowStyle::caption)
-        caption = systemMetric((style & WindowStyle::toolWindow) ? SystemMetric::smallCaptionHeight : SystemMetric::captionHeight);
-    return {fw, fh + caption, fw, fh};
-}
 
 Qt::WindowFlags topLevelFlags(uint32_t style)
 {
@@ -360,7 +342,7 @@ WindowId createWindowOfKind(const WindowSpec& spec, WindowKind kind)
     auto* frame = new FrameWidget(id, parentWidget, flags);
     w.top = frame;
     w.client = new ClientWidget(id, frame);
-    w.nc = frameMargins(spec.style, child);
+    w.nc = common::frameInsets(spec.style);
     w.virtualFrame = !child && !(spec.style & WindowStyle::ownFrame);
     if (!child)
         frame->setWindowTitle(QString::fromUtf8(spec.title.data(), static_cast<qsizetype>(spec.title.size())));

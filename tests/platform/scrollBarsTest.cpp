@@ -24,24 +24,25 @@ TEST_F(ScrollBars, PositionIsClampedAndTheBarShownOnlyForMoreThanAPage)
         const char* name;
         ScrollInfo set;
         int32_t position;
+        int32_t page; // a page larger than the range is cut to it
         bool shown;
     };
     const Case cases[] = {
-        {"inside", {0, 999, 100, 300, 0}, 300, true},
-        {"past the last page", {0, 999, 100, 950, 0}, 900, true},
-        {"below the minimum", {10, 999, 100, -5, 0}, 10, true},
-        {"page zero clamps to maximum", {0, 999, 0, 5000, 0}, 999, true},
-        {"range equals the page", {0, 99, 100, 50, 0}, 0, false},
-        {"range one more than the page", {0, 100, 100, 50, 0}, 1, true},
-        {"empty range", {0, 0, 500, -20, 0}, 0, false},
-        {"maximum below minimum", {5, 2, 0, 9, 0}, 5, true},
+        {"inside", {0, 999, 100, 300, 0}, 300, 100, true},
+        {"past the last page", {0, 999, 100, 950, 0}, 900, 100, true},
+        {"below the minimum", {10, 999, 100, -5, 0}, 10, 100, true},
+        {"page zero clamps to maximum", {0, 999, 0, 5000, 0}, 999, 0, true},
+        {"range equals the page", {0, 99, 100, 50, 0}, 0, 100, false},
+        {"range one more than the page", {0, 100, 100, 50, 0}, 1, 100, true},
+        {"empty range", {0, 0, 500, -20, 0}, 0, 1, false},
+        {"maximum below minimum", {5, 2, 0, 9, 0}, 5, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setScrollInfo(board, ScrollBar::vertical, c.set, true);
         const ScrollInfo got = scrollInfo(board, ScrollBar::vertical);
         EXPECT_EQ(got.position, c.position);
-        EXPECT_EQ(got.page, c.set.page);
+        EXPECT_EQ(got.page, c.page);
         EXPECT_EQ(got.minimum, c.set.minimum);
         EXPECT_EQ((windowStyle(board) & WindowStyle::vScroll) != 0, c.shown);
     }
