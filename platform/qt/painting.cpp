@@ -524,12 +524,19 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     Window* again = findWindow(id);
     if (!again)
         return;
-    // Nothing of the client area is kept: all of it that is repainted is asked for.
+    // Nothing of the client area is kept: all of it that is repainted is asked
+    // for, around the region, and answered by this paint. What it presents
+    // beyond the region shows what Qt still has there; asked of Qt once
+    // more, that would be a region of its own, and the paint of it would
+    // ask for this one again, without end.
     const Rect c = clientRectOf(*again);
     Rect inClient;
     rectIntersect(inClient, windowAreaOf(*again, bounds), c);
-    if (!rectIsEmpty(inClient))
+    if (!rectIsEmpty(inClient)) {
+        const QRegion presentedBefore = again->flushRegion;
         invalidateRect(id, offsetRect(inClient, -c.left, -c.top), false);
+        again->flushRegion = presentedBefore;
+    }
     // Anything the procedure leaves unpainted shows the face colour, not what was there.
     p.fillRect(painterRect(target, again->shown.inner.area), colourOf(again->shown.innerFill));
     again->direct = target;

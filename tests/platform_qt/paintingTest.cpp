@@ -350,6 +350,32 @@ TEST_F(Painting, WhatQtAsksForDuringAPaintIsPaintedAfterIt)
     EXPECT_EQ(qtTesting::renderedPixel(s.child, {100, 50}), 0x00336699u);
 }
 
+// Qt asks for a region of several rectangles; the procedure paints the
+// rectangle around them, and that must settle the request.
+TEST_F(Painting, APaintOfSeveralRectanglesDoesNotAskForItselfAgain)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    struct Case {
+        const char* name;
+        std::vector<Rect> invalid;
+    };
+    const Case cases[] = {
+        {"two corners", {{0, 0, 10, 10}, {150, 90, 200, 120}}},
+        {"an L", {{0, 0, 200, 8}, {0, 8, 8, 120}}},
+        {"a row of dots", {{10, 50, 11, 51}, {40, 50, 41, 51}, {70, 50, 71, 51}, {100, 50, 101, 51}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.painted.clear();
+        for (const Rect& r : c.invalid)
+            invalidateRect(s.child, r, false);
+        qtTesting::processEvents(200);
+        EXPECT_EQ(s.painted.size(), 1u);
+        EXPECT_EQ(qtTesting::renderedPixel(s.child, {30, 20}), 0x00FF0000u);
+    }
+}
+
 TEST_F(Painting, RubberBandsStayOverWhatIsPaintedBeneath)
 {
     SelfPainting s;
