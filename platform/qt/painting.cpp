@@ -9,6 +9,8 @@
 
 namespace qtBackend {
 
+int presentDraws = 0;
+
 namespace {
 
 Rect unite(const Rect& a, const Rect& b)
@@ -352,6 +354,9 @@ namespace {
 constexpr int32_t bandBytes = 256 * 1024;
 // Rubber bands kept at once over such a window; a program draws one or two.
 constexpr size_t maxOutlines = 64;
+// Past this many rectangles a region is drawn, or kept, as the rectangle
+// around it: Qt's painter is clipped to what it may change anyway.
+constexpr int maxRegionRects = 16;
 
 QRectF painterRect(const Window::DirectTarget& t, const Rect& windowArea)
 {
@@ -421,7 +426,11 @@ void drawDirect(Window& w, const Surface& src, const Rect& from, const Rect& tar
 {
     const Window::DirectTarget& t = w.direct;
     static QImage band; // shared by every such window: one paint runs at a time
-    const QRegion meet = t.region & painterRect(t, target).toAlignedRect();
+    QRegion meet = t.region & painterRect(t, target).toAlignedRect();
+    // Thousands of selection rims make a region of thousands of rectangles:
+    // one draw for each would cost more than the pixels they hold.
+    if (meet.rectCount() > maxRegionRects)
+        meet = meet.boundingRect();
     for (const QRect& r : meet) {
         Rect part = toDevice(r, t.ratio);
         part = offsetRect(part, t.origin.x, t.origin.y);
@@ -440,6 +449,7 @@ void drawDirect(Window& w, const Surface& src, const Rect& from, const Rect& tar
             const int32_t sx = from.left + (part.left - target.left);
             const int32_t sy = from.top + (y - target.top);
             copyRect(view, 0, 0, src, {sx, sy, sx + part.width(), sy + h});
+            ++presentDraws;
             t.painter->drawImage(QPointF((part.left - t.origin.x) / t.ratio, (y - t.origin.y) / t.ratio), band,
                                  QRectF(0, 0, part.width(), h));
         }

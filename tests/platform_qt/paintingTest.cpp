@@ -376,6 +376,35 @@ TEST_F(Painting, APaintOfSeveralRectanglesDoesNotAskForItselfAgain)
     }
 }
 
+// The rims of a large selection make a region of many small rectangles:
+// a present into it takes a few draws, not one for each rectangle.
+TEST_F(Painting, APresentIntoARegionOfManyRectanglesTakesFewDraws)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    fillRect(s.picture, {0, 0, 200, 120}, 0x00336699);
+    for (int32_t y = 0; y < 120; y += 6)
+        for (int32_t x = 0; x < 200; x += 6)
+            fillRect(s.picture, {x, y, x + 2, y + 2}, 0x00FF0000);
+    s.painted.clear();
+    for (int32_t y = 0; y < 120; y += 6)
+        for (int32_t x = 0; x < 200; x += 6)
+            invalidateRect(s.child, Rect{x, y, x + 2, y + 2}, false);
+    const int before = qtTesting::presentDrawCalls();
+    qtTesting::processEvents();
+    EXPECT_EQ(s.painted.size(), 1u);
+    EXPECT_LE(qtTesting::presentDrawCalls() - before, 4);
+    struct Case {
+        Point at;
+        uint32_t pixel;
+    };
+    const Case cases[] = {{{0, 0}, 0x00FF0000}, {{97, 61}, 0x00FF0000}, {{100, 100}, 0x00336699}, {{3, 3}, 0x00336699}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        EXPECT_EQ(qtTesting::renderedPixel(s.child, c.at), c.pixel);
+    }
+}
+
 TEST_F(Painting, RubberBandsStayOverWhatIsPaintedBeneath)
 {
     SelfPainting s;
