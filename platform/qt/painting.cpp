@@ -20,6 +20,18 @@ Rect unite(const Rect& a, const Rect& b)
     return out;
 }
 
+// A region kept of what Qt is asked for or owes stays a few dozen
+// rectangles at most: a hidden window gathers requests without painting,
+// and the rims of a large selection come by the thousand.
+constexpr int maxGatheredRects = 64;
+
+void gather(QRegion& into, const QRegion& more)
+{
+    into += more;
+    if (into.rectCount() > maxGatheredRects)
+        into = into.boundingRect();
+}
+
 bool showsImage(const Window& w)
 {
     return w.kind == WindowKind::plain || w.kind == WindowKind::toolbar;
@@ -315,14 +327,10 @@ void requestRepaint(Window& w, const Rect& windowArea)
         return;
     const QRect area = widgetArea(w, windowArea);
     if (w.flushing) {
-        w.flushRegion += area;
+        gather(w.flushRegion, area);
         return;
     }
-    w.requested += area;
-    // A hidden or minimised window gathers requests without painting; keep
-    // the region from splintering into thousands of pieces meanwhile.
-    if (w.requested.rectCount() > 64)
-        w.requested = w.requested.boundingRect();
+    gather(w.requested, area);
     w.top->update(area);
 }
 
@@ -477,7 +485,7 @@ void requestOwed(Window& w)
 {
     if (w.owed.isEmpty() || !w.top)
         return;
-    w.requested += w.owed;
+    gather(w.requested, w.owed);
     w.top->update(w.owed);
     w.owed = QRegion();
 }
@@ -487,15 +495,16 @@ void requestOwed(Window& w)
 void endFlush(Window& w, const QRegion& region)
 {
     w.flushing = false;
-    QRegion extra = w.flushRegion - region;
+    QRegion extra;
+    gather(extra, w.flushRegion - region);
     w.flushRegion = QRegion();
     requestOwed(w);
     if (w.invalid) {
         const Rect c = clientRectOf(w);
-        extra += widgetArea(w, offsetRect(*w.invalid, c.left, c.top));
+        gather(extra, widgetArea(w, offsetRect(*w.invalid, c.left, c.top)));
     }
     if (!extra.isEmpty() && w.top) {
-        w.requested += extra;
+        gather(w.requested, extra);
         w.top->update(extra);
     }
 }
@@ -524,7 +533,7 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     if (w.inPaint || w.flushing) {
         // Asked while it paints already: the face colour now, the picture later.
         drawParts(w.shown, target, bounds, true);
-        w.owed += region;
+        gather(w.owed, region);
         return;
     }
     w.flushing = true;
