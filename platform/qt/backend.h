@@ -196,6 +196,8 @@ bool ensureShownImage(Window& w);       // window-sized, preserving what it held
 bool hasShownImage(const Window& w);
 void markShown(Window& w, const Rect& windowArea); // schedule repaint of window coordinates
 void paintShownImage(Window& w, QWidget* widget, const QRegion& region);
+// The images drawn so far into Qt's painter by presents into windows that keep no client pixels.
+extern int presentDraws;
 // Asks Qt to repaint part of the window (window coordinates).
 void requestRepaint(Window& w, const Rect& windowArea);
 void sendNcPaint(Window& w);

@@ -9,6 +9,8 @@
 
 namespace qtBackend {
 
+int presentDraws = 0;
+
 namespace {
 
 Rect unite(const Rect& a, const Rect& b)
@@ -16,6 +18,18 @@ Rect unite(const Rect& a, const Rect& b)
     Rect out;
     rectUnion(out, a, b);
     return out;
+}
+
+// A region kept of what Qt is asked for or owes stays a few dozen
+// rectangles at most: a hidden window gathers requests without painting,
+// and the rims of a large selection come by the thousand.
+constexpr int maxGatheredRects = 64;
+
+void gather(QRegion& into, const QRegion& more)
+{
+    into += more;
+    if (into.rectCount() > maxGatheredRects)
+        into = into.boundingRect();
 }
 
 bool showsImage(const Window& w)
@@ -313,14 +327,10 @@ void requestRepaint(Window& w, const Rect& windowArea)
         return;
     const QRect area = widgetArea(w, windowArea);
     if (w.flushing) {
-        w.flushRegion += area;
+        gather(w.flushRegion, area);
         return;
     }
-    w.requested += area;
-    // A hidden or minimised window gathers requests without painting; keep
-    // the region from splintering into thousands of pieces meanwhile.
-    if (w.requested.rectCount() > 64)
-        w.requested = w.requested.boundingRect();
+    gather(w.requested, area);
     w.top->update(area);
 }
 
@@ -352,6 +362,9 @@ namespace {
 constexpr int32_t bandBytes = 256 * 1024;
 // Rubber bands kept at once over such a window; a program draws one or two.
 constexpr size_t maxOutlines = 64;
+// Past this many rectangles a region is drawn, or kept, as the rectangle
+// around it: Qt's painter is clipped to what it may change anyway.
+constexpr int maxRegionRects = 16;
 
 QRectF painterRect(const Window::DirectTarget& t, const Rect& windowArea)
 {
@@ -408,7 +421,11 @@ void drawDirect(Window& w, const Surface& src, const Rect& from, const Rect& tar
 {
     const Window::DirectTarget& t = w.direct;
     static QImage band; // shared by every such window: one paint runs at a time
-    const QRegion meet = t.region & painterRect(t, target).toAlignedRect();
+    QRegion meet = t.region & painterRect(t, target).toAlignedRect();
+    // Thousands of selection rims make a region of thousands of rectangles:
+    // one draw for each would cost more than the pixels they hold.
+    if (meet.rectCount() > maxRegionRects)
+        meet = meet.boundingRect();
     for (const QRect& r : meet) {
         Rect part = toDevice(r, t.ratio);
         part = offsetRect(part, t.origin.x, t.origin.y);
@@ -427,6 +444,7 @@ void drawDirect(Window& w, const Surface& src, const Rect& from, const Rect& tar
             const int32_t sx = from.left + (part.left - target.left);
             const int32_t sy = from.top + (y - target.top);
             copyRect(view, 0, 0, src, {sx, sy, sx + part.width(), sy + h});
+            ++presentDraws;
             t.painter->drawImage(QPointF((part.left - t.origin.x) / t.ratio, (y - t.origin.y) / t.ratio), band,
                                  QRectF(0, 0, part.width(), h));
         }
@@ -454,7 +472,7 @@ void requestOwed(Window& w)
 {
     if (w.owed.isEmpty() || !w.top)
         return;
-    w.requested += w.owed;
+    gather(w.requested, w.owed);
     w.top->update(w.owed);
     w.owed = QRegion();
 }
@@ -464,15 +482,16 @@ void requestOwed(Window& w)
 void endFlush(Window& w, const QRegion& region)
 {
     w.flushing = false;
-    QRegion extra = w.flushRegion - region;
+    QRegion extra;
+    gather(extra, w.flushRegion - region);
     w.flushRegion = QRegion();
     requestOwed(w);
     if (w.invalid) {
         const Rect c = clientRectOf(w);
-        extra += widgetArea(w, offsetRect(*w.invalid, c.left, c.top));
+        gather(extra, widgetArea(w, offsetRect(*w.invalid, c.left, c.top)));
     }
     if (!extra.isEmpty() && w.top) {
-        w.requested += extra;
+        gather(w.requested, extra);
         w.top->update(extra);
     }
 }
@@ -501,7 +520,7 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     if (w.inPaint || w.flushing) {
         // Asked while it paints already: the face colour now, the picture later.
         drawParts(w.shown, target, bounds, true);
-        w.owed += region;
+        gather(w.owed, region);
         return;
     }
     w.flushing = true;
@@ -511,12 +530,19 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     Window* again = findWindow(id);
     if (!again)
         return;
-    // Nothing of the client area is kept: all of it that is repainted is asked for.
+    // Nothing of the client area is kept: all of it that is repainted is asked
+    // for, around the region, and answered by this paint. What it presents
+    // beyond the region shows what Qt still has there; asked of Qt once
+    // more, that would be a region of its own, and the paint of it would
+    // ask for this one again, without end.
     const Rect c = clientRectOf(*again);
     Rect inClient;
     rectIntersect(inClient, windowAreaOf(*again, bounds), c);
-    if (!rectIsEmpty(inClient))
+    if (!rectIsEmpty(inClient)) {
+        const QRegion presentedBefore = again->flushRegion;
         invalidateRect(id, offsetRect(inClient, -c.left, -c.top), false);
+        again->flushRegion = presentedBefore;
+    }
     // Anything the procedure leaves unpainted shows the face colour, not what was there.
     p.fillRect(painterRect(target, again->shown.inner.area), colourOf(again->shown.innerFill));
     again->direct = target;

@@ -379,6 +379,11 @@ uint32_t renderedPixel(WindowId window, Point client)
     return image.pixel(x, y) & 0x00FFFFFF;
 }
 
+int presentDrawCalls()
+{
+    return presentDraws;
+}
+
 bool showToolbarTip(WindowId toolbar, Point client)
 {
     Window* w = findWindow(toolbar);

@@ -58,6 +58,10 @@ bool clickDialogItem(WindowId dialog, int32_t id);
 bool typeIntoDialogItem(WindowId dialog, int32_t id, std::string_view text);
 bool acceptFileDialog(WindowId popup, std::string_view name);
 
+// How many images the presents into windows that repaint their client area
+// have drawn into Qt so far: the work of a present, whatever its region.
+int presentDrawCalls();
+
 // What Qt draws for a window or control at a client point (0x00RRGGBB).
 uint32_t renderedPixel(WindowId window, Point client);
 

@@ -350,6 +350,61 @@ TEST_F(Painting, WhatQtAsksForDuringAPaintIsPaintedAfterIt)
     EXPECT_EQ(qtTesting::renderedPixel(s.child, {100, 50}), 0x00336699u);
 }
 
+// Qt asks for a region of several rectangles; the procedure paints the
+// rectangle around them, and that must settle the request.
+TEST_F(Painting, APaintOfSeveralRectanglesDoesNotAskForItselfAgain)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    struct Case {
+        const char* name;
+        std::vector<Rect> invalid;
+    };
+    const Case cases[] = {
+        {"two corners", {{0, 0, 10, 10}, {150, 90, 200, 120}}},
+        {"an L", {{0, 0, 200, 8}, {0, 8, 8, 120}}},
+        {"a row of dots", {{10, 50, 11, 51}, {40, 50, 41, 51}, {70, 50, 71, 51}, {100, 50, 101, 51}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.painted.clear();
+        for (const Rect& r : c.invalid)
+            invalidateRect(s.child, r, false);
+        qtTesting::processEvents(200);
+        EXPECT_EQ(s.painted.size(), 1u);
+        EXPECT_EQ(qtTesting::renderedPixel(s.child, {30, 20}), 0x00FF0000u);
+    }
+}
+
+// The rims of a large selection make a region of many small rectangles:
+// a present into it takes a few draws, not one for each rectangle.
+TEST_F(Painting, APresentIntoARegionOfManyRectanglesTakesFewDraws)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    fillRect(s.picture, {0, 0, 200, 120}, 0x00336699);
+    for (int32_t y = 0; y < 120; y += 6)
+        for (int32_t x = 0; x < 200; x += 6)
+            fillRect(s.picture, {x, y, x + 2, y + 2}, 0x00FF0000);
+    s.painted.clear();
+    for (int32_t y = 0; y < 120; y += 6)
+        for (int32_t x = 0; x < 200; x += 6)
+            invalidateRect(s.child, Rect{x, y, x + 2, y + 2}, false);
+    const int before = qtTesting::presentDrawCalls();
+    qtTesting::processEvents();
+    EXPECT_EQ(s.painted.size(), 1u);
+    EXPECT_LE(qtTesting::presentDrawCalls() - before, 4);
+    struct Case {
+        Point at;
+        uint32_t pixel;
+    };
+    const Case cases[] = {{{0, 0}, 0x00FF0000}, {{97, 61}, 0x00FF0000}, {{100, 100}, 0x00336699}, {{3, 3}, 0x00336699}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        EXPECT_EQ(qtTesting::renderedPixel(s.child, c.at), c.pixel);
+    }
+}
+
 TEST_F(Painting, RubberBandsStayOverWhatIsPaintedBeneath)
 {
     SelfPainting s;
