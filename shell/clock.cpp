@@ -1,8 +1,8 @@
 // clock.cpp: play time without pauses, the countdown of the time limit, and the centring hook.
 #include "shell/clock.h"
 
-#include "model/game.h"
-#include "model/savedGameFile.h"
+#include "play/game.h"
+#include "play/savedGameFile.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
 #include "shell/textFormat.h"

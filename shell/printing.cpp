@@ -1,7 +1,7 @@
 // printing.cpp: the print dialog, the fit question and the page of picture blocks under the caption.
 #include "shell/printing.h"
 
-#include "model/game.h"
+#include "play/game.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
 #include "shell/clock.h"

@@ -1,7 +1,7 @@
 // shell.h: the program's entry, its main window, and the state the shell keeps for itself.
 #pragma once
 
-#include "model/game.h"
+#include "play/game.h"
 #include "platform/platform.h"
 #include "raster/surface.h"
 #include "shell/toolbar.h"
