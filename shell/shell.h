@@ -4,9 +4,8 @@
 #include "play/game.h"
 #include "platform/platform.h"
 #include "raster/surface.h"
+#include "shell/shellRecords.h"
 #include "shell/toolbar.h"
-#include "shell/originalPicture.h"
-#include "shell/printing.h"
 
 #include <array>
 #include <optional>
