@@ -10,7 +10,7 @@
 #include "render/effects.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
-#include "shell/clock.h"
+#include "shell/centring.h"
 #include "shell/glyphText.h"
 #include "shell/textFormat.h"
 

@@ -4,7 +4,7 @@
 #include "play/boardWindow.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
-#include "shell/clock.h"
+#include "shell/centring.h"
 #include "shell/textFormat.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "play/game.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
-#include "shell/clock.h"
+#include "shell/centring.h"
 #include "shell/shell.h"
 
 #include <algorithm>
