@@ -2,8 +2,8 @@
 #include "bench/benchRatio.h"
 #include "bench/carriedArchive.h"
 
-#include "model/game.h"
-#include "model/joining.h"
+#include "play/game.h"
+#include "play/joining.h"
 #include "model/savedGame.h"
 #include "platform/headless/headless.h"
 #include "raster/numeric.h"

@@ -2,8 +2,8 @@
 #include "bench/benchRatio.h"
 #include "bench/startupSteps.h"
 
-#include "model/game.h"
-#include "model/joining.h"
+#include "play/game.h"
+#include "play/joining.h"
 #include "platform/headless/headless.h"
 #include "resources/archive.h"
 #include "shell/shell.h"

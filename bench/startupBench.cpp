@@ -2,7 +2,7 @@
 #include "bench/benchRatio.h"
 #include "bench/startupSteps.h"
 
-#include "model/game.h"
+#include "play/game.h"
 #include "platform/headless/headless.h"
 #include "resources/archive.h"
 #include "shell/shell.h"

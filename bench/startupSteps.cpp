@@ -2,7 +2,7 @@
 #include "bench/startupSteps.h"
 
 #include "model/cut.h"
-#include "model/game.h"
+#include "play/game.h"
 #include "model/pictureConversion.h"
 #include "model/scatter.h"
 

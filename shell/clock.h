@@ -1,10 +1,9 @@
-// clock.h: the play clock, the time-limit countdown and the message boxes centred over a window.
+// clock.h: the play clock and the time-limit countdown.
 #pragma once
 
 #include "platform/platform.h"
 
 #include <string>
-#include <string_view>
 
 struct Game;
 
@@ -15,11 +14,3 @@ void clockTick(Game& game);
 void updateCountdown(Game& game);
 // The text of StringId::timeLeft for r seconds left.
 std::string countdownText(int32_t remainingSeconds);
-
-// A message box with the display name as caption, centred over owner.
-DialogResult messageBoxCentred(WindowId owner, std::string_view text, MessageBoxButtons buttons);
-// Centres the next popup that opens over reference, kept on the screen.
-void centreNextPopup(WindowId reference);
-// Where a popup of rect's size goes when centred over reference: the right
-// and bottom screen edges win over the left and top ones.
-Rect centredOver(const Rect& reference, const Rect& popup, Point screen);

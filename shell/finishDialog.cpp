@@ -1,8 +1,8 @@
 // finishDialog.cpp: the finish dialog: congratulation text, rippling picture, Save Image, deleting the saved game.
 #include "shell/finishDialog.h"
 
-#include "model/game.h"
-#include "model/savedGameFile.h"
+#include "play/game.h"
+#include "play/savedGameFile.h"
 #include "raster/matrix3.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"
@@ -10,7 +10,7 @@
 #include "render/effects.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
-#include "shell/clock.h"
+#include "shell/centring.h"
 #include "shell/glyphText.h"
 #include "shell/textFormat.h"
 

@@ -1,10 +1,10 @@
 // mainWindow.cpp: the main window's messages: layout, the size lock while paused, closing, minimising.
 #include "shell/shell.h"
 
-#include "model/boardWindow.h"
+#include "play/boardWindow.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
-#include "shell/clock.h"
+#include "shell/centring.h"
 #include "shell/textFormat.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // originalPicture.cpp: opening and closing the original-picture window, its aspect rule and its paint.
 #include "shell/originalPicture.h"
 
-#include "model/game.h"
+#include "play/game.h"
 #include "raster/matrix3.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"

@@ -2,15 +2,9 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/shellRecords.h"
 
 struct Game;
-
-// Kept for the rest of the run: the open window, and where the user last
-// left it (all zero until the window has been closed once).
-struct OriginalPictureState {
-    WindowId originalWindow = noWindow;
-    Rect originalRect; // screen coordinates
-};
 
 // CommandId::originalPicture: opens the window, or closes it when it is open. Nothing
 // happens while the game is paused or when the puzzle does not allow it.

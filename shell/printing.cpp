@@ -1,10 +1,10 @@
 // printing.cpp: the print dialog, the fit question and the page of picture blocks under the caption.
 #include "shell/printing.h"
 
-#include "model/game.h"
+#include "play/game.h"
 #include "resources/archive.h"
 #include "resources/formats.h"
-#include "shell/clock.h"
+#include "shell/centring.h"
 #include "shell/shell.h"
 
 #include <algorithm>

@@ -3,18 +3,11 @@
 
 #include "platform/platform.h"
 #include "resources/resourceIds.h"
+#include "shell/shellRecords.h"
 
-#include <string>
 #include <vector>
 
 struct Game;
-
-// What the print dialog last said; kept for the rest of the run.
-struct PrintSettings {
-    bool printCaption = false;  // PrintControl::captionBox
-    bool stretchToPage = false; // PrintControl::stretchBox, or the answer to the fit question
-    std::string captionText;    // PrintControl::captionEdit, at most captionLimit characters
-};
 
 inline constexpr int32_t captionLimit = 60;
 

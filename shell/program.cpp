@@ -1,10 +1,10 @@
 // program.cpp: the entry point: the processor check, the windows, the start-up and the message loop.
 #include "shell/shell.h"
 
-#include "model/boardWindow.h"
+#include "play/boardWindow.h"
 #include "model/carriedPuzzle.h"
 #include "model/puzzleLimits.h"
-#include "model/startup.h"
+#include "play/startup.h"
 #include "shell/clock.h"
 #include "shell/sequences.h"
 #include "shell/originalPicture.h"

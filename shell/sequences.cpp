@@ -1,7 +1,7 @@
 // sequences.cpp: pausing into the grey relief and back, and the victory words swelling over the board.
 #include "shell/sequences.h"
 
-#include "model/game.h"
+#include "play/game.h"
 #include "raster/blend.h"
 #include "raster/numeric.h"
 #include "raster/rasteriser.h"

@@ -1,12 +1,11 @@
 // shell.h: the program's entry, its main window, and the state the shell keeps for itself.
 #pragma once
 
-#include "model/game.h"
+#include "play/game.h"
 #include "platform/platform.h"
 #include "raster/surface.h"
+#include "shell/shellRecords.h"
 #include "shell/toolbar.h"
-#include "shell/originalPicture.h"
-#include "shell/printing.h"
 
 #include <array>
 #include <optional>

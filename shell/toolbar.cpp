@@ -1,8 +1,8 @@
 // toolbar.cpp: the floating strip of round buttons: made from its resources, painted over the board, kept in step with the game.
 #include "shell/toolbar.h"
 
-#include "model/boardWindow.h"
-#include "model/game.h"
+#include "play/boardWindow.h"
+#include "play/game.h"
 #include "raster/blend.h"
 #include "raster/numeric.h"
 #include "render/effects.h"

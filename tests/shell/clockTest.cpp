@@ -2,6 +2,7 @@
 #include "tests/shell/programHarness.h"
 
 #include "model/puzzleSpec.h"
+#include "shell/centring.h"
 #include "shell/clock.h"
 
 #include <gtest/gtest.h>

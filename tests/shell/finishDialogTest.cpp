@@ -1,7 +1,7 @@
 // finishDialogTest.cpp: the finish dialog in the running program: its images, the ripple, Save Image and the saved game.
 #include "tests/shell/finishedGame.h"
 
-#include "shell/clock.h"
+#include "shell/centring.h"
 #include "shell/finishDialog.h"
 
 #include <gtest/gtest.h>

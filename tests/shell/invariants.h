@@ -1,7 +1,7 @@
 // invariants.h: what every state of the board keeps, checked with gtest assertions.
 #pragma once
 
-#include "model/game.h"
+#include "play/game.h"
 
 // The z-order is one chain through all pieces; every group's members form one
 // run, joined runs in descending home-cell order from the front; rings close

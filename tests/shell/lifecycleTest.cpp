@@ -1,7 +1,7 @@
 // lifecycleTest.cpp: one program per saved game, ends by signal, what killed runs leave, refused games and saves that fail.
 #include "tests/shell/programHarness.h"
 
-#include "model/joining.h"
+#include "play/joining.h"
 #include "model/savedGame.h"
 #include "platform/common/common.h"
 #include "resources/archive.h"

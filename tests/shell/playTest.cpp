@@ -2,8 +2,8 @@
 #include "tests/shell/invariants.h"
 #include "tests/shell/programHarness.h"
 
-#include "model/boardInput.h"
-#include "model/joining.h"
+#include "play/boardInput.h"
+#include "play/joining.h"
 #include "model/savedGame.h"
 #include "raster/numeric.h"
 #include "resources/formats.h"

@@ -1,7 +1,7 @@
 // programHarness.h: runs the whole program on the headless backend, the way main() starts it.
 #pragma once
 
-#include "model/game.h"
+#include "play/game.h"
 #include "platform/headless/headless.h"
 #include "resources/archive.h"
 #include "shell/shell.h"

@@ -4,7 +4,7 @@
 #include "tests/shell/programHarness.h"
 #include "tests/testSeed.h"
 
-#include "model/joining.h"
+#include "play/joining.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // startupTest.cpp: the whole program started on the headless backend: windows, first image, zoom, closing.
 #include "tests/shell/programHarness.h"
 
-#include "model/boardWindow.h"
+#include "play/boardWindow.h"
 
 #include <gtest/gtest.h>
 

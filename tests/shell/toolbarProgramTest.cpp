@@ -1,7 +1,7 @@
 // toolbarProgramTest.cpp: the toolbar and the keys in the running program: button states, tooltips, accelerators, status bar.
 #include "tests/shell/programHarness.h"
 
-#include "model/boardWindow.h"
+#include "play/boardWindow.h"
 
 #include <gtest/gtest.h>
 

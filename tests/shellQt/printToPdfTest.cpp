@@ -1,7 +1,7 @@
 // printToPdfTest.cpp: the whole program on the Qt backend prints the picture under its caption into a PDF file.
 #include "tests/shellQt/qtProgram.h"
 
-#include "model/game.h"
+#include "play/game.h"
 #include "platform/qt/testing.h"
 #include "resources/archive.h"
 #include "shell/printing.h"

@@ -1,7 +1,7 @@
 // qtProgram.h: the whole program started on the Qt backend, with a scratch home of its own.
 #pragma once
 
-#include "model/game.h"
+#include "play/game.h"
 #include "resources/archive.h"
 
 #include <filesystem>

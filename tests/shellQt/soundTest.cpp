@@ -1,5 +1,5 @@
 // soundTest.cpp: the carried sounds reach the Qt player as the WAVE parser reads them.
-#include "model/game.h"
+#include "play/game.h"
 #include "platform/qt/sound.h"
 #include "resources/archive.h"
 #include "resources/formats.h"

@@ -1,7 +1,7 @@
 // savedGameFile.cpp: the saved game in the documents folder: its name, and reading, writing, deleting it.
-#include "model/savedGameFile.h"
+#include "play/savedGameFile.h"
 
-#include "model/game.h"
+#include "play/game.h"
 #include "model/savedGame.h"
 
 #include <climits>

@@ -1,8 +1,8 @@
 // boardInput.cpp: turns mouse, wheel and scroll-bar messages into piece moves, bands, panning and scrolling.
-#include "model/boardInput.h"
+#include "play/boardInput.h"
 
-#include "model/game.h"
-#include "model/joining.h"
+#include "play/game.h"
+#include "play/joining.h"
 #include "model/zOrder.h"
 #include "raster/hitTest.h"
 #include "raster/numeric.h"

@@ -1,10 +1,10 @@
 // game.h: the program's single game, as the window procedures reach it.
 #pragma once
 
-#include "model/boardInput.h"
+#include "play/boardInput.h"
 #include "model/puzzle.h"
-#include "model/savedGameFile.h"
-#include "model/shellState.h"
+#include "play/savedGameFile.h"
+#include "play/shellState.h"
 #include "render/boardView.h"
 #include "resources/resourceIds.h"
 

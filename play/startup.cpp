@@ -1,11 +1,11 @@
 // startup.cpp: the start-up sequence, run once before the main window is first shown.
-#include "model/startup.h"
+#include "play/startup.h"
 
 #include "model/cut.h"
-#include "model/boardWindow.h"
-#include "model/game.h"
+#include "play/boardWindow.h"
+#include "play/game.h"
 #include "model/pictureConversion.h"
-#include "model/savedGameFile.h"
+#include "play/savedGameFile.h"
 #include "model/scatter.h"
 #include "resources/archive.h"
 #include "resources/formats.h"

@@ -1,5 +1,5 @@
 // game.cpp: the program's one game and the sounds it plays.
-#include "model/game.h"
+#include "play/game.h"
 
 #include "resources/archive.h"
 #include "resources/formats.h"

@@ -1,8 +1,8 @@
 // joining.cpp: a drop's join made in the records, then shown, heard, saved, and the finish started.
-#include "model/joining.h"
+#include "play/joining.h"
 
-#include "model/game.h"
-#include "model/savedGameFile.h"
+#include "play/game.h"
+#include "play/savedGameFile.h"
 #include "model/zOrder.h"
 
 void dropGroup(Game& game, Piece& grabbed)

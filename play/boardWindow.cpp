@@ -1,9 +1,9 @@
 // boardWindow.cpp: dispatches the board window's messages to input, commands, clock and effects.
-#include "model/boardWindow.h"
+#include "play/boardWindow.h"
 
-#include "model/boardInput.h"
-#include "model/game.h"
-#include "model/savedGameFile.h"
+#include "play/boardInput.h"
+#include "play/game.h"
+#include "play/savedGameFile.h"
 
 namespace {
 
