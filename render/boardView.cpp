@@ -507,14 +507,14 @@ void setEffectLevel(BoardView& view, int32_t level)
     if (level != 0 && !view.effectActive) {
         Surface effect, source;
         if (!view.back.pixels || !createSurface(effect, view.back.width, view.back.height, 32) ||
-            (view.effectKind != 3 && !createSurface(source, view.back.width, view.back.height, 32))) {
+            (view.effectKind != EffectKind::victoryText && !createSurface(source, view.back.width, view.back.height, 32))) {
             view.effectLevel = 0;
             return;
         }
         const Rect whole = surfaceRect(view.back);
-        if (view.effectKind == 1) {
+        if (view.effectKind == EffectKind::pauseRelief) {
             emboss(source, view.back, whole);
-        } else if (view.effectKind == 3) {
+        } else if (view.effectKind == EffectKind::victoryText) {
             copyRect(effect, 0, 0, view.back, whole);
             lensOverlay(view.overlay, effect, view.back, (view.back.width - view.overlay.width) >> 1,
                         (view.back.height - view.overlay.height) >> 1, level / 255.0);
@@ -525,13 +525,13 @@ void setEffectLevel(BoardView& view, int32_t level)
     }
     if (level == 0 && view.effectActive) {
         freeSurface(view.effect);
-        if (view.effectKind == 3)
+        if (view.effectKind == EffectKind::victoryText)
             freeSurface(view.overlay);
         else
             freeSurface(view.effectSource);
     }
     view.effectActive = level != 0;
-    if (view.effectActive && view.effectKind == 3) {
+    if (view.effectActive && view.effectKind == EffectKind::victoryText) {
         const int32_t x = view.scrollX + ((view.back.width - view.overlay.width) >> 1);
         const int32_t y = view.scrollY + ((view.back.height - view.overlay.height) >> 1);
         invalidate(view, {x, y, x + view.overlay.width, y + view.overlay.height}, false);

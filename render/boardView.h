@@ -7,6 +7,7 @@
 #include "raster/surface.h"
 #include "render/compositing.h"
 #include "render/damage.h"
+#include "render/effects.h"
 #include "render/maskProgram.h"
 #include "render/picture.h"
 
@@ -53,7 +54,7 @@ struct BoardView {
 
     int32_t effectActive = 0;
     int32_t effectLevel = 0;
-    int32_t effectKind = 0; // 1 pause relief, 3 victory text
+    EffectKind effectKind = EffectKind::none;
     std::string overlayText;
 
     int32_t zoomedBoardWidth = 0;

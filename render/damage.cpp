@@ -445,7 +445,7 @@ bool coveredWhole(const Piece& p, const PieceDamage& d, const std::vector<Rect>&
 void effectStep(BoardView& view)
 {
     const Rect vr = viewRect(view);
-    if (view.effectKind == 1) {
+    if (view.effectKind == EffectKind::pauseRelief) {
         for (int32_t i = 0; i < std::min(view.effectRectCount, BoardView::effectRectCapacity); ++i) {
             const Rect r = offsetRect(intersectRects(view.effectRects[static_cast<size_t>(i)], vr), -view.scrollX, -view.scrollY);
             if (rectIsEmpty(r))
@@ -454,7 +454,7 @@ void effectStep(BoardView& view)
                 emboss(view.effectSource, view.back, r);
             crossFade(view.effect, view.effectSource, view.back, r, 255 - view.effectLevel);
         }
-    } else if (view.effectKind == 3 && view.effectRectCount > 0) {
+    } else if (view.effectKind == EffectKind::victoryText && view.effectRectCount > 0) {
         // The lens depends on nothing but the back buffer and the level, so
         // one pass serves every recorded rectangle.
         if (view.effectRectCount > 1)

@@ -400,7 +400,7 @@ TEST_F(BoardViewTest, PaintShowsTheBackBufferOrTheEffect)
     const Point inside{client.left + 10 - view.scrollX, client.top + 10 - view.scrollY};
     EXPECT_EQ(headless::shownPixel(view.window, inside) & 0xFFFFFF, backPixel(view, 10 - view.scrollX, 10 - view.scrollY));
     // While an effect runs the window shows the effect image.
-    view.effectKind = 1;
+    view.effectKind = EffectKind::pauseRelief;
     setEffectLevel(view, 255);
     ASSERT_TRUE(view.effectActive);
     paint(view, surfaceRect(view.back));
