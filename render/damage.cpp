@@ -582,7 +582,16 @@ void compose(BoardView& view)
     std::vector<Rect>& cover = scratch.cover;
     cover.clear();
     size_t groupFrom = 0;
+    constexpr size_t lookAhead = 8;
     for (size_t i = order.size(); i-- > 0;) {
+        // Records a few places ahead are fetched while these are judged:
+        // the order jumps about both the piece array and the damage table.
+        if (i >= lookAhead) {
+            const Piece& ahead = *order[i - lookAhead].piece;
+            __builtin_prefetch(&ahead.group);
+            __builtin_prefetch(&ahead.bounds);
+            __builtin_prefetch(&damageAt(ahead));
+        }
         ComposeScratch::RankedPiece& r = order[i];
         if (i + 1 < order.size() && r.piece->group != order[i + 1].piece->group) {
             mergeRows(cover, groupFrom);
