@@ -63,7 +63,7 @@ void buildGroup(Game& game, int32_t first, int32_t last, double x, double y)
         Piece& p = piece(game, i);
         p.x = x + (i % columns) * cw;
         p.y = y + (i / columns - first / columns) * ch;
-        refreshPiece(game.puzzle, p, true, pieceScale(game.view));
+        refreshPiece(game.view, p, true, pieceScale(game.view));
         if (i > first)
             dropGroup(game, p);
     }

@@ -136,9 +136,9 @@ Piece& joinBlock(Scene& scene, int32_t column0, int32_t row0, int32_t columns, i
     markZOrderChanged(puzzle);
     Piece& head = *members.front();
     const PieceScale scale = pieceScale(scene.view);
-    refreshPiece(puzzle, head, true, scale);
+    refreshPiece(scene.view, head, true, scale);
     for (Piece* q = head.groupNext; q != &head; q = q->groupNext)
-        refreshPiece(puzzle, *q, false, scale);
+        refreshPiece(scene.view, *q, false, scale);
     invalidate(scene.view, viewRect(scene.view), true);
     compose(scene.view);
     return head;
@@ -242,10 +242,10 @@ void dragStep(Scene& scene, Piece& grabbed, double dx)
     const PieceScale scale = pieceScale(view);
     repaintGroup(view, grabbed);
     grabbed.x += dx;
-    refreshPiece(scene.puzzle, grabbed, true, scale);
+    refreshPiece(scene.view, grabbed, true, scale);
     for (Piece* m = grabbed.groupNext; m != &grabbed; m = m->groupNext) {
         m->x += dx;
-        refreshPiece(scene.puzzle, *m, false, scale);
+        refreshPiece(scene.view, *m, false, scale);
     }
     repaintGroup(view, grabbed);
     flushPending(view);

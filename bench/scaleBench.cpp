@@ -179,8 +179,8 @@ void join(benchmark::State& state)
         a.y = 300;
         b.x = a.x + game.puzzle.cellWidth + 1;
         b.y = a.y;
-        refreshPiece(game.puzzle, a, true, pieceScale(game.view));
-        refreshPiece(game.puzzle, b, true, pieceScale(game.view));
+        refreshPiece(game.view, a, true, pieceScale(game.view));
+        refreshPiece(game.view, b, true, pieceScale(game.view));
         state.ResumeTiming();
         dropGroup(game, b);
         headless::runUntilIdle();

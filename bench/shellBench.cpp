@@ -45,7 +45,7 @@ struct EffectView {
     BoardView view;
 };
 
-void setUpView(EffectView& e, int32_t kind)
+void setUpView(EffectView& e, EffectKind kind)
 {
     e.view.puzzle = &e.puzzle;
     if (!createSurface(e.view.back, viewWidth, viewHeight, 32)) {
@@ -54,7 +54,7 @@ void setUpView(EffectView& e, int32_t kind)
     }
     fillBack(e.view.back);
     e.view.effectKind = kind;
-    if (kind == 3) {
+    if (kind == EffectKind::victoryText) {
         e.view.overlayText = "WON";
         e.view.overlay = victoryTextImage(viewWidth, viewHeight, e.view.overlayText);
     }
@@ -63,7 +63,7 @@ void setUpView(EffectView& e, int32_t kind)
 }
 
 // One tick of a fade: the level moves on and compose mixes the frame.
-void effectFrame(benchmark::State& state, int32_t kind)
+void effectFrame(benchmark::State& state, EffectKind kind)
 {
     installArchive();
     EffectView e;
@@ -78,10 +78,10 @@ void effectFrame(benchmark::State& state, int32_t kind)
     }
 }
 
-void victoryFrame(benchmark::State& state) { effectFrame(state, 3); }
+void victoryFrame(benchmark::State& state) { effectFrame(state, EffectKind::victoryText); }
 BENCHMARK(victoryFrame)->Unit(benchmark::kMillisecond);
 
-void pauseFrame(benchmark::State& state) { effectFrame(state, 1); }
+void pauseFrame(benchmark::State& state) { effectFrame(state, EffectKind::pauseRelief); }
 BENCHMARK(pauseFrame)->Unit(benchmark::kMillisecond);
 
 // The heaviest tick of a word: its height map is made (glyphs, rasterising,
@@ -95,7 +95,7 @@ void victoryWordStart(benchmark::State& state)
     if (!createSurface(e.view.back, viewWidth, viewHeight, 32))
         std::exit(1);
     fillBack(e.view.back);
-    e.view.effectKind = 3;
+    e.view.effectKind = EffectKind::victoryText;
     e.view.overlayText = "WON";
     for (auto _ : state) {
         e.view.overlay = victoryTextImage(viewWidth, viewHeight, e.view.overlayText);

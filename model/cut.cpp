@@ -37,12 +37,7 @@ std::vector<uint8_t> drawSeamBytes(Random& random, int64_t count)
 bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int32_t pictureHeight)
 {
     puzzle.pieces.clear();
-    puzzle.pieceBounds.clear();
     puzzle.pieceCount = 0;
-    // The lists below hold indices of the pieces just thrown away.
-    puzzle.damagedPieces.clear();
-    resetDamagePool(puzzle.damagePool);
-    puzzle.spanMarked.clear();
     markZOrderChanged(puzzle);
     // Two 16-bit factors: their product needs 64 bits before it is known
     // to fit the piece count.
@@ -54,7 +49,6 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
     puzzle.columns = spec.columns;
     puzzle.rows = spec.rows;
     puzzle.pieceCount = static_cast<int32_t>(count);
-    puzzle.spanList.assign(static_cast<size_t>(puzzle.columns) * 2, 0);
 
     srand(puzzle.random, spec.seed);
     const int64_t columns = puzzle.columns;
@@ -112,7 +106,6 @@ bool cutPuzzle(Puzzle& puzzle, const PuzzleSpec& spec, int32_t pictureWidth, int
         }
     }
     puzzle.pieces = std::move(made);
-    puzzle.pieceBounds.assign(static_cast<size_t>(puzzle.pieceCount), Rect{});
     puzzle.zFront = &pieces[0];
     puzzle.zBack = &pieces[puzzle.pieceCount - 1];
     puzzle.selectionHead = puzzle.selectionTail = nullptr;

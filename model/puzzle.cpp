@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <functional>
-#include <new>
 
 void resetCandidatePool(CandidatePool& pool)
 {
@@ -33,68 +31,6 @@ int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n)
     std::copy_n(cells, n, at);
     block.used += n;
     return at;
-}
-
-Rect* takeDamageSlot(DamagePool& pool)
-{
-    if (!pool.released.empty()) {
-        Rect* slot = pool.released.back();
-        pool.released.pop_back();
-        return slot;
-    }
-    if (pool.blocks.empty() || pool.lastBlockUsed == DamagePool::blockSlots) {
-        std::unique_ptr<DamagePool::Slot[]> block(new (std::nothrow) DamagePool::Slot[DamagePool::blockSlots]);
-        if (!block)
-            return nullptr;
-        pool.blocks.push_back(std::move(block));
-        pool.lastBlockUsed = 0;
-    }
-    return pool.blocks.back()[pool.lastBlockUsed++].data();
-}
-
-void releaseDamageSlot(DamagePool& pool, Rect* slot)
-{
-    if (slot)
-        pool.released.push_back(slot);
-}
-
-void resetDamagePool(DamagePool& pool)
-{
-    pool.blocks.clear();
-    pool.lastBlockUsed = 0;
-    pool.released.clear();
-}
-
-bool growDamageList(Puzzle& puzzle, Piece& piece)
-{
-    if (piece.damageSlot)
-        return true;
-    if (!piece.damageListed)
-        return false;
-    Rect* slot = takeDamageSlot(puzzle.damagePool);
-    if (!slot)
-        return false;
-    slot[0] = piece.damageFirst;
-    piece.damageSlot = slot;
-    return true;
-}
-
-void unlistDamagedPiece(Puzzle& puzzle, Piece& piece)
-{
-    piece.damageListed = 0;
-    releaseDamageSlot(puzzle.damagePool, piece.damageSlot);
-    piece.damageSlot = nullptr;
-}
-
-void listDamagedPiece(Puzzle& puzzle, Piece& piece)
-{
-    // A piece of no puzzle has no index to list; only the full walk finds it.
-    const Piece* begin = puzzle.pieces.data();
-    const std::less<const Piece*> before;
-    if (piece.damageListed || before(&piece, begin) || !before(&piece, begin + puzzle.pieces.size()))
-        return;
-    piece.damageListed = 1;
-    puzzle.damagedPieces.push_back(pieceIndex(puzzle, piece));
 }
 
 BoardSize boardSizeForPicture(int32_t pictureWidth, int32_t pictureHeight, bool extendBoard)
@@ -202,16 +138,8 @@ void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scal
     b.right = std::min(b.right, scale.zoomedBoardWidth);
     b.bottom = std::min(b.bottom, scale.zoomedBoardHeight);
     piece.bounds = b;
-    const auto index = static_cast<size_t>(pieceIndex(puzzle, piece));
-    if (index < puzzle.pieceBounds.size())
-        puzzle.pieceBounds[index] = b;
 
     fileInBucket(puzzle, piece);
-
-    piece.damageCount = 0;
-    piece.damageWhole = 0;
-    piece.damageUnion() = {};
-    piece.damageMask.reset();
 }
 
 bool puzzleComplete(const Puzzle& puzzle)

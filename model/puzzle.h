@@ -63,32 +63,14 @@ void resetCandidatePool(CandidatePool& pool);
 // returns where they now live.
 int32_t* placeCandidates(CandidatePool& pool, const int32_t* cells, int32_t n);
 
-inline constexpr int pieceDamageRects = 20;
-
-// Room for the damage lists longer than one rectangle: slots of
-// pieceDamageRects rectangles in blocks that never move, so a slot stays
-// where it is until the pool is reset. A piece holds one only while it is
-// listed as damaged, and only when one rectangle does not describe its
-// damage, so the piece records stay small however large the puzzle.
-struct DamagePool {
-    using Slot = std::array<Rect, pieceDamageRects>;
-    static constexpr size_t blockSlots = 256;
-    std::vector<std::unique_ptr<Slot[]>> blocks;
-    size_t lastBlockUsed = 0;    // slots of the last block handed out so far
-    std::vector<Rect*> released; // slots given back, ready to be taken again
-};
-
-// A free slot; null when no memory is left.
-Rect* takeDamageSlot(DamagePool& pool);
-void releaseDamageSlot(DamagePool& pool, Rect* slot);
-// Forgets every slot, for when the pieces holding them are thrown away.
-void resetDamagePool(DamagePool& pool);
-
 // Sides are numbered 0 top, 1 right, 2 bottom, 3 left throughout.
 struct Piece {
     // Bits 0–3: the side is inner (it has a neighbour cell). Bits 4–7: the tab
     // on that side points outward (a knob); clear on an inner side: a socket.
     uint8_t edges = 0;
+    // Cell being removed from candidates while that removal runs, -1
+    // otherwise; beside edges, where it fills what would be padding.
+    int32_t pruneMark = -1;
     std::array<Piece*, 4> neighbours{}; // joined piece per side, or null
     double x = 0;                       // board pixels: centre of the home cell
     double y = 0;
@@ -102,23 +84,11 @@ struct Piece {
     Piece* bucketNext = nullptr;
     Piece* bucketPrev = nullptr; // null: the piece heads its bucket
     int32_t* candidates = nullptr; // candidateCount cells, in the candidate pool
-    // Pending repaint in view pixels: damageCount rectangles, the first
-    // of them here and a longer list in damageSlot (see damageRects).
-    Rect damageFirst;
-    Rect* damageSlot = nullptr; // pieceDamageRects rectangles of the damage pool, or null
-    Rect damageUnionRect;       // the union of the damage, in mask mode
-    int32_t damageCount = 0;
-    uint8_t damageWhole = 0;
-    uint8_t spanDrawn = 0;
-    uint8_t damageListed = 0; // the piece is in the puzzle's damaged list
-    std::unique_ptr<uint32_t[]> damageMask; // one bit per pixel over bounds, or null
-    int32_t damageMaskStride = 0;           // bytes per mask row
-    int32_t cellLeft = 0;                   // view pixels on the zoomed board
+    int32_t cellLeft = 0;          // view pixels on the zoomed board
     int32_t cellTop = 0;
     int32_t sourceLeft = 0; // the home cell's corner in the zoomed picture
     int32_t sourceTop = 0;
     Rect bounds;            // cell plus outward tabs, clipped to the zoomed board
-    int32_t pruneMark = -1;
     double dragX = 0; // x, y when the current drag began
     double dragY = 0;
     Piece* zNext = nullptr; // towards the back
@@ -129,16 +99,7 @@ struct Piece {
     // Place in the z-order, growing towards the back; only the order of the
     // ranks means anything, and only while the puzzle's ranks are not stale.
     int64_t zRank = 0;
-
-    Rect& damageUnion() { return damageUnionRect; }
-    const Rect& damageUnion() const { return damageUnionRect; }
 };
-
-// The piece's damage list, damageCount rectangles long, with room for
-// damageCapacity of them.
-inline Rect* damageRects(Piece& piece) { return piece.damageSlot ? piece.damageSlot : &piece.damageFirst; }
-inline const Rect* damageRects(const Piece& piece) { return piece.damageSlot ? piece.damageSlot : &piece.damageFirst; }
-inline int32_t damageCapacity(const Piece& piece) { return piece.damageSlot ? pieceDamageRects : 1; }
 
 inline constexpr bool sideIsInner(uint8_t edges, int side) { return (edges >> side) & 1; }
 inline constexpr bool sideHasTab(uint8_t edges, int side) { return (edges >> (side + 4)) & 1; }
@@ -193,20 +154,6 @@ struct Puzzle {
     double bucketScaleY = 0;
     std::array<int32_t, 9> bucketOffsets{};
     CandidatePool candidatePool;
-    // Pairs (view x, width) batched by piece compositing, one per column at most.
-    std::vector<int32_t> spanList;
-    // Indices of the pieces whose spanDrawn is set, cleared again at the end
-    // of each compose, so that no piece carries the flag into the next one.
-    std::vector<int32_t> spanMarked;
-    // Every piece's bounds again, by index and packed: a changed rectangle
-    // and a mouse position find their pieces in it without reading the
-    // whole piece array. Written with the bounds by refreshPiece.
-    std::vector<Rect> pieceBounds;
-    // Indices of the pieces that may hold pending damage, each listed once
-    // (damageListed), so that compose can redraw a few pieces without
-    // walking them all. Whoever gives a piece damage lists it.
-    std::vector<int32_t> damagedPieces;
-    DamagePool damagePool;
     // Set whenever the z-order was relinked other than by the run surgery of
     // zOrder.h, which keeps the ranks in order itself.
     bool zRanksStale = true;
@@ -236,15 +183,6 @@ inline int32_t pieceIndex(const Puzzle& puzzle, const Piece& piece)
     return static_cast<int32_t>(&piece - puzzle.pieces.data());
 }
 
-// Adds a piece that was just given pending damage to the damaged list.
-void listDamagedPiece(Puzzle& puzzle, Piece& piece);
-// Gives a listed piece room for pieceDamageRects rectangles, its list
-// kept; false when it is not listed or no memory is left.
-bool growDamageList(Puzzle& puzzle, Piece& piece);
-// Clears the listed flag and gives the damage slot back; the caller
-// empties the list itself, with the piece's damage drawn or dropped.
-void unlistDamagedPiece(Puzzle& puzzle, Piece& piece);
-
 struct PieceExtent {
     double left = 0;
     double top = 0;
@@ -256,9 +194,10 @@ struct PieceExtent {
 PieceExtent pieceExtent(const Puzzle& puzzle, const Piece& piece);
 
 // Brings cellLeft, cellTop, sourceLeft, sourceTop, bounds and the bucket up to
-// date after x, y or the zoom changed, and drops pending damage. With own
-// false the lattice position is taken from groupPrev, already refreshed, so a
-// group's members never drift apart by a pixel.
+// date after x, y or the zoom changed. With own false the lattice position is
+// taken from groupPrev, already refreshed, so a group's members never drift
+// apart by a pixel. Whoever keeps copies of the bounds, or pending repaint
+// that the move makes stale, refreshes through a wrapper of its own.
 void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scale);
 
 // True when every piece carries the group of piece 0.

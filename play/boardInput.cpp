@@ -123,15 +123,14 @@ void moveDragged(Game& game, Point p)
         do {
             m->x = m->dragX + dx;
             m->y = m->dragY + dy;
-            refreshPiece(puzzle, *m, m == &g, scale);
+            refreshPiece(view, *m, m == &g, scale);
             m = m->groupNext;
         } while (m != &g);
         repaintGroup(view, g);
     } else {
         view.selectionActive = 1;
         forEachSelectedGroup(puzzle, [&](Piece& first) {
-            first.damageWhole = 1;
-            listDamagedPiece(puzzle, first);
+            markWholeDamage(view, first);
             repaintGroup(view, first);
         });
         forEachSelectedGroup(puzzle, [&](Piece& first) {
@@ -139,9 +138,8 @@ void moveDragged(Game& game, Point p)
             do {
                 m->x = m->dragX + dx;
                 m->y = m->dragY + dy;
-                refreshPiece(puzzle, *m, true, scale);
-                m->damageWhole = 1;
-                listDamagedPiece(puzzle, *m);
+                refreshPiece(view, *m, true, scale);
+                markWholeDamage(view, *m);
                 m = m->groupNext;
             } while (m != &first);
         });
@@ -227,10 +225,11 @@ Piece* hitPiece(Game& game, Point p)
     // tried from the front as a walk down the z-order would try them.
     std::vector<std::pair<int64_t, Piece*>>& under = game.input.underPoint;
     under.clear();
-    if (puzzle.pieceBounds.size() == puzzle.pieces.size()) {
+    const std::vector<Rect>& bounds = game.view.pieceBounds;
+    if (bounds.size() == puzzle.pieces.size()) {
         rankZOrder(puzzle);
-        for (size_t i = 0; i < puzzle.pieceBounds.size(); ++i)
-            if (rectContains(puzzle.pieceBounds[i], p.x, p.y))
+        for (size_t i = 0; i < bounds.size(); ++i)
+            if (rectContains(bounds[i], p.x, p.y))
                 under.emplace_back(puzzle.pieces[i].zRank, &puzzle.pieces[i]);
         std::sort(under.begin(), under.end());
     } else {

@@ -22,9 +22,9 @@ void dropGroup(Game& game, Piece& grabbed)
         return;
     playSoundResource(SoundId::join);
     const PieceScale scale = pieceScale(game.view);
-    refreshPiece(game.puzzle, grabbed, true, scale);
+    refreshPiece(game.view, grabbed, true, scale);
     for (Piece* p = grabbed.groupNext; p != &grabbed; p = p->groupNext)
-        refreshPiece(game.puzzle, *p, false, scale);
+        refreshPiece(game.view, *p, false, scale);
     repaintGroup(game.view, grabbed);
     saveGame(game);
     if (puzzleComplete(game.puzzle)) {

@@ -20,11 +20,11 @@ void clipAllDamage(BoardView& view)
 {
     if (!view.puzzle)
         return;
-    Puzzle& puzzle = *view.puzzle;
+    DamageTable& table = view.damage;
     const Rect v = visibleBoardRect(view);
-    for (const int32_t index : puzzle.damagedPieces)
-        if (index >= 0 && static_cast<size_t>(index) < puzzle.pieces.size())
-            clipDamage(puzzle.pieces[static_cast<size_t>(index)], v);
+    for (const int32_t index : table.listed)
+        if (index >= 0 && static_cast<size_t>(index) < table.pieces.size())
+            clipDamage(table.pieces[static_cast<size_t>(index)], v);
 }
 
 // Where the straight rim of a knobbed side meets its knob: the mask's path
@@ -96,13 +96,31 @@ std::vector<Piece*> backToFront(const Puzzle& puzzle)
     return order;
 }
 
+// The packed bounds of the piece just refreshed.
+void notePieceBounds(BoardView& view, const Piece& piece)
+{
+    const Puzzle& puzzle = *view.puzzle;
+    const auto index = static_cast<size_t>(&piece - puzzle.pieces.data());
+    if (index < view.pieceBounds.size())
+        view.pieceBounds[index] = piece.bounds;
+}
+
 // Every piece, group by group from the back, the first member met with its
 // own position and the rest of its ring on its lattice. Marks guard against
 // a z-order whose groups are not contiguous: each group is refreshed once.
+// Pending damage of the old zoom is dropped, the list kept.
 void refreshAllPieces(BoardView& view)
 {
     Puzzle& puzzle = *view.puzzle;
     const PieceScale scale = pieceScale(view);
+    // The tables by piece follow the piece array: a new one, as after a
+    // cut, starts them afresh.
+    if (view.damage.pieces.size() != puzzle.pieces.size())
+        resetDamageTable(view.damage, puzzle.pieces.size());
+    else
+        dropListedDamage(view.damage);
+    if (view.pieceBounds.size() != puzzle.pieces.size())
+        view.pieceBounds.assign(puzzle.pieces.size(), Rect{});
     std::vector<uint8_t> done(puzzle.pieces.size(), 0);
     const std::vector<Piece*> order = backToFront(puzzle);
     // The order jumps about the piece array: records a few places ahead are
@@ -114,7 +132,6 @@ void refreshAllPieces(BoardView& view)
             __builtin_prefetch(&ahead->edges);
             __builtin_prefetch(&ahead->groupNext);
             __builtin_prefetch(&ahead->candidates);
-            __builtin_prefetch(&ahead->damageCount, 1);
             __builtin_prefetch(&ahead->cellLeft, 1);
         }
         Piece* p = order[k];
@@ -122,12 +139,14 @@ void refreshAllPieces(BoardView& view)
         if (done[index])
             continue;
         refreshPiece(puzzle, *p, true, scale);
+        view.pieceBounds[index] = p->bounds;
         done[index] = 1;
         for (Piece* q = p->groupNext; q && q != p; q = q->groupNext) {
             const auto qi = static_cast<size_t>(pieceIndex(puzzle, *q));
             if (done[qi])
                 break;
             refreshPiece(puzzle, *q, false, scale);
+            view.pieceBounds[qi] = q->bounds;
             done[qi] = 1;
         }
     }
@@ -160,6 +179,21 @@ void initialiseBoardView(BoardView& view, Puzzle& puzzle)
 PieceScale pieceScale(const BoardView& view)
 {
     return {view.zoomX, view.zoomY, view.masks.metrics, view.zoomedBoardWidth, view.zoomedBoardHeight};
+}
+
+void refreshPiece(BoardView& view, Piece& piece, bool own, const PieceScale& scale)
+{
+    if (!view.puzzle)
+        return;
+    refreshPiece(*view.puzzle, piece, own, scale);
+    notePieceBounds(view, piece);
+    // Damage in the old position is stale: the caller repaints what it needs.
+    if (PieceDamage* d = damageOf(view, piece)) {
+        d->count = 0;
+        d->whole = 0;
+        d->unionRect = {};
+        dropMask(*d);
+    }
 }
 
 bool loadPicture(BoardView& view)
@@ -473,14 +507,14 @@ void setEffectLevel(BoardView& view, int32_t level)
     if (level != 0 && !view.effectActive) {
         Surface effect, source;
         if (!view.back.pixels || !createSurface(effect, view.back.width, view.back.height, 32) ||
-            (view.effectKind != 3 && !createSurface(source, view.back.width, view.back.height, 32))) {
+            (view.effectKind != EffectKind::victoryText && !createSurface(source, view.back.width, view.back.height, 32))) {
             view.effectLevel = 0;
             return;
         }
         const Rect whole = surfaceRect(view.back);
-        if (view.effectKind == 1) {
+        if (view.effectKind == EffectKind::pauseRelief) {
             emboss(source, view.back, whole);
-        } else if (view.effectKind == 3) {
+        } else if (view.effectKind == EffectKind::victoryText) {
             copyRect(effect, 0, 0, view.back, whole);
             lensOverlay(view.overlay, effect, view.back, (view.back.width - view.overlay.width) >> 1,
                         (view.back.height - view.overlay.height) >> 1, level / 255.0);
@@ -491,13 +525,13 @@ void setEffectLevel(BoardView& view, int32_t level)
     }
     if (level == 0 && view.effectActive) {
         freeSurface(view.effect);
-        if (view.effectKind == 3)
+        if (view.effectKind == EffectKind::victoryText)
             freeSurface(view.overlay);
         else
             freeSurface(view.effectSource);
     }
     view.effectActive = level != 0;
-    if (view.effectActive && view.effectKind == 3) {
+    if (view.effectActive && view.effectKind == EffectKind::victoryText) {
         const int32_t x = view.scrollX + ((view.back.width - view.overlay.width) >> 1);
         const int32_t y = view.scrollY + ((view.back.height - view.overlay.height) >> 1);
         invalidate(view, {x, y, x + view.overlay.width, y + view.overlay.height}, false);

@@ -1,10 +1,13 @@
-// boardView.h: the one view of the board: zoom, scroll position, back buffer, effects and repaint lists.
+// boardView.h: the one view of the board: zoom, scroll position, back buffer, effect images and the repaint lists it keeps.
 #pragma once
 
 #include "model/puzzle.h"
 #include "platform/platform.h"
 #include "raster/knobMasks.h"
 #include "raster/surface.h"
+#include "render/compositing.h"
+#include "render/damage.h"
+#include "render/effects.h"
 #include "render/maskProgram.h"
 #include "render/picture.h"
 
@@ -51,7 +54,7 @@ struct BoardView {
 
     int32_t effectActive = 0;
     int32_t effectLevel = 0;
-    int32_t effectKind = 0; // 1 pause relief, 3 victory text
+    EffectKind effectKind = EffectKind::none;
     std::string overlayText;
 
     int32_t zoomedBoardWidth = 0;
@@ -87,35 +90,22 @@ struct BoardView {
     int32_t draggedGroup = -1;   // drawn in the highlighted colour set
     int32_t selectionActive = 0; // mask mode: damage collected as pixel masks
 
-    // Span state of one compose (piece compositing). The pairs in
-    // puzzle->spanList are (x, width) with x counted from spanX, the buffer
-    // column where the first batched cell starts; spanDestRow points at that
-    // cell's top-left pixel in the back buffer and spanSourceRow at its
-    // picture pixel, so that both stay inside their images.
-    int32_t spanCount = 0; // integers in puzzle->spanList
-    int32_t spanRow = -1;
-    uint8_t* spanDestRow = nullptr;
-    const uint8_t* spanSourceRow = nullptr;
-    int32_t spanX = 0; // buffer corner of the first batched cell
-    int32_t spanY = 0;
-
-    // The damaged pieces of one compose in drawing order, when there are few.
-    struct RankedPiece {
-        int64_t rank;
-        Piece* piece;
-        bool hidden = false; // everything it would draw is copied over by pieces in front
-    };
-    std::vector<RankedPiece> composeOrder;
-    std::vector<Piece*> composePlaces; // by place from the front, while ordering many
-    // Rectangles (zoomed-board space) that pieces in front redraw with
-    // nothing but their picture, gathered from the front while ranking.
-    std::vector<Rect> composeCover;
+    // Every piece's bounds again, by index and packed: a changed rectangle
+    // and a mouse position find their pieces in it without reading the
+    // whole piece array. Written with the bounds by refreshPiece below.
+    std::vector<Rect> pieceBounds;
+    DamageTable damage;           // pending repaint of every piece
+    ComposeScratch composeScratch; // of compose alone
 };
 
 // Colours from the platform's system colours; called once before use.
 void initialiseBoardView(BoardView& view, Puzzle& puzzle);
 
 PieceScale pieceScale(const BoardView& view);
+// The piece's refresh (model/puzzle.h) at scale, the view's pieceScale,
+// with what the view keeps of it: the packed bounds, and pending damage
+// dropped. Every piece that is moved on the board is refreshed through this one.
+void refreshPiece(BoardView& view, Piece& piece, bool own, const PieceScale& scale);
 
 // Loads the decoded picture; the first successful load fixes the board size.
 bool loadPicture(BoardView& view);
@@ -146,26 +136,8 @@ void resizeView(BoardView& view, int32_t w, int32_t h);
 Rect viewRect(const BoardView& view);
 Rect visibleBoardRect(const BoardView& view);
 
-// Piece compositing.
-void prepareInteriorRows(BoardView& view);
-void drawPiece(BoardView& view, Piece& piece);
-void flushSpans(BoardView& view);
-
-// Damage tracking and repaint.
-void invalidate(BoardView& view, const Rect& rect, bool redraw);
-void paintBackground(BoardView& view, const Rect& rect);
-void fillBackground(BoardView& view, const Rect& rect);
-void fillBackgroundDeferred(BoardView& view, const Rect& rect);
-void flushPending(BoardView& view);
 // Something other than a board fill drew into the back buffer.
 inline void forgetBoardFilled(BoardView& view) { view.boardFilled = {}; }
-void compose(BoardView& view);
-// Brings the back buffer up to date and shows rect (buffer space) in the window.
-void paint(BoardView& view, const Rect& rect);
-void invalidateWindowRect(BoardView& view, std::optional<Rect> rect);
-bool addDamage(BoardView& view, Piece& piece, const Rect& rect);
-void repaintGroup(BoardView& view, Piece& piece);
-void clipDamage(Piece& piece, const Rect& rect);
 
 // The board effect's level (0 … 255) for the kind in effectKind: the first
 // nonzero level makes the effect images (the pause relief of the back

@@ -1,7 +1,8 @@
 // compositing.cpp: redraws one piece inside its pending repaint: picture cell, knob masks, rim lines, batched spans.
-#include "render/boardView.h"
+#include "render/compositing.h"
 
 #include "raster/blend.h"
+#include "render/boardView.h"
 
 #include <algorithm>
 #include <array>
@@ -128,9 +129,9 @@ void maskCopyPixels(Surface& dest, int32_t dx, int32_t dy, int32_t width, int32_
 
 // Appends the piece's cell to the batched spans if it can join them; false
 // when it must be copied on its own.
-bool batchSpan(BoardView& view, Piece& piece, int32_t row, int32_t x0, int32_t y0)
+bool batchSpan(BoardView& view, ComposeScratch& scratch, const Piece& piece, size_t index, int32_t row, int32_t x0, int32_t y0)
 {
-    Puzzle& puzzle = *view.puzzle;
+    const Puzzle& puzzle = *view.puzzle;
     const CellMetrics& m = view.masks.metrics;
     const Surface& scaled = view.scaled;
     // Runs are copied without clipping, so the cell must lie inside both images.
@@ -140,35 +141,44 @@ bool batchSpan(BoardView& view, Piece& piece, int32_t row, int32_t x0, int32_t y
         return false;
     uint8_t* dest = surfaceRow(view.back, y0) + 4 * static_cast<ptrdiff_t>(x0);
     const uint8_t* source = surfaceRow(scaled, piece.sourceTop) + 3 * static_cast<ptrdiff_t>(piece.sourceLeft);
-    const auto capacity = static_cast<int32_t>(puzzle.spanList.size());
+    // Room for a pair per column, and a flag per piece: made on first use.
+    const size_t pieces = puzzle.pieces.size();
+    if (scratch.spanList.size() != static_cast<size_t>(std::max(puzzle.columns, 0)) * 2 && scratch.spanCount == 0)
+        scratch.spanList.assign(static_cast<size_t>(std::max(puzzle.columns, 0)) * 2, 0);
+    if (scratch.spanDrawn.size() != pieces) {
+        scratch.spanDrawn.assign(pieces, 0);
+        scratch.spanMarked.clear();
+    }
+    const auto capacity = static_cast<int32_t>(scratch.spanList.size());
     // Only cells of one row on one lattice share the batch: each run's
     // picture must lie where the first run's offsets say.
-    if (view.spanCount > 0 &&
-        (row != view.spanRow || y0 != view.spanY || view.spanCount + 2 > capacity ||
-         dest != view.spanDestRow + 4 * static_cast<ptrdiff_t>(x0 - view.spanX) ||
-         source != view.spanSourceRow + 3 * static_cast<ptrdiff_t>(x0 - view.spanX)))
-        flushSpans(view);
-    if (capacity < 2)
+    if (scratch.spanCount > 0 &&
+        (row != scratch.spanRow || y0 != scratch.spanY || scratch.spanCount + 2 > capacity ||
+         dest != scratch.spanDestRow + 4 * static_cast<ptrdiff_t>(x0 - scratch.spanX) ||
+         source != scratch.spanSourceRow + 3 * static_cast<ptrdiff_t>(x0 - scratch.spanX)))
+        flushSpans(view, scratch);
+    if (capacity < 2 || index >= pieces)
         return false;
-    int32_t* pairs = puzzle.spanList.data();
+    int32_t* pairs = scratch.spanList.data();
     const Piece* left = piece.neighbours[3];
-    if (view.spanCount > 0 && left && left->spanDrawn &&
-        pairs[view.spanCount - 2] + pairs[view.spanCount - 1] == x0 - view.spanX) {
-        pairs[view.spanCount - 1] += m.cellPixelWidth;
+    const auto leftIndex = left ? static_cast<size_t>(pieceIndex(puzzle, *left)) : pieces;
+    if (scratch.spanCount > 0 && leftIndex < pieces && scratch.spanDrawn[leftIndex] &&
+        pairs[scratch.spanCount - 2] + pairs[scratch.spanCount - 1] == x0 - scratch.spanX) {
+        pairs[scratch.spanCount - 1] += m.cellPixelWidth;
     } else {
-        if (view.spanCount == 0) {
-            view.spanRow = row;
-            view.spanX = x0;
-            view.spanY = y0;
-            view.spanDestRow = dest;
-            view.spanSourceRow = source;
+        if (scratch.spanCount == 0) {
+            scratch.spanRow = row;
+            scratch.spanX = x0;
+            scratch.spanY = y0;
+            scratch.spanDestRow = dest;
+            scratch.spanSourceRow = source;
         }
-        pairs[view.spanCount] = x0 - view.spanX;
-        pairs[view.spanCount + 1] = m.cellPixelWidth;
-        view.spanCount += 2;
+        pairs[scratch.spanCount] = x0 - scratch.spanX;
+        pairs[scratch.spanCount + 1] = m.cellPixelWidth;
+        scratch.spanCount += 2;
     }
-    piece.spanDrawn = 1;
-    puzzle.spanMarked.push_back(pieceIndex(puzzle, piece));
+    scratch.spanDrawn[index] = 1;
+    scratch.spanMarked.push_back(static_cast<int32_t>(index));
     return true;
 }
 
@@ -214,10 +224,16 @@ void prepareInteriorRows(BoardView& view)
     }
 }
 
-void drawPiece(BoardView& view, Piece& piece)
+void drawPiece(BoardView& view, ComposeScratch& scratch, Piece& piece)
 {
-    piece.spanDrawn = 0;
-    if (piece.damageCount == 0 && !piece.damageWhole)
+    PieceDamage* found = damageOf(view, piece);
+    if (!found)
+        return;
+    PieceDamage& d = *found;
+    const auto number = static_cast<size_t>(found - view.damage.pieces.data());
+    if (number < scratch.spanDrawn.size())
+        scratch.spanDrawn[number] = 0;
+    if (d.count == 0 && !d.whole)
         return;
     forgetBoardFilled(view);
     Puzzle& puzzle = *view.puzzle;
@@ -233,11 +249,11 @@ void drawPiece(BoardView& view, Piece& piece)
             sockets |= 1u << s;
 
     // A whole redraw is one rectangle: more would draw the knob edges twice.
-    if (piece.damageWhole) {
-        damageRects(piece)[0] = intersectRects(piece.bounds, visibleBoardRect(view));
-        piece.damageCount = 1;
+    if (d.whole) {
+        damageRects(d)[0] = intersectRects(piece.bounds, visibleBoardRect(view));
+        d.count = 1;
     }
-    const bool maskMode = piece.damageMask && !piece.damageWhole;
+    const bool maskMode = d.mask && !d.whole;
 
     Surface* target = &view.back;
     int32_t x0 = piece.cellLeft - view.scrollX, y0 = piece.cellTop - view.scrollY;
@@ -264,8 +280,8 @@ void drawPiece(BoardView& view, Piece& piece)
     const std::array<Point, 4> corners = {{{x0, y0}, {x0 + w - 1, y0}, {x0 + w - 1, y0 + h - 1}, {x0, y0 + h - 1}}};
     const Rect targetRect = surfaceRect(*target);
 
-    for (int i = std::min(piece.damageCount, damageCapacity(piece)) - 1; i >= 0; --i) {
-        const Rect& damage = damageRects(piece)[i];
+    for (int i = std::min(d.count, damageCapacity(d)) - 1; i >= 0; --i) {
+        const Rect& damage = damageRects(d)[i];
         if (rectIsEmpty(damage))
             continue;
         const Rect clip = intersectRects(offsetRect(damage, toTargetX, toTargetY), targetRect);
@@ -286,7 +302,8 @@ void drawPiece(BoardView& view, Piece& piece)
             }
         } else {
             const bool inside = intersectRects(cellRect, clip) == cellRect;
-            if (!(joinedAllRound && inside && (piece.spanDrawn || batchSpan(view, piece, row, x0, y0))))
+            const bool batched = number < scratch.spanDrawn.size() && scratch.spanDrawn[number];
+            if (!(joinedAllRound && inside && (batched || batchSpan(view, scratch, piece, number, row, x0, y0))))
                 copyFromPicture(*target, view.scaled, intersectRects(cellRect, clip), x0, y0, piece);
         }
 
@@ -313,31 +330,33 @@ void drawPiece(BoardView& view, Piece& piece)
     }
 
     if (maskMode) {
-        const Rect& u = piece.damageUnion();
+        const Rect& u = d.unionRect;
         if (!rectIsEmpty(u))
             maskCopyPixels(view.back, u.left - view.scrollX, u.top - view.scrollY, u.width(), u.height(), view.scratch,
-                           u.left - piece.bounds.left, u.top - piece.bounds.top, piece.damageMask.get(),
-                           piece.damageMaskStride, piece.bounds.height() + 1);
+                           u.left - piece.bounds.left, u.top - piece.bounds.top, d.mask, d.maskStride,
+                           piece.bounds.height() + 1);
     }
 
-    piece.damageCount = 0;
-    piece.damageMask.reset();
-    piece.damageUnion() = {};
-    piece.damageWhole = 0;
+    d.count = 0;
+    dropMask(d);
+    d.unionRect = {};
+    d.whole = 0;
 }
 
-void flushSpans(BoardView& view)
+void flushSpans(BoardView& view, ComposeScratch& scratch)
 {
     // The same runs in every row of the cells, one copy per run and row.
-    if (view.spanCount > 0 && view.puzzle) {
+    if (scratch.spanCount > 0) {
         forgetBoardFilled(view);
-        const int32_t* pairs = view.puzzle->spanList.data();
+        const int32_t* pairs = scratch.spanList.data();
         // Run by run down the image: back by a stride in both bottom-up images.
-        for (int32_t k = 0; k < view.spanCount; k += 2)
-            picturePixelRowsToWords(view.spanDestRow + 4 * static_cast<ptrdiff_t>(pairs[k]), -static_cast<ptrdiff_t>(view.back.rowBytes),
-                                    view.spanSourceRow + 3 * static_cast<ptrdiff_t>(pairs[k]),
-                                    -static_cast<ptrdiff_t>(view.scaled.rowBytes), pairs[k + 1], view.masks.metrics.cellPixelHeight);
+        for (int32_t k = 0; k < scratch.spanCount; k += 2)
+            picturePixelRowsToWords(scratch.spanDestRow + 4 * static_cast<ptrdiff_t>(pairs[k]),
+                                    -static_cast<ptrdiff_t>(view.back.rowBytes),
+                                    scratch.spanSourceRow + 3 * static_cast<ptrdiff_t>(pairs[k]),
+                                    -static_cast<ptrdiff_t>(view.scaled.rowBytes), pairs[k + 1],
+                                    view.masks.metrics.cellPixelHeight);
     }
-    view.spanCount = 0;
-    view.spanRow = -1;
+    scratch.spanCount = 0;
+    scratch.spanRow = -1;
 }

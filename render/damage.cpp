@@ -1,15 +1,162 @@
 // damage.cpp: what a change repaints: background into the back buffer at once, pending repaint for the pieces over it.
-#include "render/boardView.h"
+#include "render/damage.h"
 
 #include "model/zOrder.h"
+#include "render/boardView.h"
+#include "render/compositing.h"
 #include "render/effects.h"
 
 #include <algorithm>
 #include <array>
 #include <cwchar>
+#include <functional>
 #include <new>
 
+Rect* takeDamageSlot(DamagePool& pool)
+{
+    if (!pool.released.empty()) {
+        Rect* slot = pool.released.back();
+        pool.released.pop_back();
+        return slot;
+    }
+    if (pool.blocks.empty() || pool.lastBlockUsed == DamagePool::blockSlots) {
+        std::unique_ptr<DamagePool::Slot[]> block(new (std::nothrow) DamagePool::Slot[DamagePool::blockSlots]);
+        if (!block)
+            return nullptr;
+        pool.blocks.push_back(std::move(block));
+        pool.lastBlockUsed = 0;
+    }
+    return pool.blocks.back()[pool.lastBlockUsed++].data();
+}
+
+void releaseDamageSlot(DamagePool& pool, Rect* slot)
+{
+    if (slot)
+        pool.released.push_back(slot);
+}
+
+void resetDamagePool(DamagePool& pool)
+{
+    pool.blocks.clear();
+    pool.lastBlockUsed = 0;
+    pool.released.clear();
+}
+
 namespace {
+
+// Only listed pieces hold masks.
+void dropListedMasks(DamageTable& table)
+{
+    for (const int32_t index : table.listed)
+        if (index >= 0 && static_cast<size_t>(index) < table.pieces.size())
+            dropMask(table.pieces[static_cast<size_t>(index)]);
+}
+
+} // namespace
+
+DamageTable::DamageTable(DamageTable&& other) noexcept
+    : pieces(std::move(other.pieces)), listed(std::move(other.listed)), pool(std::move(other.pool))
+{
+    other.pieces.clear();
+    other.listed.clear();
+}
+
+DamageTable& DamageTable::operator=(DamageTable&& other) noexcept
+{
+    if (this != &other) {
+        dropListedMasks(*this);
+        pieces = std::move(other.pieces);
+        listed = std::move(other.listed);
+        pool = std::move(other.pool);
+        other.pieces.clear();
+        other.listed.clear();
+    }
+    return *this;
+}
+
+DamageTable::~DamageTable() { dropListedMasks(*this); }
+
+void resetDamageTable(DamageTable& table, size_t count)
+{
+    dropListedMasks(table);
+    table.listed.clear();
+    resetDamagePool(table.pool);
+    // A fresh block: calloc's pages of a large table are zero until touched.
+    table.pieces = {};
+    table.pieces.resize(count);
+}
+
+void dropListedDamage(DamageTable& table)
+{
+    for (const int32_t index : table.listed) {
+        if (index < 0 || static_cast<size_t>(index) >= table.pieces.size())
+            continue;
+        PieceDamage& d = table.pieces[static_cast<size_t>(index)];
+        d.count = 0;
+        d.whole = 0;
+        d.unionRect = {};
+        dropMask(d);
+    }
+}
+
+PieceDamage* damageOf(BoardView& view, const Piece& piece)
+{
+    // A piece of no puzzle, or of one cut since the table was made, has no
+    // record: it takes no damage, and only a full redraw draws it.
+    if (!view.puzzle)
+        return nullptr;
+    const Piece* begin = view.puzzle->pieces.data();
+    const std::less<const Piece*> before;
+    if (before(&piece, begin) || !before(&piece, begin + view.puzzle->pieces.size()))
+        return nullptr;
+    const auto index = static_cast<size_t>(&piece - begin);
+    return index < view.damage.pieces.size() ? &view.damage.pieces[index] : nullptr;
+}
+
+const PieceDamage* damageOf(const BoardView& view, const Piece& piece)
+{
+    return damageOf(const_cast<BoardView&>(view), piece);
+}
+
+void listDamaged(DamageTable& table, PieceDamage& d, int32_t index)
+{
+    if (d.listed)
+        return;
+    d.listed = 1;
+    table.listed.push_back(index);
+}
+
+bool growDamageList(DamageTable& table, PieceDamage& d)
+{
+    if (d.slot)
+        return true;
+    if (!d.listed)
+        return false;
+    Rect* slot = takeDamageSlot(table.pool);
+    if (!slot)
+        return false;
+    slot[0] = d.first;
+    d.slot = slot;
+    return true;
+}
+
+void unlistDamaged(DamageTable& table, PieceDamage& d)
+{
+    d.listed = 0;
+    releaseDamageSlot(table.pool, d.slot);
+    d.slot = nullptr;
+}
+
+namespace {
+
+// The piece's record, listed as damaged; null for a piece without one.
+PieceDamage* listedDamage(BoardView& view, const Piece& piece)
+{
+    PieceDamage* d = damageOf(view, piece);
+    if (d)
+        listDamaged(view.damage, *d, static_cast<int32_t>(d - view.damage.pieces.data()));
+    return d;
+}
 
 // A fill of the back buffer: the library's wide-character fill is the
 // processor's fastest store loop, and wchar_t is a 32-bit pixel here.
@@ -63,36 +210,34 @@ void drawBoardFrame(BoardView& view, const Rect& v)
 // Switches a piece to mask mode, or adds to its mask. Rectangles already
 // listed go into a new mask too, so that a piece damaged before a selection
 // began redraws them as well.
-bool markDamageMask(BoardView& view, Piece& piece, const Rect& r)
+bool markDamageMask(BoardView& view, const Piece& piece, PieceDamage& d, const Rect& r)
 {
-    if (view.puzzle)
-        listDamagedPiece(*view.puzzle, piece);
     const Rect& b = piece.bounds;
-    if (!piece.damageMask) {
-        piece.damageMaskStride = ((b.width() + 31) / 8) & ~3;
-        const size_t words = static_cast<size_t>(piece.damageMaskStride / 4) * static_cast<size_t>(b.height() + 1);
-        piece.damageMask.reset(new (std::nothrow) uint32_t[words]());
-        if (!piece.damageMask) {
+    if (!d.mask) {
+        d.maskStride = ((b.width() + 31) / 8) & ~3;
+        const size_t words = static_cast<size_t>(d.maskStride / 4) * static_cast<size_t>(b.height() + 1);
+        d.mask = static_cast<uint32_t*>(std::calloc(std::max<size_t>(words, 1), sizeof(uint32_t)));
+        if (!d.mask) {
             // No memory for a mask: the whole piece is redrawn instead.
-            piece.damageWhole = 1;
-            damageRects(piece)[0] = intersectRects(b, visibleBoardRect(view));
-            piece.damageCount = 1;
+            d.whole = 1;
+            damageRects(d)[0] = intersectRects(b, visibleBoardRect(view));
+            d.count = 1;
             return true;
         }
-        Rect& u = piece.damageUnion();
+        Rect& u = d.unionRect;
         u = {};
-        for (int32_t i = 0; i < std::min(piece.damageCount, damageCapacity(piece)); ++i) {
-            const Rect listed = intersectRects(damageRects(piece)[i], b);
+        for (int32_t i = 0; i < std::min(d.count, damageCapacity(d)); ++i) {
+            const Rect listed = intersectRects(damageRects(d)[i], b);
             if (rectIsEmpty(listed))
                 continue;
             rectUnion(u, u, listed);
-            maskMarkRect(piece.damageMask.get(), piece.damageMaskStride, offsetRect(listed, -b.left, -b.top));
+            maskMarkRect(d.mask, d.maskStride, offsetRect(listed, -b.left, -b.top));
         }
     }
-    rectUnion(piece.damageUnion(), piece.damageUnion(), r);
-    maskMarkRect(piece.damageMask.get(), piece.damageMaskStride, offsetRect(r, -b.left, -b.top));
-    piece.damageCount = 1;
-    damageRects(piece)[0] = b;
+    rectUnion(d.unionRect, d.unionRect, r);
+    maskMarkRect(d.mask, d.maskStride, offsetRect(r, -b.left, -b.top));
+    d.count = 1;
+    damageRects(d)[0] = b;
     return true;
 }
 
@@ -177,26 +322,27 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
         damageAround(view, *p, {0, 1, 5}, group, r);
 }
 
-// The parts of a piece record that drawPiece reads, asked for ahead.
-void prefetchPiece(const Piece& p)
+// The parts of a piece record and its damage that drawPiece reads, asked for ahead.
+void prefetchPiece(const Piece& p, const PieceDamage* d)
 {
     __builtin_prefetch(&p.edges);
     __builtin_prefetch(&p.group);
     __builtin_prefetch(&p.candidates);
-    __builtin_prefetch(&p.damageUnion());
     __builtin_prefetch(&p.bounds);
     __builtin_prefetch(&p.selectNext);
+    if (d)
+        __builtin_prefetch(d);
 }
 
 // Back to front by placing each piece at its place, when the ranks are
 // fresh and the list is long: one pass over the places costs less than a
 // sort. False, with the list as it was, otherwise.
-bool orderByPlaces(std::vector<BoardView::RankedPiece>& order, std::vector<Piece*>& places, size_t count)
+bool orderByPlaces(std::vector<ComposeScratch::RankedPiece>& order, std::vector<Piece*>& places, size_t count)
 {
     if (order.size() < 256 || order.size() * 8 < count)
         return false;
     places.assign(count, nullptr);
-    for (const BoardView::RankedPiece& r : order) {
+    for (const ComposeScratch::RankedPiece& r : order) {
         const int64_t place = freshRankPlace(r.rank, count);
         if (place < 0 || places[static_cast<size_t>(place)]) {
             places.clear();
@@ -215,11 +361,11 @@ bool orderByPlaces(std::vector<BoardView::RankedPiece>& order, std::vector<Piece
 // What a piece redrawn whole copies from the picture and nothing else
 // lies under: its cell less the room of any socket, where the picture holds
 // the cell. Rims and knobs inside it blend over that copy only.
-Rect pictureCover(const BoardView& view, const Piece& p, const Rect& visible)
+Rect pictureCover(const BoardView& view, const Piece& p, const PieceDamage& d, const Rect& visible)
 {
     const CellMetrics& m = view.masks.metrics;
     const Surface& scaled = view.scaled;
-    if (!p.damageWhole || p.damageMask || !scaled.pixels || scaled.bitsPerPixel != 24 || view.back.bitsPerPixel != 32 ||
+    if (!d.whole || d.mask || !scaled.pixels || scaled.bitsPerPixel != 24 || view.back.bitsPerPixel != 32 ||
         p.sourceLeft < 0 || p.sourceTop < 0 || p.sourceLeft + m.cellPixelWidth > scaled.width ||
         p.sourceTop + m.cellPixelHeight > scaled.height)
         return {};
@@ -272,24 +418,24 @@ void mergeRows(std::vector<Rect>& cover, size_t from)
 }
 
 // Whether everything the piece would draw lies inside one rectangle of the cover.
-bool coveredWhole(const Piece& p, const std::vector<Rect>& cover, const Rect& visible)
+bool coveredWhole(const Piece& p, const PieceDamage& d, const std::vector<Rect>& cover, const Rect& visible)
 {
-    if (cover.empty() || p.damageMask)
+    if (cover.empty() || d.mask)
         return false;
-    const auto inside = [&](const Rect& d) {
+    const auto inside = [&](const Rect& r) {
         for (const Rect& c : cover)
-            if (intersectRects(d, c) == d)
+            if (intersectRects(r, c) == r)
                 return true;
         return false;
     };
-    if (p.damageWhole)
+    if (d.whole)
         return inside(intersectRects(p.bounds, visible));
     bool any = false;
-    for (int32_t i = 0; i < std::min(p.damageCount, damageCapacity(p)); ++i) {
-        const Rect& d = damageRects(p)[i];
-        if (rectIsEmpty(d))
+    for (int32_t i = 0; i < std::min(d.count, damageCapacity(d)); ++i) {
+        const Rect& r = damageRects(d)[i];
+        if (rectIsEmpty(r))
             continue;
-        if (!inside(d))
+        if (!inside(r))
             return false;
         any = true;
     }
@@ -299,7 +445,7 @@ bool coveredWhole(const Piece& p, const std::vector<Rect>& cover, const Rect& vi
 void effectStep(BoardView& view)
 {
     const Rect vr = viewRect(view);
-    if (view.effectKind == 1) {
+    if (view.effectKind == EffectKind::pauseRelief) {
         for (int32_t i = 0; i < std::min(view.effectRectCount, BoardView::effectRectCapacity); ++i) {
             const Rect r = offsetRect(intersectRects(view.effectRects[static_cast<size_t>(i)], vr), -view.scrollX, -view.scrollY);
             if (rectIsEmpty(r))
@@ -308,7 +454,7 @@ void effectStep(BoardView& view)
                 emboss(view.effectSource, view.back, r);
             crossFade(view.effect, view.effectSource, view.back, r, 255 - view.effectLevel);
         }
-    } else if (view.effectKind == 3 && view.effectRectCount > 0) {
+    } else if (view.effectKind == EffectKind::victoryText && view.effectRectCount > 0) {
         // The lens depends on nothing but the back buffer and the level, so
         // one pass serves every recorded rectangle.
         if (view.effectRectCount > 1)
@@ -330,12 +476,12 @@ void invalidate(BoardView& view, const Rect& rect, bool redraw)
     }
     const Rect r = intersectRects(rect, visibleBoardRect(view));
     if (view.puzzle && !rectIsEmpty(r)) {
-        // A piece whose bounds miss r takes nothing (one with damageWhole
+        // A piece whose bounds miss r takes nothing (one to be redrawn whole
         // is listed already), so the packed bounds pick the pieces to ask.
         Puzzle& puzzle = *view.puzzle;
-        const bool packed = puzzle.pieceBounds.size() == puzzle.pieces.size();
+        const bool packed = view.pieceBounds.size() == puzzle.pieces.size();
         for (size_t i = 0; i < puzzle.pieces.size(); ++i)
-            if (!packed || rectsOverlap(puzzle.pieceBounds[i], r))
+            if (!packed || rectsOverlap(view.pieceBounds[i], r))
                 addDamage(view, puzzle.pieces[i], r);
     }
     paintBackground(view, rect);
@@ -388,81 +534,100 @@ void compose(BoardView& view)
     if (!view.puzzle)
         return;
     Puzzle& puzzle = *view.puzzle;
+    DamageTable& table = view.damage;
+    ComposeScratch& scratch = view.composeScratch;
     const size_t count = puzzle.pieces.size();
     // The flags of the last compose go first: a piece this one leaves out
     // must not pass its flag on to its right neighbour.
-    for (const int32_t index : puzzle.spanMarked)
-        if (index >= 0 && static_cast<size_t>(index) < count)
-            puzzle.pieces[static_cast<size_t>(index)].spanDrawn = 0;
-    puzzle.spanMarked.clear();
+    for (const int32_t index : scratch.spanMarked)
+        if (index >= 0 && static_cast<size_t>(index) < scratch.spanDrawn.size())
+            scratch.spanDrawn[static_cast<size_t>(index)] = 0;
+    scratch.spanMarked.clear();
     bool first = true;
     int32_t group = 0;
     // Back to front, so that pieces in front cover those behind; spans are
     // copied before another group draws over them.
     const auto draw = [&](Piece& p) {
         if (first || p.group != group) {
-            flushSpans(view);
+            flushSpans(view, scratch);
             first = false;
             group = p.group;
         }
-        drawPiece(view, p);
+        drawPiece(view, scratch, p);
     };
     // Just the listed pieces, in the order a walk from the back would meet
     // them: a piece left out has nothing pending, and draws nothing between
     // two that are drawn. Sorting the list costs less than a walk, which
     // follows one link at a time through the whole piece array.
-    std::vector<int32_t>& damaged = puzzle.damagedPieces;
+    std::vector<int32_t>& damaged = table.listed;
+    const size_t recorded = std::min(count, table.pieces.size());
     rankZOrder(puzzle);
-    std::vector<BoardView::RankedPiece>& order = view.composeOrder;
+    std::vector<ComposeScratch::RankedPiece>& order = scratch.order;
     order.clear();
     for (const int32_t index : damaged)
-        if (index >= 0 && static_cast<size_t>(index) < count) {
+        if (index >= 0 && static_cast<size_t>(index) < recorded) {
             Piece& p = puzzle.pieces[static_cast<size_t>(index)];
             order.push_back({p.zRank, &p});
         }
-    if (!orderByPlaces(order, view.composePlaces, count))
+    if (!orderByPlaces(order, scratch.places, count))
         std::sort(order.begin(), order.end(),
-                  [](const BoardView::RankedPiece& a, const BoardView::RankedPiece& b) { return a.rank > b.rank; });
+                  [](const ComposeScratch::RankedPiece& a, const ComposeScratch::RankedPiece& b) { return a.rank > b.rank; });
+    const auto damageAt = [&](const Piece& p) -> PieceDamage& {
+        return table.pieces[static_cast<size_t>(pieceIndex(puzzle, p))];
+    };
     // From the front: a piece whose damage lies wholly under the picture
     // that whole pieces in front of it copy is left out, as a group dragged
     // over others hides them.
     const Rect visible = visibleBoardRect(view);
-    std::vector<Rect>& cover = view.composeCover;
+    std::vector<Rect>& cover = scratch.cover;
     cover.clear();
     size_t groupFrom = 0;
+    constexpr size_t lookAhead = 8;
     for (size_t i = order.size(); i-- > 0;) {
-        BoardView::RankedPiece& r = order[i];
+        // Records a few places ahead are fetched while these are judged:
+        // the order jumps about both the piece array and the damage table.
+        if (i >= lookAhead) {
+            const Piece& ahead = *order[i - lookAhead].piece;
+            __builtin_prefetch(&ahead.group);
+            __builtin_prefetch(&ahead.bounds);
+            __builtin_prefetch(&damageAt(ahead));
+        }
+        ComposeScratch::RankedPiece& r = order[i];
         if (i + 1 < order.size() && r.piece->group != order[i + 1].piece->group) {
             mergeRows(cover, groupFrom);
             groupFrom = cover.size();
         }
-        r.hidden = coveredWhole(*r.piece, cover, visible);
+        const PieceDamage& d = damageAt(*r.piece);
+        r.hidden = coveredWhole(*r.piece, d, cover, visible);
         if (!r.hidden)
-            addCover(cover, pictureCover(view, *r.piece, visible));
+            addCover(cover, pictureCover(view, *r.piece, d, visible));
     }
     for (size_t i = 0; i < order.size(); ++i) {
         // The next piece's record is fetched while this one draws: the
         // list jumps about the piece array.
         if (i + 1 < order.size())
-            prefetchPiece(*order[i + 1].piece);
+            prefetchPiece(*order[i + 1].piece, &damageAt(*order[i + 1].piece));
         Piece& p = *order[i].piece;
         if (!order[i].hidden) {
             draw(p);
             continue;
         }
         // Its damage is consumed as drawing would consume it.
-        p.spanDrawn = 0;
-        p.damageCount = 0;
-        p.damageMask.reset();
-        p.damageUnion() = {};
-        p.damageWhole = 0;
+        const auto index = static_cast<size_t>(pieceIndex(puzzle, p));
+        if (index < scratch.spanDrawn.size())
+            scratch.spanDrawn[index] = 0;
+        PieceDamage& d = damageAt(p);
+        d.count = 0;
+        dropMask(d);
+        d.unionRect = {};
+        d.whole = 0;
     }
-    flushSpans(view);
+    flushSpans(view, scratch);
     forgetBoardFilled(view);
     view.backStale = false;
     for (const int32_t index : damaged)
-        if (index >= 0 && static_cast<size_t>(index) < count)
-            unlistDamagedPiece(puzzle, puzzle.pieces[static_cast<size_t>(index)]);
+        if (index >= 0 && static_cast<size_t>(index) < table.pieces.size())
+            unlistDamaged(table, table.pieces[static_cast<size_t>(index)]);
     damaged.clear();
     if (view.effectActive) {
         effectStep(view);
@@ -499,28 +664,31 @@ void invalidateWindowRect(BoardView& view, std::optional<Rect> rect)
 
 bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
 {
-    if (piece.damageWhole) {
-        if (view.puzzle)
-            listDamagedPiece(*view.puzzle, piece);
+    PieceDamage* found = damageOf(view, piece);
+    if (!found)
+        return false;
+    PieceDamage& d = *found;
+    const auto index = static_cast<int32_t>(found - view.damage.pieces.data());
+    if (d.whole) {
+        listDamaged(view.damage, d, index);
         return true;
     }
     const Rect r = intersectRects(rect, piece.bounds);
     if (rectIsEmpty(r))
         return false;
+    listDamaged(view.damage, d, index);
     // A piece that holds a mask keeps collecting into it until it is drawn,
     // even after the selection ended: its listed rectangle is its bounds.
-    if (view.selectionActive || piece.damageMask)
-        return markDamageMask(view, piece, r);
+    if (view.selectionActive || d.mask)
+        return markDamageMask(view, piece, d, r);
 
-    if (view.puzzle)
-        listDamagedPiece(*view.puzzle, piece);
     Rect a = r;
-    int32_t count = std::clamp(piece.damageCount, 0, damageCapacity(piece));
+    int32_t count = std::clamp(d.count, 0, damageCapacity(d));
     if (count > 0) {
         // Only rectangles that touch or overlap merge: a gap between them
         // was not painted, and redrawing a piece there would blend its rim
         // over itself or draw it over a piece in front.
-        const Rect& last = damageRects(piece)[count - 1];
+        const Rect& last = damageRects(d)[count - 1];
         if (last.left == a.left && last.right == a.right && a.top <= last.bottom && last.top <= a.bottom) {
             a.top = std::min(a.top, last.top);
             a.bottom = std::max(a.bottom, last.bottom);
@@ -530,18 +698,18 @@ bool addDamage(BoardView& view, Piece& piece, const Rect& rect)
     // A second rectangle needs the room of a slot; without one the whole
     // piece is redrawn, as when the list is full.
     int added = -1;
-    if (count == 0 || (view.puzzle && growDamageList(*view.puzzle, piece))) {
-        Rect* list = damageRects(piece);
-        added = rectSubtractBounded(a, list, count, list + count, damageCapacity(piece) - count);
+    if (count == 0 || growDamageList(view.damage, d)) {
+        Rect* list = damageRects(d);
+        added = rectSubtractBounded(a, list, count, list + count, damageCapacity(d) - count);
     }
     if (added < 0) {
         // The list is full: the whole visible piece is redrawn instead.
-        piece.damageWhole = 1;
-        damageRects(piece)[0] = intersectRects(piece.bounds, visibleBoardRect(view));
-        piece.damageCount = 1;
+        d.whole = 1;
+        damageRects(d)[0] = intersectRects(piece.bounds, visibleBoardRect(view));
+        d.count = 1;
         return true;
     }
-    piece.damageCount = count + added;
+    d.count = count + added;
     return true;
 }
 
@@ -580,20 +748,34 @@ void repaintGroup(BoardView& view, Piece& piece)
 
     steps = 0;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
-        damageRects(*p)[0] = intersectRects(p->bounds, v);
-        p->damageCount = 1;
-        p->damageWhole = 1;
-        listDamagedPiece(puzzle, *p);
+        PieceDamage* d = listedDamage(view, *p);
+        if (!d)
+            continue;
+        damageRects(*d)[0] = intersectRects(p->bounds, v);
+        d->count = 1;
+        d->whole = 1;
     }
 }
 
-void clipDamage(Piece& piece, const Rect& rect)
+void markWholeDamage(BoardView& view, Piece& piece)
 {
-    if (piece.damageMask || piece.damageWhole) {
-        piece.damageUnion() = intersectRects(piece.damageUnion(), rect);
+    if (PieceDamage* d = listedDamage(view, piece))
+        d->whole = 1;
+}
+
+void clipDamage(PieceDamage& d, const Rect& rect)
+{
+    if (d.mask || d.whole) {
+        d.unionRect = intersectRects(d.unionRect, rect);
         return;
     }
-    Rect* list = damageRects(piece);
-    for (int32_t i = 0; i < std::min(piece.damageCount, damageCapacity(piece)); ++i)
+    Rect* list = damageRects(d);
+    for (int32_t i = 0; i < std::min(d.count, damageCapacity(d)); ++i)
         list[i] = intersectRects(list[i], rect);
+}
+
+void clipDamage(BoardView& view, const Piece& piece, const Rect& rect)
+{
+    if (PieceDamage* d = damageOf(view, piece))
+        clipDamage(*d, rect);
 }

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// Which board effect the view mixes while one runs.
+enum class EffectKind : int32_t { none = 0, pauseRelief = 1, victoryText = 3 };
+
 // All work on 32-bit surfaces (blue, green, red, a fourth byte), rows bottom-up;
 // rectangles are top-down, half-open. Weights w of 0 … 255 act as w + 1 from 128 up.
 //

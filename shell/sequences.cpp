@@ -259,7 +259,7 @@ void fadeArrived(Game& game, int32_t timer)
     }
 }
 
-bool victoryRunning(const Game& game) { return game.shell.isPaused && game.view.effectKind == 3; }
+bool victoryRunning(const Game& game) { return game.shell.isPaused && game.view.effectKind == EffectKind::victoryText; }
 
 } // namespace
 
@@ -318,7 +318,7 @@ Surface victoryTextImage(int32_t viewWidth, int32_t viewHeight, std::string_view
     return text;
 }
 
-void setEffectKind(BoardView& view, int32_t kind) { view.effectKind = kind; }
+void setEffectKind(BoardView& view, EffectKind kind) { view.effectKind = kind; }
 
 void setEffectText(BoardView& view, std::string_view text)
 {
@@ -330,7 +330,7 @@ void setEffectLevel(Game& game, int32_t level) { setViewEffectLevel(game.view, l
 void setViewEffectLevel(BoardView& view, int32_t level)
 {
     // The word's image is made for the view as it is when the word appears.
-    if (level != 0 && !view.effectActive && view.effectKind == 3)
+    if (level != 0 && !view.effectActive && view.effectKind == EffectKind::victoryText)
         view.overlay = victoryTextImage(view.back.width, view.back.height, view.overlayText);
     setEffectLevel(view, level);
 }
@@ -359,7 +359,7 @@ void pauseCommand(Game& game)
         lockWindowSize(game);
         refreshToolbarButtons(game);
         enableButton(game, CommandId::originalPicture, false);
-        setEffectKind(game.view, 1);
+        setEffectKind(game.view, EffectKind::pauseRelief);
         updateToolbarAndBoard(game);
         return;
     }
@@ -390,7 +390,7 @@ void victoryCommand(Game& game)
     enableButton(game, CommandId::pause, false);
     refreshToolbarButtons(game);
     lockWindowSize(game);
-    setEffectKind(game.view, 3);
+    setEffectKind(game.view, EffectKind::victoryText);
     startWord(game, 0);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "raster/surface.h"
+#include "render/effects.h"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +26,7 @@ void victoryCommand(Game& game);
 // Timers 3 and 4 (pause in and out) and 6 … 11 (the victory words).
 void fadeTick(Game& game, int32_t timer);
 
-// 1 pause relief, 3 victory text.
-void setEffectKind(BoardView& view, int32_t kind);
+void setEffectKind(BoardView& view, EffectKind kind);
 // The victory word in the code page of the glyph resource, at most 71 bytes.
 void setEffectText(BoardView& view, std::string_view text);
 // The board effect at level 0 … 255: for the victory text the word's height

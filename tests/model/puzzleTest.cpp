@@ -60,33 +60,6 @@ TEST(Puzzle, CarriedScatterUsesOneBlockOf5760Bytes)
     EXPECT_EQ(puzzle.candidatePool.blocks[0].used * 4, 5760);
 }
 
-TEST(Puzzle, DamageSlotsStayPutAndAreTakenAgainOnceGivenBack)
-{
-    DamagePool pool;
-    // More than a block's worth: every slot is distinct, and the first
-    // keeps what was written into it while later blocks are added.
-    std::vector<Rect*> slots;
-    for (size_t k = 0; k < 2 * DamagePool::blockSlots + 1; ++k) {
-        Rect* slot = takeDamageSlot(pool);
-        ASSERT_NE(slot, nullptr);
-        slot[pieceDamageRects - 1] = {static_cast<int32_t>(k), 0, 1, 1};
-        slots.push_back(slot);
-    }
-    EXPECT_EQ(pool.blocks.size(), 3u);
-    std::vector<Rect*> sorted = slots;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    for (size_t k = 0; k < slots.size(); ++k)
-        ASSERT_EQ(slots[k][pieceDamageRects - 1].left, static_cast<int32_t>(k));
-    // A slot given back is the next one taken; no new block is needed.
-    releaseDamageSlot(pool, slots[5]);
-    EXPECT_EQ(takeDamageSlot(pool), slots[5]);
-    EXPECT_EQ(pool.blocks.size(), 3u);
-    resetDamagePool(pool);
-    EXPECT_TRUE(pool.blocks.empty());
-    EXPECT_TRUE(pool.released.empty());
-}
-
 TEST(Puzzle, ExtentOfACornerWithSocketsIsItsCell)
 {
     Puzzle puzzle;

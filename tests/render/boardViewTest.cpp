@@ -273,7 +273,7 @@ TEST_F(BoardViewTest, ScrollingShowsWhatADirectRenderShows)
         if (std::abs(c.by.x) >= 150 || std::abs(c.by.y) >= 100) {
             for (const Piece& p : board->puzzle.pieces) {
                 if (!rectIsEmpty(intersectRects(p.bounds, visibleBoardRect(view)))) {
-                    EXPECT_GT(p.damageCount, 0);
+                    EXPECT_GT(pending(view, p).count, 0);
                 }
             }
         }
@@ -301,10 +301,10 @@ TEST_F(BoardViewTest, ScrollingDropsDamageOutsideTheNewView)
     ASSERT_TRUE(addDamage(view, piece, piece.bounds));
     scrollTo(view, 60, 0);
     // What stays is clipped to the view; what left it is gone.
-    const Rect kept = damageRects(piece)[0];
+    const Rect kept = damageRects(pending(view, piece))[0];
     EXPECT_EQ(kept, intersectRects(piece.bounds, visibleBoardRect(view)));
     scrollTo(view, 300, 0);
-    EXPECT_TRUE(rectIsEmpty(damageRects(piece)[0]));
+    EXPECT_TRUE(rectIsEmpty(damageRects(pending(view, piece))[0]));
 }
 
 TEST_F(BoardViewTest, GrowingTheWindowRepaintsOnlyTheNewStrip)
@@ -327,9 +327,9 @@ TEST_F(BoardViewTest, GrowingTheWindowRepaintsOnlyTheNewStrip)
     EXPECT_EQ(view.scrollX, 0);
     for (const Piece& p : board->puzzle.pieces) {
         if (p.bounds.right <= 200) {
-            EXPECT_EQ(p.damageCount, 0);
+            EXPECT_EQ(pending(view, p).count, 0);
         } else if (p.bounds.left < 260 && p.bounds.top < 150) {
-            EXPECT_GT(p.damageCount, 0);
+            EXPECT_GT(pending(view, p).count, 0);
         }
     }
     compose(view);
@@ -400,7 +400,7 @@ TEST_F(BoardViewTest, PaintShowsTheBackBufferOrTheEffect)
     const Point inside{client.left + 10 - view.scrollX, client.top + 10 - view.scrollY};
     EXPECT_EQ(headless::shownPixel(view.window, inside) & 0xFFFFFF, backPixel(view, 10 - view.scrollX, 10 - view.scrollY));
     // While an effect runs the window shows the effect image.
-    view.effectKind = 1;
+    view.effectKind = EffectKind::pauseRelief;
     setEffectLevel(view, 255);
     ASSERT_TRUE(view.effectActive);
     paint(view, surfaceRect(view.back));

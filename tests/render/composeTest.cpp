@@ -69,7 +69,7 @@ void moveGroup(TestBoard& board, Piece& head, double dx, double dy)
     do {
         m->x += dx;
         m->y += dy;
-        refreshPiece(puzzle, *m, m == &head, pieceScale(board.view));
+        refreshPiece(board.view, *m, m == &head, pieceScale(board.view));
         m = m->groupNext;
     } while (m != &head);
     repaintGroup(board.view, head);
@@ -81,16 +81,17 @@ void moveGroup(TestBoard& board, Piece& head, double dx, double dy)
 void walkAndDraw(BoardView& view)
 {
     Puzzle& puzzle = *view.puzzle;
+    ComposeScratch scratch;
     bool first = true;
     int32_t group = 0;
     for (Piece* p = puzzle.zBack; p; p = p->zPrev) {
         if (first || p->group != group)
-            flushSpans(view);
+            flushSpans(view, scratch);
         first = false;
         group = p->group;
-        drawPiece(view, *p);
+        drawPiece(view, scratch, *p);
     }
-    flushSpans(view);
+    flushSpans(view, scratch);
     compose(view);
 }
 
@@ -197,7 +198,7 @@ int32_t playAlike(TestBoard& listed, TestBoard& walked, std::mt19937& random, in
         const Gesture g = randomGesture(random, listed.puzzle);
         apply(listed, g);
         apply(walked, g);
-        if (listed.puzzle.damagedPieces.size() * 10 <= listed.puzzle.pieces.size())
+        if (listed.view.damage.listed.size() * 10 <= listed.puzzle.pieces.size())
             ++fewDamaged;
         compose(listed.view);
         limitPixelLoops(walkLimit);
@@ -205,8 +206,8 @@ int32_t playAlike(TestBoard& listed, TestBoard& walked, std::mt19937& random, in
         limitPixelLoops(PixelLoopLimit::none);
         const std::optional<Point> d = firstDifference(listed.view.back, walked.view.back, surfaceRect(listed.view.back));
         EXPECT_FALSE(d) << "step " << step << " gesture " << static_cast<int>(g.kind) << " at " << d->x << ", " << d->y;
-        EXPECT_TRUE(listed.puzzle.damagedPieces.empty());
-        if (d || !listed.puzzle.damagedPieces.empty())
+        EXPECT_TRUE(listed.view.damage.listed.empty());
+        if (d || !listed.view.damage.listed.empty())
             break;
     }
     return fewDamaged;
@@ -243,7 +244,7 @@ TEST_F(ComposeTest, TinyPiecesDrawWhatTheWalkDraws)
         };
         auto listed = make();
         auto walked = make();
-        ASSERT_GE(listed->puzzle.damagedPieces.size(), 256u);
+        ASSERT_GE(listed->view.damage.listed.size(), 256u);
         compose(listed->view);
         limitPixelLoops(PixelLoopLimit::avx2);
         walkAndDraw(walked->view);
@@ -261,10 +262,10 @@ TEST_F(ComposeTest, AComposeWithNothingListedLeavesTheBufferAlone)
     compose(board->view);
     EXPECT_FALSE(firstDifference(before, board->view.back, surfaceRect(before)));
     // A piece listed without damage draws nothing either.
-    listDamagedPiece(board->puzzle, board->puzzle.pieces[40]);
+    listDamaged(board->view.damage, pending(board->view, board->puzzle.pieces[40]), 40);
     compose(board->view);
     EXPECT_FALSE(firstDifference(before, board->view.back, surfaceRect(before)));
-    EXPECT_FALSE(board->puzzle.pieces[40].damageListed);
+    EXPECT_FALSE(pending(board->view, board->puzzle.pieces[40]).listed);
 }
 
 TEST_F(ComposeTest, PiecesHiddenUnderAGroupInFrontDrawWhatTheWalkDraws)
@@ -297,8 +298,8 @@ TEST_F(ComposeTest, PiecesHiddenUnderAGroupInFrontDrawWhatTheWalkDraws)
         const std::optional<Point> d = firstDifference(listed->view.back, walked->view.back, surfaceRect(listed->view.back));
         ASSERT_FALSE(d) << d->x << ", " << d->y;
         for (const Piece& p : listed->puzzle.pieces) {
-            EXPECT_EQ(p.damageCount, 0);
-            EXPECT_FALSE(p.damageWhole);
+            EXPECT_EQ(pending(listed->view, p).count, 0);
+            EXPECT_FALSE(pending(listed->view, p).whole);
         }
     }
 }

@@ -116,7 +116,7 @@ TEST_F(CompositingTest, DamageAtACornerRedrawsOnlyInsideIt)
         SCOPED_TRACE(c.name);
         fillRect(view.back, surfaceRect(view.back), marker);
         invalidate(view, c.damage, true);
-        EXPECT_EQ(p.damageCount, 1);
+        EXPECT_EQ(pending(view, p).count, 1);
         compose(view);
         for (int32_t y = 0; y < view.back.height; ++y)
             for (int32_t x = 0; x < view.back.width; ++x) {
@@ -135,7 +135,7 @@ TEST_F(CompositingTest, AJoinedInteriorPieceDrawsThroughTheSpans)
     Puzzle& puzzle = board->puzzle;
     redrawAll(view);
     for (int32_t i = 0; i < 9; ++i)
-        EXPECT_EQ(puzzle.pieces[static_cast<size_t>(i)].spanDrawn, i == 4 ? 1 : 0) << i;
+        EXPECT_EQ(view.composeScratch.spanDrawn[static_cast<size_t>(i)], i == 4 ? 1 : 0) << i;
     // Joined pieces show the picture without seams: the whole inside of the group.
     for (int32_t y = 1; y < 119; ++y)
         for (int32_t x = 1; x < 119; ++x)
@@ -147,7 +147,7 @@ TEST_F(CompositingTest, AJoinedInteriorPieceDrawsThroughTheSpans)
     for (Piece& p : puzzle.pieces)
         addDamage(view, p, cut);
     compose(view);
-    EXPECT_EQ(puzzle.pieces[4].spanDrawn, 0);
+    EXPECT_EQ(view.composeScratch.spanDrawn[4], 0);
     for (int32_t y = 0; y < 180; ++y)
         for (int32_t x = 0; x < 180; ++x)
             ASSERT_EQ(backPixel(view, x, y), rectContains(cut, x, y) ? picturePixel(x - 20, y - 20) : marker) << x << ", " << y;

@@ -1,6 +1,7 @@
 // damageTest.cpp: pending repaint of pieces, masks, list capacities, the background and its frame, group repaints.
 #include "tests/render/renderSupport.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -24,14 +25,11 @@ std::unique_ptr<TestBoard> socketPiece()
     return board;
 }
 
-std::vector<Rect> listed(const Piece& p)
-{
-    return {damageRects(p), damageRects(p) + p.damageCount};
-}
+std::vector<Rect> listed(const PieceDamage& d) { return {damageRects(d), damageRects(d) + d.count}; }
 
-bool maskBit(const Piece& p, int32_t x, int32_t y)
+bool maskBit(const Piece& p, const PieceDamage& d, int32_t x, int32_t y)
 {
-    const uint32_t* row = p.damageMask.get() + static_cast<size_t>(y - p.bounds.top) * static_cast<size_t>(p.damageMaskStride / 4);
+    const uint32_t* row = d.mask + static_cast<size_t>(y - p.bounds.top) * static_cast<size_t>(d.maskStride / 4);
     const int32_t column = x - p.bounds.left;
     return (row[column >> 5] >> (column & 31)) & 1;
 }
@@ -64,17 +62,18 @@ TEST_F(DamageTest, AddDamageKeepsTheListDisjoint)
         SCOPED_TRACE(c.name);
         auto board = socketPiece();
         Piece& p = board->puzzle.pieces[5];
+        PieceDamage& d = pending(board->view, p);
         ASSERT_EQ(p.bounds, (Rect{20, 20, 60, 60}));
         for (const Rect& r : c.before)
             ASSERT_TRUE(addDamage(board->view, p, r));
         if (c.whole) {
-            p.damageWhole = 1;
-            damageRects(p)[0] = {1, 2, 3, 4};
-            p.damageCount = 1;
+            d.whole = 1;
+            damageRects(d)[0] = {1, 2, 3, 4};
+            d.count = 1;
         }
         EXPECT_EQ(addDamage(board->view, p, c.add), c.accepted);
-        EXPECT_EQ(listed(p), c.after);
-        EXPECT_FALSE(p.damageMask);
+        EXPECT_EQ(listed(d), c.after);
+        EXPECT_FALSE(d.mask);
     }
 }
 
@@ -101,31 +100,32 @@ TEST_F(DamageTest, TheTwentyFirstRectangleTurnsIntoAWholeRedraw)
 {
     auto board = socketPiece();
     Piece& p = board->puzzle.pieces[5];
+    PieceDamage& d = pending(board->view, p);
     // Rows of different widths never merge and never overlap.
     for (int32_t k = 0; k < pieceDamageRects; ++k)
         ASSERT_TRUE(addDamage(board->view, p, {20 + k % 3, 20 + k, 50, 21 + k}));
-    EXPECT_EQ(p.damageCount, pieceDamageRects);
-    EXPECT_FALSE(p.damageWhole);
+    EXPECT_EQ(d.count, pieceDamageRects);
+    EXPECT_FALSE(d.whole);
     // A list longer than one rectangle lives in a slot of the pool.
-    EXPECT_NE(p.damageSlot, nullptr);
+    EXPECT_NE(d.slot, nullptr);
     EXPECT_TRUE(addDamage(board->view, p, {20, 45, 22, 46}));
-    EXPECT_TRUE(p.damageWhole);
-    EXPECT_EQ(listed(p), (std::vector<Rect>{{20, 20, 60, 60}}));
+    EXPECT_TRUE(d.whole);
+    EXPECT_EQ(listed(d), (std::vector<Rect>{{20, 20, 60, 60}}));
     // And the whole piece is drawn.
     fillRect(board->view.back, surfaceRect(board->view.back), marker);
     compose(board->view);
     EXPECT_EQ(backPixel(board->view, 40, 40), picturePixel(p.sourceLeft + 20, p.sourceTop + 20));
-    EXPECT_EQ(p.damageCount, 0);
-    EXPECT_FALSE(p.damageWhole);
+    EXPECT_EQ(d.count, 0);
+    EXPECT_FALSE(d.whole);
     // The compose gave the slot back, and the next long list takes it again.
-    EXPECT_EQ(p.damageSlot, nullptr);
-    EXPECT_EQ(board->puzzle.damagePool.released.size(), 1u);
+    EXPECT_EQ(d.slot, nullptr);
+    EXPECT_EQ(board->view.damage.pool.released.size(), 1u);
     ASSERT_TRUE(addDamage(board->view, p, {20, 20, 30, 30}));
-    EXPECT_EQ(p.damageSlot, nullptr);
+    EXPECT_EQ(d.slot, nullptr);
     ASSERT_TRUE(addDamage(board->view, p, {40, 40, 50, 50}));
-    EXPECT_NE(p.damageSlot, nullptr);
-    EXPECT_EQ(listed(p), (std::vector<Rect>{{20, 20, 30, 30}, {40, 40, 50, 50}}));
-    EXPECT_TRUE(board->puzzle.damagePool.released.empty());
+    EXPECT_NE(d.slot, nullptr);
+    EXPECT_EQ(listed(d), (std::vector<Rect>{{20, 20, 30, 30}, {40, 40, 50, 50}}));
+    EXPECT_TRUE(board->view.damage.pool.released.empty());
 }
 
 TEST_F(DamageTest, ManySmallRectanglesDuringASelectionMakeOneMask)
@@ -133,6 +133,7 @@ TEST_F(DamageTest, ManySmallRectanglesDuringASelectionMakeOneMask)
     auto board = socketPiece();
     BoardView& view = board->view;
     Piece& p = board->puzzle.pieces[5];
+    PieceDamage& d = pending(board->view, p);
     fillRect(view.back, surfaceRect(view.back), marker);
     view.selectionActive = 1;
     const unsigned seed = std::random_device{}();
@@ -146,12 +147,12 @@ TEST_F(DamageTest, ManySmallRectanglesDuringASelectionMakeOneMask)
         added.push_back({x, y, x + 1 + static_cast<int32_t>(random() % 3), y + 1 + static_cast<int32_t>(random() % 3)});
         ASSERT_TRUE(addDamage(view, p, added.back()));
     }
-    ASSERT_TRUE(p.damageMask);
-    EXPECT_EQ(listed(p), (std::vector<Rect>{p.bounds}));
+    ASSERT_TRUE(d.mask);
+    EXPECT_EQ(listed(d), (std::vector<Rect>{p.bounds}));
     Rect all;
     for (const Rect& r : added)
         rectUnion(all, all, r);
-    EXPECT_EQ(p.damageUnion(), all);
+    EXPECT_EQ(d.unionRect, all);
     const auto covered = [&](int32_t x, int32_t y) {
         for (const Rect& r : added)
             if (rectContains(r, x, y))
@@ -160,10 +161,10 @@ TEST_F(DamageTest, ManySmallRectanglesDuringASelectionMakeOneMask)
     };
     for (int32_t y = 20; y < 60; ++y)
         for (int32_t x = 20; x < 60; ++x)
-            ASSERT_EQ(maskBit(p, x, y), covered(x, y)) << x << ", " << y;
+            ASSERT_EQ(maskBit(p, d, x, y), covered(x, y)) << x << ", " << y;
 
     compose(view);
-    EXPECT_FALSE(p.damageMask);
+    EXPECT_FALSE(d.mask);
     for (int32_t y = 0; y < view.back.height; ++y)
         for (int32_t x = 0; x < view.back.width; ++x)
             ASSERT_EQ(backPixel(view, x, y), covered(x, y) ? picturePixel(p.sourceLeft + x - 20, p.sourceTop + y - 20) : marker)
@@ -186,13 +187,14 @@ TEST_F(DamageTest, AMaskTakesEverythingUntilThePieceIsDrawn)
         auto board = socketPiece();
         BoardView& view = board->view;
         Piece& p = board->puzzle.pieces[5];
+        PieceDamage& d = pending(board->view, p);
         fillRect(view.back, surfaceRect(view.back), marker);
         const Rect first{25, 25, 30, 30}, second{40, 40, 48, 44};
         view.selectionActive = c.selectedFirst;
         addDamage(view, p, first);
         view.selectionActive = c.selectedSecond;
         addDamage(view, p, second);
-        ASSERT_TRUE(p.damageMask);
+        ASSERT_TRUE(d.mask);
         view.selectionActive = 0;
         compose(view);
         for (int32_t y = 0; y < view.back.height; ++y)
@@ -202,6 +204,33 @@ TEST_F(DamageTest, AMaskTakesEverythingUntilThePieceIsDrawn)
                     << x << ", " << y;
             }
     }
+}
+
+TEST(DamagePool, SlotsStayPutAndAreTakenAgainOnceGivenBack)
+{
+    DamagePool pool;
+    // More than a block's worth: every slot is distinct, and the first
+    // keeps what was written into it while later blocks are added.
+    std::vector<Rect*> slots;
+    for (size_t k = 0; k < 2 * DamagePool::blockSlots + 1; ++k) {
+        Rect* slot = takeDamageSlot(pool);
+        ASSERT_NE(slot, nullptr);
+        slot[pieceDamageRects - 1] = {static_cast<int32_t>(k), 0, 1, 1};
+        slots.push_back(slot);
+    }
+    EXPECT_EQ(pool.blocks.size(), 3u);
+    std::vector<Rect*> sorted = slots;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (size_t k = 0; k < slots.size(); ++k)
+        ASSERT_EQ(slots[k][pieceDamageRects - 1].left, static_cast<int32_t>(k));
+    // A slot given back is the next one taken; no new block is needed.
+    releaseDamageSlot(pool, slots[5]);
+    EXPECT_EQ(takeDamageSlot(pool), slots[5]);
+    EXPECT_EQ(pool.blocks.size(), 3u);
+    resetDamagePool(pool);
+    EXPECT_TRUE(pool.blocks.empty());
+    EXPECT_TRUE(pool.released.empty());
 }
 
 TEST_F(DamageTest, AFullEffectListBecomesOneCoveringRectangle)
@@ -285,8 +314,9 @@ TEST_F(DamageTest, RepaintGroupRedrawsTheGroupAndWhatLiesAround)
     repaintGroup(view, puzzle.pieces[2]);
     for (const int32_t member : {1, 2}) {
         const Piece& p = puzzle.pieces[static_cast<size_t>(member)];
-        EXPECT_TRUE(p.damageWhole);
-        EXPECT_EQ(listed(p), (std::vector<Rect>{p.bounds}));
+        const PieceDamage& d = pending(view, p);
+        EXPECT_TRUE(d.whole);
+        EXPECT_EQ(listed(d), (std::vector<Rect>{p.bounds}));
     }
     // One run: the two cells with room for tabs on every side.
     const CellMetrics& m = view.masks.metrics;
@@ -294,9 +324,9 @@ TEST_F(DamageTest, RepaintGroupRedrawsTheGroupAndWhatLiesAround)
     EXPECT_EQ(view.pendingRect, run);
     EXPECT_EQ(backPixel(view, run.left, run.top), boardColour);
     EXPECT_EQ(backPixel(view, run.left - 1, run.top), marker);
-    EXPECT_GT(puzzle.pieces[7].damageCount, 0);
-    EXPECT_EQ(listed(puzzle.pieces[7]), (std::vector<Rect>{intersectRects(run, puzzle.pieces[7].bounds)}));
-    EXPECT_EQ(puzzle.pieces[9].damageCount, 0);
+    EXPECT_GT(pending(view, puzzle.pieces[7]).count, 0);
+    EXPECT_EQ(listed(pending(view, puzzle.pieces[7])), (std::vector<Rect>{intersectRects(run, puzzle.pieces[7].bounds)}));
+    EXPECT_EQ(pending(view, puzzle.pieces[9]).count, 0);
     flushPending(view);
     EXPECT_TRUE(rectIsEmpty(view.pendingRect));
     compose(view);

@@ -426,7 +426,7 @@ TEST_F(EffectsTest, ThePauseReliefFadesOverTheBoard)
     auto board = makeBoard({.viewSize = {120, 90}});
     BoardView& view = board->view;
     compose(view);
-    view.effectKind = 1;
+    view.effectKind = EffectKind::pauseRelief;
     setEffectLevel(view, 255);
     ASSERT_TRUE(view.effectActive);
     compose(view);
@@ -457,7 +457,7 @@ TEST_F(EffectsTest, TheVictoryLensIsCentredInTheView)
     BoardView& view = board->view;
     compose(view);
     view.overlay = hill(50, 30, 100);
-    view.effectKind = 3;
+    view.effectKind = EffectKind::victoryText;
     setEffectLevel(view, 200);
     ASSERT_TRUE(view.effectActive);
     EXPECT_EQ(view.effectRects[0], (Rect{35, 30, 85, 60}));

@@ -57,7 +57,7 @@ void placePiece(TestBoard& board, int32_t index, double left, double top)
     Piece& p = puzzle.pieces[static_cast<size_t>(index)];
     p.x = left + 0.5 * puzzle.cellWidth;
     p.y = top + 0.5 * puzzle.cellHeight;
-    refreshPiece(puzzle, p, true, pieceScale(board.view));
+    refreshPiece(board.view, p, true, pieceScale(board.view));
 }
 
 void joinPieces(TestBoard& board, std::initializer_list<int32_t> indices, double left, double top)
@@ -104,16 +104,24 @@ void joinPieces(TestBoard& board, std::initializer_list<int32_t> indices, double
     }
     markZOrderChanged(puzzle);
     Piece& head = puzzle.pieces[static_cast<size_t>(first)];
-    refreshPiece(puzzle, head, true, pieceScale(board.view));
+    refreshPiece(board.view, head, true, pieceScale(board.view));
     for (Piece* q = head.groupNext; q != &head; q = q->groupNext)
-        refreshPiece(puzzle, *q, false, pieceScale(board.view));
+        refreshPiece(board.view, *q, false, pieceScale(board.view));
 }
 
 void setEdges(TestBoard& board, int32_t index, uint8_t edges)
 {
     Piece& p = board.puzzle.pieces[static_cast<size_t>(index)];
     p.edges = edges;
-    refreshPiece(board.puzzle, p, true, pieceScale(board.view));
+    refreshPiece(board.view, p, true, pieceScale(board.view));
+}
+
+PieceDamage& pending(BoardView& view, const Piece& piece)
+{
+    static PieceDamage none;
+    PieceDamage* d = damageOf(view, piece);
+    EXPECT_NE(d, nullptr) << "a piece the view keeps no damage for";
+    return d ? *d : none;
 }
 
 uint32_t backPixel(const BoardView& view, int32_t x, int32_t y) { return *pixelAt(view.back, x, y) & 0x00FFFFFF; }

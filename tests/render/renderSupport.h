@@ -47,6 +47,9 @@ void joinPieces(TestBoard& board, std::initializer_list<int32_t> indices, double
 // Gives edges to a piece (its tabs and sockets) regardless of the cut.
 void setEdges(TestBoard& board, int32_t index, uint8_t edges);
 
+// The pending repaint the view keeps for a piece of its puzzle.
+PieceDamage& pending(BoardView& view, const Piece& piece);
+
 // Back buffer pixel at buffer (x, y).
 uint32_t backPixel(const BoardView& view, int32_t x, int32_t y);
 // A copy of a 32-bit surface.

@@ -41,15 +41,19 @@ void expectInvariants(Game& game)
         }
     }
     ASSERT_EQ(seen, n);
+    const DamageTable& damage = game.view.damage;
+    ASSERT_EQ(damage.pieces.size(), static_cast<size_t>(n));
     size_t listed = 0;
-    for (const int32_t index : puzzle.damagedPieces) {
+    for (const int32_t index : damage.listed) {
         ASSERT_GE(index, 0);
         ASSERT_LT(index, n);
-        ASSERT_TRUE(puzzle.pieces[static_cast<size_t>(index)].damageListed);
+        ASSERT_TRUE(damage.pieces[static_cast<size_t>(index)].listed);
         ++listed;
     }
-    ASSERT_EQ(listed, static_cast<size_t>(std::count_if(puzzle.pieces.begin(), puzzle.pieces.end(),
-                                                        [](const Piece& p) { return p.damageListed != 0; })));
+    ASSERT_EQ(listed, static_cast<size_t>(std::count_if(damage.pieces.begin(), damage.pieces.end(),
+                                                        [](const PieceDamage& d) { return d.listed != 0; })));
+    // The packed bounds are the pieces' own.
+    ASSERT_EQ(game.view.pieceBounds.size(), static_cast<size_t>(n));
     constexpr int opposite[4] = {2, 3, 0, 1};
     const int32_t delta[4] = {-puzzle.columns, 1, puzzle.columns, -1};
     std::set<const Rect*> slots;
@@ -75,14 +79,17 @@ void expectInvariants(Game& game)
             ASSERT_NEAR(nb->x - p.x, (s == 1 ? 1 : s == 3 ? -1 : 0) * puzzle.cellWidth, 1e-3);
             ASSERT_NEAR(nb->y - p.y, (s == 2 ? 1 : s == 0 ? -1 : 0) * puzzle.cellHeight, 1e-3);
         }
+        const auto index = static_cast<size_t>(pieceIndex(puzzle, p));
+        ASSERT_EQ(game.view.pieceBounds[index], p.bounds) << "piece " << index;
         // Pending damage is listed, or compose would pass it by.
-        if (p.damageCount > 0 || p.damageWhole || p.damageMask) {
-            ASSERT_TRUE(p.damageListed) << "piece " << pieceIndex(puzzle, p);
+        const PieceDamage& d = damage.pieces[index];
+        if (d.count > 0 || d.whole || d.mask) {
+            ASSERT_TRUE(d.listed) << "piece " << index;
         }
         // A damage slot is held only while listed, and by one piece alone.
-        if (p.damageSlot) {
-            ASSERT_TRUE(p.damageListed) << "piece " << pieceIndex(puzzle, p);
-            ASSERT_TRUE(slots.insert(p.damageSlot).second) << "piece " << pieceIndex(puzzle, p);
+        if (d.slot) {
+            ASSERT_TRUE(d.listed) << "piece " << index;
+            ASSERT_TRUE(slots.insert(d.slot).second) << "piece " << index;
         }
         // Filed in the bucket its position names.
         const int32_t column = floorInt(p.x * puzzle.bucketScaleX) + 1;

@@ -54,7 +54,7 @@ TEST(Pause, FadesInIgnoresSpaceUntilFullThenFadesBackWithoutCountingTheTime)
     pressSpace(program);
     EXPECT_EQ(game.shell.isPaused, 1);
     EXPECT_EQ(game.shell.fadeTimer, 3);
-    EXPECT_EQ(game.view.effectKind, 1);
+    EXPECT_EQ(game.view.effectKind, EffectKind::pauseRelief);
     headless::advance(400);
     EXPECT_EQ(game.view.effectLevel, 120);
     // Half-way in, Space does nothing.

@@ -156,7 +156,7 @@ TEST(Play, AJoinIsHeardSavedAndShownWhereTheGroupsNowLie)
         repaintGroup(game.view, p);
         p.x = x;
         p.y = y;
-        refreshPiece(game.puzzle, p, true, pieceScale(game.view));
+        refreshPiece(game.view, p, true, pieceScale(game.view));
         repaintGroup(game.view, p);
         show();
     };

@@ -396,7 +396,7 @@ TEST(Victory, SpaceBetweenTheWordsIsIgnored)
     setFocus(program.board());
     headless::keyDown(Key::space);
     EXPECT_EQ(game.shell.fadeTimer, 9);
-    EXPECT_EQ(game.view.effectKind, 3);
+    EXPECT_EQ(game.view.effectKind, EffectKind::victoryText);
     headless::advance(50);
     EXPECT_EQ(game.view.effectLevel, 240);
     // A second victory command changes nothing either.
@@ -439,7 +439,7 @@ TEST(Victory, ACommandDuringAPauseWaitsForTheReliefToGo)
         } else {
             headless::advance(c.pausedMs);
         }
-        ASSERT_EQ(game.view.effectKind, 1);
+        ASSERT_EQ(game.view.effectKind, EffectKind::pauseRelief);
         Message m;
         m.kind = MessageKind::command;
         m.id = CommandId::finished;

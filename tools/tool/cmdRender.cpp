@@ -94,13 +94,13 @@ int runRender(int argc, char** argv)
                 throw UsageError{"--scroll positions must lie within ±2^24"};
         scrollOption = Point{static_cast<int32_t>(s[0]), static_cast<int32_t>(s[1])};
     }
-    int32_t effectKind = 0;
+    EffectKind effectKind = EffectKind::none;
     if (hasOption(args, "--effect")) {
         const std::string& e = args.options.at("--effect");
         if (e == "pause")
-            effectKind = 1;
+            effectKind = EffectKind::pauseRelief;
         else if (e == "victory")
-            effectKind = 3;
+            effectKind = EffectKind::victoryText;
         else
             throw UsageError{"--effect is pause or victory"};
         if (!hasOption(args, "--level"))
@@ -190,11 +190,11 @@ int runRender(int argc, char** argv)
         view.draggedGroup = puzzle.pieces[static_cast<size_t>(*dragged)].group;
 
     compose(view);
-    if (effectKind != 0) {
+    if (effectKind != EffectKind::none) {
         // As the sequences draw it: the victory lens shows the first word of
         // the language, laid out for this view.
         setEffectKind(view, effectKind);
-        if (effectKind == 3)
+        if (effectKind == EffectKind::victoryText)
             setEffectText(view, firstVictoryWord(view.back.width, view.back.height));
         setViewEffectLevel(view, level);
         compose(view);
