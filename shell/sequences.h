@@ -24,6 +24,9 @@ void pauseCommand(Game& game);
 void victoryCommand(Game& game);
 // Timers 3 and 4 (pause in and out) and 6 … 11 (the victory words).
 void fadeTick(Game& game, int32_t timer);
+// Stops whatever fade runs and takes the board effect away: no pause, no
+// victory waiting, every command back, the window free to size.
+void endEffects(Game& game);
 
 // 1 pause relief, 3 victory text.
 void setEffectKind(BoardView& view, int32_t kind);
