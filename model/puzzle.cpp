@@ -150,6 +150,35 @@ bool puzzleComplete(const Puzzle& puzzle)
     return std::all_of(puzzle.pieces.begin(), puzzle.pieces.end(), [&](const Piece& p) { return p.group == group; });
 }
 
+int32_t groupCount(const Puzzle& puzzle)
+{
+    // The cut gives each piece its index as group id and a join hands one
+    // group's id to the other, so one flag a piece counts them. A saved game
+    // may carry any 16-bit ids, one per group: those are sorted and counted.
+    std::vector<uint8_t> seen(puzzle.pieces.size(), 0);
+    std::vector<int32_t> others;
+    int32_t count = 0;
+    for (const Piece& p : puzzle.pieces) {
+        if (p.group < 0 || static_cast<size_t>(p.group) >= seen.size()) {
+            others.push_back(p.group);
+            continue;
+        }
+        uint8_t& s = seen[static_cast<size_t>(p.group)];
+        count += s == 0;
+        s = 1;
+    }
+    std::sort(others.begin(), others.end());
+    return count + static_cast<int32_t>(std::unique(others.begin(), others.end()) - others.begin());
+}
+
+double puzzleProgress(const Puzzle& puzzle)
+{
+    const int32_t n = static_cast<int32_t>(puzzle.pieces.size());
+    if (n <= 1)
+        return n == 1 ? 1.0 : 0.0;
+    return static_cast<double>(n - groupCount(puzzle)) / (n - 1);
+}
+
 Piece* frontOfGroup(Piece& piece)
 {
     Piece* p = &piece;

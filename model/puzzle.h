@@ -202,6 +202,11 @@ void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scal
 
 // True when every piece carries the group of piece 0.
 bool puzzleComplete(const Puzzle& puzzle);
+// The number of groups, a loose piece counting as one; 0 without pieces.
+int32_t groupCount(const Puzzle& puzzle);
+// How far the puzzle is put together: (pieces − groups) ÷ (pieces − 1),
+// 0 at the start and 1 once solved; a puzzle of one piece is solved.
+double puzzleProgress(const Puzzle& puzzle);
 
 // Group run ends in the z-order: the members of a group lie next to each other.
 Piece* frontOfGroup(Piece& piece);

@@ -38,14 +38,16 @@ void buildCandidates(Puzzle& puzzle, Piece& piece, std::vector<int32_t>& scratch
 
 } // namespace
 
-void scatterPieces(Puzzle& puzzle)
+void scatterPieces(Puzzle& puzzle) { scatterPieces(puzzle, puzzle.spec.seed); }
+
+void scatterPieces(Puzzle& puzzle, uint32_t seed)
 {
     const int32_t n = puzzle.pieceCount;
     if (n <= 0)
         return;
     Piece* pieces = puzzle.pieces.data();
     resetCandidatePool(puzzle.candidatePool);
-    srand(puzzle.random, puzzle.spec.seed);
+    srand(puzzle.random, seed);
 
     // The shuffle exchanges the places of two pieces in the list that starts
     // in index order. Done on the order itself, a small array, it spares

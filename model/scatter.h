@@ -8,3 +8,5 @@
 // grid that follows the z-order or uniformly at random. Reseeds the
 // generator, so a puzzle always starts with the same layout.
 void scatterPieces(Puzzle& puzzle);
+// The same layout rules from another seed: a fresh shuffle of the same cut.
+void scatterPieces(Puzzle& puzzle, uint32_t seed);

@@ -111,8 +111,11 @@ inline constexpr uint32_t middle = 0x10;
 
 // Virtual keys the program knows by number.
 enum class Key : int32_t {
-    none = 0, escape = 27, space = 32, keyP = 'P', numpadMultiply = 0x6A, numpadAdd = 0x6B,
-    numpadSubtract = 0x6D, f1 = 0x70, other = 0xFFFF,
+    none = 0, escape = 27, space = 32, key0 = '0', keyP = 'P', numpadMultiply = 0x6A, numpadAdd = 0x6B,
+    numpadSubtract = 0x6D, f1 = 0x70,
+    // The main keyboard's = key (+ where the layout has a key of its own for
+    // it) and its - key.
+    plus = 0xBB, minus = 0xBD, other = 0xFFFF,
 };
 namespace KeyModifiers {
 inline constexpr uint32_t shift = 0x4;
@@ -457,15 +460,25 @@ std::optional<ToolbarButton> toolbarButton(WindowId toolbar, int32_t index);
 void enableToolbarButton(WindowId toolbar, int32_t command, bool enable);
 void checkToolbarButton(WindowId toolbar, int32_t command, bool checked);
 
-// A bar of one text part along the bottom of its parent; its window
-// rectangle gives its height.
+// A bar of text parts along the bottom of its parent; its window rectangle
+// gives its height. It starts with one part; setStatusText sets part 0.
 WindowId createStatusBar(WindowId parent, int32_t controlId, bool visible);
 void setStatusText(WindowId statusBar, std::string_view text);
 std::string statusText(WindowId statusBar);
+// Part 0 takes the width the others leave; parts 1 … widths.size() follow
+// it at the bar's right, each as wide as given (device pixels, borders
+// included). Texts of parts kept are kept.
+void setStatusParts(WindowId statusBar, std::span<const int32_t> widths);
+int32_t statusPartCount(WindowId statusBar);
+void setStatusPartText(WindowId statusBar, int32_t part, std::string_view text);
+std::string statusPartText(WindowId statusBar, int32_t part);
+// The device pixels a part needs to show text whole in the bar's font,
+// its borders and margins included.
+int32_t statusPartWidth(WindowId statusBar, std::string_view text);
 
 // ---------------------------------------------------------------- dialogs
 
-enum class MessageBoxButtons : int32_t { ok, yesNoCancel };
+enum class MessageBoxButtons : int32_t { ok, yesNoCancel, yesNo };
 enum class DialogResult : int32_t { ok = 1, cancel = 2, yes = 6, no = 7 };
 DialogResult messageBox(WindowId owner, std::string_view text, std::string_view caption, MessageBoxButtons buttons);
 

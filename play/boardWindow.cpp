@@ -4,6 +4,10 @@
 #include "play/boardInput.h"
 #include "play/game.h"
 #include "play/savedGameFile.h"
+#include "raster/numeric.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -17,6 +21,54 @@ void afterZoom(Game& game)
 {
     call(game.hooks.updateToolbarButtons, game);
     updateWindow(game.shell.boardWindow);
+}
+
+// A board point and the client point it is to stay under across a zoom.
+struct ZoomAnchor {
+    Point client;
+    double boardX = 0;
+    double boardY = 0;
+};
+
+ZoomAnchor anchorAt(const BoardView& view, Point client)
+{
+    return {client, (client.x + view.scrollX) / view.zoomX, (client.y + view.scrollY) / view.zoomY};
+}
+
+// Scrolls the zoomed board so that the anchor's board point lies under its
+// client point again, as far as the scroll range lets it; an axis on which
+// the board is narrower than the window keeps its centring.
+void scrollToAnchor(Game& game, const ZoomAnchor& anchor)
+{
+    BoardView& view = game.view;
+    const WindowId board = game.shell.boardWindow;
+    const auto place = [&](ScrollBar bar, bool shown, double at, double zoom, int32_t client, int32_t current) {
+        if (!shown)
+            return current;
+        const ScrollInfo s = scrollInfo(board, bar);
+        return std::clamp(roundNearest(at * zoom) - client, 0, std::max(0, s.maximum - s.page + 1));
+    };
+    const int32_t x = place(ScrollBar::horizontal, view.hScrollShown, anchor.boardX, view.zoomX, anchor.client.x, view.scrollX);
+    const int32_t y = place(ScrollBar::vertical, view.vScrollShown, anchor.boardY, view.zoomY, anchor.client.y, view.scrollY);
+    scrollTo(view, x, y);
+    setScrollPosition(board, ScrollBar::horizontal, view.scrollX, true);
+    setScrollPosition(board, ScrollBar::vertical, view.scrollY, true);
+}
+
+// Both zoom steps: the commands keep the view's centre, the wheel the point
+// under the mouse.
+void zoomStep(Game& game, bool in, const std::optional<Point>& client)
+{
+    const double zoom = game.requestedZoom * (in ? zoomInFactor : zoomOutFactor);
+    if (game.shell.isPaused || !(in ? canZoomIn(game.view, zoom) : canZoomOut(game.view, zoom)))
+        return;
+    const std::optional<ZoomAnchor> anchor =
+        client ? std::optional<ZoomAnchor>(anchorAt(game.view, *client)) : std::nullopt;
+    game.requestedZoom = zoom;
+    setZoom(game.view, game.requestedZoom);
+    if (anchor)
+        scrollToAnchor(game, *anchor);
+    afterZoom(game);
 }
 
 void destroyBoard(Game& game)
@@ -37,22 +89,36 @@ void destroyBoard(Game& game)
 
 } // namespace
 
-void zoomIn(Game& game)
-{
-    if (game.shell.isPaused || !canZoomIn(game.view, game.requestedZoom * zoomInFactor))
-        return;
-    game.requestedZoom *= zoomInFactor;
-    setZoom(game.view, game.requestedZoom);
-    afterZoom(game);
-}
+void zoomIn(Game& game) { zoomStep(game, true, std::nullopt); }
 
-void zoomOut(Game& game)
+void zoomOut(Game& game) { zoomStep(game, false, std::nullopt); }
+
+void zoomInAbout(Game& game, Point client) { zoomStep(game, true, client); }
+
+void zoomOutAbout(Game& game, Point client) { zoomStep(game, false, client); }
+
+bool onZoomWheel(Game& game, const Message& m)
 {
-    if (game.shell.isPaused || !canZoomOut(game.view, game.requestedZoom * zoomOutFactor))
-        return;
-    game.requestedZoom *= zoomOutFactor;
-    setZoom(game.view, game.requestedZoom);
-    afterZoom(game);
+    if (!(m.keys & MouseKeys::control) || (m.keys & MouseKeys::shift))
+        return false;
+    // Nothing moves under a held piece, a pan or a band, and nothing runs
+    // while a page is printed.
+    if (game.input.dragState != DragState::idle || game.shell.isPrinting || game.shell.isPaused) {
+        game.zoomWheel = 0;
+        return true;
+    }
+    // A fine wheel sends small deltas: a zoom step is a whole notch of them,
+    // and turning back starts counting afresh.
+    if ((game.zoomWheel > 0 && m.value < 0) || (game.zoomWheel < 0 && m.value > 0))
+        game.zoomWheel = 0;
+    game.zoomWheel += m.value;
+    const Point client = screenToClient(game.shell.boardWindow, {m.x, m.y});
+    while (game.zoomWheel >= wheelNotch || game.zoomWheel <= -wheelNotch) {
+        const bool in = game.zoomWheel > 0;
+        game.zoomWheel += in ? -wheelNotch : wheelNotch;
+        zoomStep(game, in, client);
+    }
+    return true;
 }
 
 void zoomOne(Game& game)
@@ -81,6 +147,7 @@ bool runBoardCommand(Game& game, int32_t id)
             call(game.hooks.originalPicture, game);
         return true;
     case CommandId::finished: call(game.hooks.finished, game); return true;
+    case CommandId::startAgain: call(game.hooks.startAgain, game); return true;
     case CommandId::print:
         if (shell.isPaused)
             return true;
@@ -142,7 +209,7 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
             return 0;
         break;
     case MessageKind::mouseWheel:
-        if (onMouseWheel(game, m))
+        if (onZoomWheel(game, m) || onMouseWheel(game, m))
             return 0;
         break;
     case MessageKind::hScroll:

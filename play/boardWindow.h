@@ -17,5 +17,13 @@ inline constexpr double zoomOutFactor = 0.6666666666666666;
 void zoomIn(Game& game);
 void zoomOut(Game& game);
 void zoomOne(Game& game);
+// The same steps and limits, keeping the board point under the client point
+// where it is (as far as the scroll range allows).
+void zoomInAbout(Game& game, Point client);
+void zoomOutAbout(Game& game, Point client);
+// The wheel with Ctrl: a zoom step a notch about the point under the mouse;
+// false when the message is not a zoom (no Ctrl, or Shift with it).
+bool onZoomWheel(Game& game, const Message& message);
+inline constexpr int32_t wheelNotch = 120;
 // Runs a command id; false when the id is not one of the board's.
 bool runBoardCommand(Game& game, int32_t id);

@@ -18,6 +18,8 @@ struct ShellHooks {
     void (*print)(Game&) = nullptr;            // CommandId::print
     void (*pause)(Game&) = nullptr;            // CommandId::pause
     void (*finished)(Game&) = nullptr;         // CommandId::finished
+    void (*startAgain)(Game&) = nullptr;       // CommandId::startAgain
+    void (*joined)(Game&) = nullptr;           // after each join, before the completion check
     void (*clockTick)(Game&) = nullptr;        // timer 2
     void (*fadeTick)(Game&, int32_t) = nullptr; // timers 3, 4, 6–11
     void (*saveProblem)(Game&, SaveProblem) = nullptr;
@@ -31,6 +33,7 @@ struct Game {
     ShellState shell;
     ShellHooks hooks;
     double requestedZoom = 1.0; // the zoom the user asked for; the view quantises it
+    int32_t zoomWheel = 0;      // wheel delta with Ctrl not yet a whole zoom step
 };
 
 // The one game of the program. Only window procedures reach for it; every

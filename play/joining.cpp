@@ -27,6 +27,8 @@ void dropGroup(Game& game, Piece& grabbed)
         refreshPiece(game.view, *p, false, scale);
     repaintGroup(game.view, grabbed);
     saveGame(game);
+    if (game.hooks.joined)
+        game.hooks.joined(game);
     if (puzzleComplete(game.puzzle)) {
         playSoundResource(SoundId::completion);
         if (game.shell.clockTimer) {

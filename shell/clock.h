@@ -14,3 +14,14 @@ void clockTick(Game& game);
 void updateCountdown(Game& game);
 // The text of StringId::timeLeft for r seconds left.
 std::string countdownText(int32_t remainingSeconds);
+// The status bar's fields beside the countdown: progress, then time played.
+inline constexpr int32_t progressPart = 1;
+inline constexpr int32_t timePlayedPart = 2;
+std::string progressText(double progress);
+std::string timePlayedText(uint32_t elapsedMs);
+// Gives the status bar its parts, each as wide as its longest text in the
+// user's language.
+void layOutStatusBar(Game& game);
+// The progress and the time played now, shown or not: a bar shown later
+// has them right at once.
+void updateStatusFields(Game& game);

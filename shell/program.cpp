@@ -7,6 +7,7 @@
 #include "play/startup.h"
 #include "shell/clock.h"
 #include "shell/sequences.h"
+#include "shell/startAgain.h"
 #include "shell/originalPicture.h"
 #include "shell/printing.h"
 #include "resources/archive.h"
@@ -144,6 +145,8 @@ void installShellHooks(Game& game)
     game.hooks.originalPicture = toggleOriginalPicture;
     game.hooks.print = printPicture;
     game.hooks.saveProblem = tellSaveProblem;
+    game.hooks.startAgain = startAgainCommand;
+    game.hooks.joined = updateStatusFields;
 }
 
 Shell& theShell()
@@ -196,6 +199,8 @@ std::optional<int> startProgram()
         // A second start of a running puzzle has shown the first: that is success.
         return game.save.runningElsewhere ? 0 : 1;
     }
+    layOutStatusBar(game);
+    updateStatusFields(game);
     showWindow(game.shell.mainWindow, *show);
     restoreSavedScroll(game);
     updateWindow(game.shell.mainWindow);

@@ -394,6 +394,23 @@ void victoryCommand(Game& game)
     startWord(game, 0);
 }
 
+void endEffects(Game& game)
+{
+    ShellState& s = game.shell;
+    stopFade(game);
+    s.victoryHeld = 0;
+    setEffectLevel(game, 0);
+    setEffectKind(game.view, EffectKind::none);
+    if (s.isPaused) {
+        s.isPaused = 0;
+        checkButton(game, CommandId::pause, false);
+        unlockWindowSize(game);
+    }
+    refreshToolbarButtons(game);
+    enableButton(game, CommandId::originalPicture, true);
+    enableButton(game, CommandId::pause, !s.isOriginalShown);
+}
+
 void fadeTick(Game& game, int32_t timer)
 {
     ShellState& s = game.shell;

@@ -25,6 +25,9 @@ void pauseCommand(Game& game);
 void victoryCommand(Game& game);
 // Timers 3 and 4 (pause in and out) and 6 … 11 (the victory words).
 void fadeTick(Game& game, int32_t timer);
+// Stops whatever fade runs and takes the board effect away: no pause, no
+// victory waiting, every command back, the window free to size.
+void endEffects(Game& game);
 
 void setEffectKind(BoardView& view, EffectKind kind);
 // The victory word in the code page of the glyph resource, at most 71 bytes.

@@ -206,7 +206,32 @@ bool gripActive(const Window& bar)
     return parent && common::sizeGripActive(parent->style, parent->maximised);
 }
 
+// Part 0 ends where the fixed parts begin; those keep their widths and are
+// cut at the left edge when the bar is narrower than they are.
+std::vector<Rect> partsWithin(const Window& bar, const Rect& area)
+{
+    std::vector<Rect> parts(bar.statusWidths.size() + 1, area);
+    int32_t right = area.right;
+    for (size_t i = bar.statusWidths.size(); i > 0; --i) {
+        parts[i].right = right;
+        parts[i].left = std::max(area.left, right - bar.statusWidths[i - 1]);
+        right = parts[i].left;
+    }
+    parts[0].right = right;
+    return parts;
+}
+
 } // namespace
+
+// The last part stops short of the grip.
+std::vector<Rect> statusPartRects(const Window& bar)
+{
+    const Rect c = clientArea(bar);
+    const Point size{c.width(), c.height()};
+    const int32_t right = gripActive(bar) ? c.left + common::sizeGripRect(size, systemMetric(SystemMetric::vScrollWidth)).left
+                                          : c.right - 2;
+    return partsWithin(bar, {c.left + 2, c.top + 2, right, c.bottom});
+}
 
 intptr_t statusBarProc(WindowId window, const Message& message)
 {
@@ -224,10 +249,9 @@ intptr_t statusBarProc(WindowId window, const Message& message)
             if (w->image.pixels) {
                 line(w->image, c, SystemColour::buttonFace);
                 const bool grip = gripActive(*w);
-                // The one text part, sunken by a pixel, short of the grip.
-                const int32_t partRight = grip ? c.left + common::sizeGripRect(size, gripWidth).left : c.right - 2;
-                edge1(w->image, {c.left + 2, c.top + 2, partRight, c.bottom}, SystemColour::buttonShadow,
-                      SystemColour::buttonHighlight);
+                // The text parts, each sunken by a pixel, the last short of the grip.
+                for (const Rect& part : statusPartRects(*w))
+                    edge1(w->image, part, SystemColour::buttonShadow, SystemColour::buttonHighlight);
                 if (grip)
                     common::drawSizeGrip(w->image, offsetRect(common::sizeGripRect(size, gripWidth), c.left, c.top),
                                          colourPixel(SystemColour::buttonHighlight), colourPixel(SystemColour::buttonShadow));
@@ -302,4 +326,65 @@ std::string statusText(WindowId statusBar)
 {
     const Window* w = findWindow(statusBar);
     return w && w->kind == WindowKind::statusBar ? w->title : std::string();
+}
+
+void setStatusParts(WindowId statusBar, std::span<const int32_t> widths)
+{
+    Window* w = findWindow(statusBar);
+    if (!w || w->kind != WindowKind::statusBar)
+        return;
+    w->statusWidths.clear();
+    for (const int32_t width : widths)
+        w->statusWidths.push_back(std::max(width, 0));
+    w->statusTexts.resize(widths.size());
+    invalidateRect(statusBar, std::nullopt, true);
+}
+
+int32_t statusPartCount(WindowId statusBar)
+{
+    const Window* w = findWindow(statusBar);
+    return w && w->kind == WindowKind::statusBar ? static_cast<int32_t>(w->statusWidths.size()) + 1 : 0;
+}
+
+void setStatusPartText(WindowId statusBar, int32_t part, std::string_view text)
+{
+    Window* w = findWindow(statusBar);
+    if (!w || w->kind != WindowKind::statusBar || part < 0 || part > static_cast<int32_t>(w->statusTexts.size()))
+        return;
+    if (part == 0) {
+        setWindowTitle(statusBar, text);
+        return;
+    }
+    w->statusTexts[static_cast<size_t>(part - 1)] = std::string(text);
+    invalidateRect(statusBar, std::nullopt, true);
+}
+
+std::string statusPartText(WindowId statusBar, int32_t part)
+{
+    const Window* w = findWindow(statusBar);
+    if (!w || w->kind != WindowKind::statusBar || part < 0 || part > static_cast<int32_t>(w->statusTexts.size()))
+        return {};
+    return part == 0 ? w->title : w->statusTexts[static_cast<size_t>(part - 1)];
+}
+
+Rect headless::statusPartRect(WindowId statusBar, int32_t part)
+{
+    const Window* w = findWindow(statusBar);
+    if (!w || w->kind != WindowKind::statusBar)
+        return {};
+    const std::vector<Rect> parts = statusPartRects(*w);
+    const Rect c = clientArea(*w);
+    return part >= 0 && static_cast<size_t>(part) < parts.size()
+               ? offsetRect(parts[static_cast<size_t>(part)], -c.left, -c.top)
+               : Rect{};
+}
+
+int32_t statusPartWidth(WindowId, std::string_view text)
+{
+    // Six pixels a character, as the message boxes are sized, and three
+    // each side for the sunken border and the margin.
+    int32_t characters = 0;
+    for (const char c : text)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters * 6 + 6;
 }

@@ -262,7 +262,11 @@ using headless::PopupRecord;
 DialogResult messageBox(WindowId owner, std::string_view text, std::string_view caption, MessageBoxButtons buttons)
 {
     Backend& b = backend();
-    const DialogResult fallback = buttons == MessageBoxButtons::ok ? DialogResult::ok : DialogResult::cancel;
+    // Closing the box answers Cancel where there is one, No where only Yes
+    // and No are offered, else OK.
+    const DialogResult fallback = buttons == MessageBoxButtons::ok      ? DialogResult::ok
+                                  : buttons == MessageBoxButtons::yesNo ? DialogResult::no
+                                                                        : DialogResult::cancel;
     const std::optional<headless::ScriptEntry> entry = takeScript(PopupKind::messageBox, 0, text);
     DialogResult answer = fallback;
     if (entry) {
@@ -270,7 +274,8 @@ DialogResult messageBox(WindowId owner, std::string_view text, std::string_view 
         const DialogResult a = entry->answer;
         const bool valid = buttons == MessageBoxButtons::ok
                                ? a == DialogResult::ok
-                               : a == DialogResult::yes || a == DialogResult::no || a == DialogResult::cancel;
+                               : a == DialogResult::yes || a == DialogResult::no ||
+                                     (a == DialogResult::cancel && buttons == MessageBoxButtons::yesNoCancel);
         answer = valid ? a : fallback;
     }
 
@@ -286,7 +291,8 @@ DialogResult messageBox(WindowId owner, std::string_view text, std::string_view 
             longest = std::max(longest, ++current);
         }
     }
-    const int32_t buttonRow = (buttons == MessageBoxButtons::ok ? 1 : 3) * 81 + 21;
+    const int32_t buttonCount = buttons == MessageBoxButtons::ok ? 1 : buttons == MessageBoxButtons::yesNo ? 2 : 3;
+    const int32_t buttonRow = buttonCount * 81 + 21;
     const int32_t width = std::clamp(std::max(longest * 6 + 36, buttonRow), 180, std::max(180, b.screen.x * 3 / 4));
     const int32_t height = lines * 13 + 65;
 

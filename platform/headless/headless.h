@@ -185,6 +185,9 @@ struct PopupRecord {
 };
 const std::vector<PopupRecord>& popupLog();
 
+// Where a status bar's part lies, in the bar's client coordinates.
+Rect statusPartRect(WindowId statusBar, int32_t part);
+
 // ---------------------------------------------------------------- sound, printing, files, system
 
 struct SoundRecord {

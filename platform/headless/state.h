@@ -62,6 +62,9 @@ struct Window {
 
     // Toolbars.
     std::optional<common::Toolbar> toolbar;
+    // A status bar's parts after the first (whose text is the title).
+    std::vector<int32_t> statusWidths;
+    std::vector<std::string> statusTexts;
     int32_t hotButton = -1; // the button whose tooltip was asked for last
 };
 
@@ -242,6 +245,8 @@ void dropScheduledFor(WindowId popup);
 intptr_t controlProc(WindowId window, const Message& message);
 intptr_t toolbarProc(WindowId window, const Message& message);
 intptr_t statusBarProc(WindowId window, const Message& message);
+// A status bar's parts in its client coordinates, from the left.
+std::vector<Rect> statusPartRects(const Window& bar);
 void clickControl(WindowId control);
 // Sends cancelMode where a gesture might run, before a popup takes over.
 void cancelModes();

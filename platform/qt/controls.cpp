@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -41,6 +42,9 @@ class StatusBarWidget : public QStatusBar {
 public:
     explicit StatusBarWidget(WindowId window) : bar(window) { setSizeGripEnabled(false); }
 
+    // The parts after the first, at the bar's right.
+    std::vector<QPointer<QLabel>> parts;
+
 protected:
     void paintEvent(QPaintEvent* e) override
     {
@@ -70,6 +74,30 @@ protected:
 private:
     WindowId bar;
 };
+
+StatusBarWidget* statusWidgetOf(const Window* w)
+{
+    if (!w || w->kind != WindowKind::statusBar || !w->client)
+        return nullptr;
+    for (QObject* child : w->client->children())
+        if (auto* status = dynamic_cast<StatusBarWidget*>(child))
+            return status;
+    return nullptr;
+}
+
+QLabel* statusPartLabel(const Window* w, int32_t part)
+{
+    if (part == 0)
+        return w && w->kind == WindowKind::statusBar ? qobject_cast<QLabel*>(w->control.data()) : nullptr;
+    StatusBarWidget* status = statusWidgetOf(w);
+    if (!status || part < 0 || part > static_cast<int32_t>(status->parts.size()))
+        return nullptr;
+    return status->parts[static_cast<size_t>(part - 1)].data();
+}
+
+// A label's text sits inside the item frame the style draws and the
+// label's own margin, on each side.
+constexpr int statusPartPadding = 6;
 
 } // namespace
 
@@ -200,4 +228,65 @@ std::string statusText(WindowId statusBar)
 {
     const Window* w = findWindow(statusBar);
     return w && w->kind == WindowKind::statusBar ? w->title : std::string();
+}
+
+void setStatusParts(WindowId statusBar, std::span<const int32_t> widths)
+{
+    Window* w = findWindow(statusBar);
+    StatusBarWidget* status = statusWidgetOf(w);
+    if (!status)
+        return;
+    const double ratio = pixelRatio(*w);
+    while (status->parts.size() > widths.size()) {
+        delete status->parts.back().data();
+        status->parts.pop_back();
+    }
+    while (status->parts.size() < widths.size()) {
+        auto* label = new QLabel;
+        label->setIndent(statusPartPadding / 2);
+        status->addPermanentWidget(label);
+        status->parts.emplace_back(label);
+    }
+    for (size_t i = 0; i < widths.size(); ++i)
+        if (QLabel* label = status->parts[i].data())
+            label->setFixedWidth(std::max(toLogical(widths[i], ratio), 0));
+}
+
+int32_t statusPartCount(WindowId statusBar)
+{
+    const Window* w = findWindow(statusBar);
+    if (!w || w->kind != WindowKind::statusBar)
+        return 0;
+    const StatusBarWidget* status = statusWidgetOf(w);
+    return 1 + (status ? static_cast<int32_t>(status->parts.size()) : 0);
+}
+
+void setStatusPartText(WindowId statusBar, int32_t part, std::string_view text)
+{
+    if (part == 0) {
+        setStatusText(statusBar, text);
+        return;
+    }
+    if (QLabel* label = statusPartLabel(findWindow(statusBar), part))
+        label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string statusPartText(WindowId statusBar, int32_t part)
+{
+    if (part == 0)
+        return statusText(statusBar);
+    const QLabel* label = statusPartLabel(findWindow(statusBar), part);
+    return label ? label->text().toStdString() : std::string();
+}
+
+int32_t statusPartWidth(WindowId statusBar, std::string_view text)
+{
+    const Window* w = findWindow(statusBar);
+    const QLabel* label = statusPartLabel(w, 0);
+    if (!label)
+        return 0;
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // The text, the label's indent each side and the item's frame.
+    const int logical = label->fontMetrics().horizontalAdvance(s) + 2 * statusPartPadding + 2 * label->frameWidth() + 4;
+    return toDevice(logical, pixelRatio(*w));
 }

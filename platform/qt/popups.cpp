@@ -122,8 +122,11 @@ void setPopupHook(const PopupHook* h)
 
 DialogResult messageBox(WindowId owner, std::string_view text, std::string_view caption, MessageBoxButtons buttons)
 {
-    // Escape and the close box answer Cancel where there is one, else OK.
-    const DialogResult escape = buttons == MessageBoxButtons::ok ? DialogResult::ok : DialogResult::cancel;
+    // Escape and the close box answer Cancel where there is one, No where
+    // that is the only way out but Yes, else OK.
+    const DialogResult escape = buttons == MessageBoxButtons::ok      ? DialogResult::ok
+                                : buttons == MessageBoxButtons::yesNo ? DialogResult::no
+                                                                      : DialogResult::cancel;
     if (!QApplication::instance())
         return escape;
     Hooked<QMessageBox> box(ownerWidget(owner));
@@ -142,9 +145,10 @@ DialogResult messageBox(WindowId owner, std::string_view text, std::string_view 
     } else {
         yes = box.addButton(QMessageBox::Yes);
         no = box.addButton(QMessageBox::No);
-        cancel = box.addButton(QMessageBox::Cancel);
+        if (buttons == MessageBoxButtons::yesNoCancel)
+            cancel = box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(yes);
-        box.setEscapeButton(cancel);
+        box.setEscapeButton(cancel ? cancel : no);
     }
     const WindowId popup = registerPopup(&box, owner);
     box.popup = popup;

@@ -77,6 +77,10 @@ Qt::Key qtKeyOf(Key key, bool keypad)
         return Qt::Key_Minus;
     case Key::f1:
         return Qt::Key_F1;
+    case Key::plus:
+        return Qt::Key_Equal;
+    case Key::minus:
+        return Qt::Key_Minus;
     default:
         break;
     }

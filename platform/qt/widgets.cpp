@@ -139,6 +139,13 @@ Key keyFromQt(int qtKey, bool keypad)
         return Key::escape;
     case Qt::Key_Space:
         return Key::space;
+    // The main keyboard's + is = shifted on some layouts and a key of its
+    // own on others: both are the one virtual key.
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return Key::plus;
+    case Qt::Key_Minus:
+        return Key::minus;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return static_cast<Key>(13);

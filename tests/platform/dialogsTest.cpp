@@ -218,6 +218,9 @@ TEST_F(Dialogs, MessageBoxesAnswerFromTheScriptOrSafely)
         {"unscripted question", MessageBoxButtons::yesNoCancel, std::nullopt, DialogResult::cancel, false},
         {"unscripted ok box", MessageBoxButtons::ok, std::nullopt, DialogResult::ok, false},
         {"an answer the box lacks", MessageBoxButtons::ok, DialogResult::yes, DialogResult::ok, true},
+        {"yes of yes or no", MessageBoxButtons::yesNo, DialogResult::yes, DialogResult::yes, true},
+        {"closing yes or no", MessageBoxButtons::yesNo, DialogResult::cancel, DialogResult::no, true},
+        {"unscripted yes or no", MessageBoxButtons::yesNo, std::nullopt, DialogResult::no, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -322,6 +322,9 @@ TEST_F(Dialogs, MessageBoxAnswers)
         {"Yes", MessageBoxButtons::yesNoCancel, [](WindowId p) { qtTesting::clickMessageBoxButton(p, DialogResult::yes); }, DialogResult::yes},
         {"Escape", MessageBoxButtons::yesNoCancel, [](WindowId p) { qtTesting::pressKeyInPopup(p, Key::escape); }, DialogResult::cancel},
         {"the close box", MessageBoxButtons::yesNoCancel, [](WindowId p) { qtTesting::closePopupWithCloseBox(p); }, DialogResult::cancel},
+        {"Yes of two", MessageBoxButtons::yesNo, [](WindowId p) { qtTesting::clickMessageBoxButton(p, DialogResult::yes); }, DialogResult::yes},
+        {"Escape of two", MessageBoxButtons::yesNo, [](WindowId p) { qtTesting::pressKeyInPopup(p, Key::escape); }, DialogResult::no},
+        {"the close box of two", MessageBoxButtons::yesNo, [](WindowId p) { qtTesting::closePopupWithCloseBox(p); }, DialogResult::no},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,6 +53,13 @@ TEST(BuiltResources, Accelerators)
         {Key::numpadMultiply, 0, CommandId::zoomOne},
         {Key::space, 0, CommandId::pause},
         {Key::f1, 0, CommandId::originalPicture},
+        // The main keyboard's keys beside the keypad's, with and without the
+        // Shift that some layouts need for + and the digits.
+        {Key::plus, KeyModifiers::control, CommandId::zoomIn},
+        {Key::plus, KeyModifiers::control | KeyModifiers::shift, CommandId::zoomIn},
+        {Key::minus, KeyModifiers::control, CommandId::zoomOut},
+        {Key::key0, KeyModifiers::control, CommandId::zoomOne},
+        {Key::key0, KeyModifiers::control | KeyModifiers::shift, CommandId::zoomOne},
     };
     ASSERT_EQ(table->size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

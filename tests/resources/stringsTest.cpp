@@ -42,6 +42,9 @@ const std::set<uint32_t> englishIds = {
     StringId::pictureTooLarge,
     StringId::cellsTooSmall,
     StringId::cannotSave,
+    StringId::startAgainQuestion,
+    StringId::progressPart,
+    StringId::timePlayedPart,
 };
 
 std::set<uint32_t> idsOf(const char* language)
@@ -285,7 +288,7 @@ TEST(StringTables, TextsAreWellFormed)
     const std::set<uint32_t> formats = {StringId::timeLeft,    StringId::hoursPart,     StringId::minutesPart,
                                         StringId::secondsPart, StringId::congratulation, StringId::noGrid,
                                         StringId::tooManyPieces, StringId::pictureTooLarge, StringId::cellsTooSmall,
-                                        StringId::cannotSave};
+                                        StringId::cannotSave,  StringId::progressPart,   StringId::timePlayedPart};
     for (const Language& l : languages)
         for (uint32_t id : idsOf(l.name)) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
@@ -300,6 +303,28 @@ TEST(StringTables, TextsAreWellFormed)
             // No conversions where the program passes no arguments.
             if (!formats.contains(id)) {
                 EXPECT_TRUE(conversions(s).empty());
+            }
+        }
+}
+
+TEST(StringTables, StatusFieldsTakeTheirNumbersInEveryLanguage)
+{
+    struct Case {
+        uint32_t id;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {StringId::progressPart, {"%d"}},
+        {StringId::timePlayedPart, {"%d", "%02d", "%02d"}},
+        {StringId::startAgainQuestion, {}},
+    };
+    for (const Language& l : languages)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(c.id));
+            const std::string s = text(c.id, l.id);
+            EXPECT_EQ(conversions(s), c.fields);
+            if (l.id != englishLanguage) {
+                EXPECT_NE(s, text(c.id, englishLanguage));
             }
         }
 }

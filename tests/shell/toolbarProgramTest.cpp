@@ -2,6 +2,8 @@
 #include "tests/shell/programHarness.h"
 
 #include "play/boardWindow.h"
+#include "play/joining.h"
+#include "shell/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +279,7 @@ TEST(ToolbarInProgram, TooltipsInTheUsersLanguage)
         {1049, 5, false, true, "Вернуться к пазлу (F1)"},
     };
     for (const LanguageId language : {LanguageId{1033}, LanguageId{1031}, LanguageId{1049}}) {
-        ProgramHarness program(language);
+        ProgramHarness program(static_cast<LanguageId>(language));
         ASSERT_TRUE(program.start());
         Game& game = program.game();
         for (const Case& c : cases) {
@@ -331,4 +333,177 @@ TEST(ToolbarInProgram, TheStatusBarCountsDown)
     // The board ends where the bar begins.
     const Rect board = windowRect(program.board());
     EXPECT_EQ(board.bottom, windowRect(status).top);
+}
+
+TEST(ToolbarInProgram, TheMainKeyboardZoomsAsTheKeypadDoes)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    setFocus(program.board());
+    struct Case {
+        const char* name;
+        Key key;
+        uint32_t modifiers;
+        double zoom; // from 1
+    };
+    constexpr uint32_t ctrl = KeyModifiers::control, shift = KeyModifiers::shift;
+    const Case cases[] = {
+        {"Ctrl+= zooms in", Key::plus, ctrl, 1.5},
+        {"Ctrl+Shift+= (Ctrl++) zooms in", Key::plus, ctrl | shift, 1.5},
+        {"Ctrl+- zooms out", Key::minus, ctrl, zoomOutFactor},
+        {"= alone does nothing", Key::plus, 0, 1},
+        {"Alt+Ctrl+- does nothing", Key::minus, ctrl | KeyModifiers::alt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::keyDown(Key::numpadMultiply);
+        ASSERT_EQ(game.requestedZoom, 1.0);
+        headless::keyDown(c.key, c.modifiers);
+        EXPECT_DOUBLE_EQ(game.requestedZoom, c.zoom);
+    }
+    // Ctrl+0 goes back to 1:1, as the keypad's * and the toolbar's button do.
+    for (const uint32_t modifiers : {ctrl, ctrl | shift}) {
+        SCOPED_TRACE(modifiers);
+        headless::keyDown(Key::numpadAdd);
+        ASSERT_EQ(game.requestedZoom, 1.5);
+        headless::keyDown(Key::key0, modifiers);
+        EXPECT_EQ(game.requestedZoom, 1.0);
+    }
+    // The keys keep the commands' limits: 202.5 pixels a cell is the last step in.
+    for (int i = 0; i < 6; ++i)
+        headless::keyDown(Key::plus, ctrl);
+    EXPECT_DOUBLE_EQ(game.requestedZoom, 1.5 * 1.5 * 1.5 * 1.5);
+    EXPECT_FALSE(isEnabled(game.shell.toolbarWindow, CommandId::zoomIn));
+    // And refuse while paused.
+    game.shell.isPaused = 1;
+    headless::keyDown(Key::minus, ctrl);
+    EXPECT_DOUBLE_EQ(game.requestedZoom, 1.5 * 1.5 * 1.5 * 1.5);
+    game.shell.isPaused = 0;
+}
+
+TEST(ToolbarInProgram, CtrlWheelZoomsAboutThePointUnderTheMouse)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    const WindowId board = program.board();
+    setFocus(board);
+    // Into the board first and away from its edges, so that both axes can
+    // scroll either way.
+    headless::keyDown(Key::numpadAdd);
+    for (const MessageKind bar : {MessageKind::hScroll, MessageKind::vScroll}) {
+        Message page;
+        page.kind = bar;
+        page.id = static_cast<int32_t>(ScrollRequest::pageDown);
+        sendMessage(board, page);
+    }
+    ASSERT_GT(game.view.scrollX, 0);
+    ASSERT_GT(game.view.scrollY, 0);
+    const Rect client = clientRect(board);
+    const Point mouse{client.width() / 3, client.height() / 4};
+    headless::mouseMove(board, mouse);
+    const auto boardPoint = [&] {
+        return std::pair{(mouse.x + game.view.scrollX) / game.view.zoomX, (mouse.y + game.view.scrollY) / game.view.zoomY};
+    };
+    struct Step {
+        const char* name;
+        int32_t delta;
+        uint32_t modifiers;
+        double zoom;
+    };
+    const double z = 1.5;
+    const Step steps[] = {
+        {"a notch away zooms in", 120, MouseKeys::control, z * 1.5},
+        {"a notch back zooms out", -120, MouseKeys::control, z},
+        {"half notches count up to one", 60, MouseKeys::control, z},
+        {"the other half", 60, MouseKeys::control, z * 1.5},
+        {"two notches at once", -240, MouseKeys::control, z * 1.5 * zoomOutFactor * zoomOutFactor},
+        {"the wheel alone scrolls", 120, 0, z * 1.5 * zoomOutFactor * zoomOutFactor},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const auto before = boardPoint();
+        const int32_t scrollY = game.view.scrollY;
+        headless::mouseWheel(s.delta, s.modifiers);
+        headless::runUntilIdle();
+        EXPECT_NEAR(game.requestedZoom, s.zoom, 1e-12);
+        if (s.modifiers & MouseKeys::control) {
+            // Within a view pixel of where it was.
+            const auto after = boardPoint();
+            EXPECT_NEAR(after.first, before.first, 1 / game.view.zoomX);
+            EXPECT_NEAR(after.second, before.second, 1 / game.view.zoomY);
+        } else {
+            EXPECT_NE(game.view.scrollY, scrollY);
+        }
+    }
+    // At the limit the wheel, like the keys, stops.
+    for (int i = 0; i < 8; ++i)
+        headless::mouseWheel(120, MouseKeys::control);
+    headless::runUntilIdle();
+    EXPECT_DOUBLE_EQ(game.requestedZoom, 1.5 * 1.5 * 1.5 * 1.5);
+}
+
+TEST(ToolbarInProgram, TheStatusBarShowsProgressAndTimePlayed)
+{
+    ProgramHarness program;
+    program.editArchive = withSpecWord(showStatusBarWord, 1);
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    const WindowId status = game.shell.statusBar;
+    ASSERT_EQ(statusPartCount(status), 3);
+    EXPECT_EQ(statusPartText(status, 1), "0% done");
+    EXPECT_EQ(statusPartText(status, 2), "Played: 0:00:00");
+    headless::advance(61000);
+    EXPECT_EQ(statusPartText(status, 0), "00:28:59 left");
+    EXPECT_EQ(statusPartText(status, 2), "Played: 0:01:01");
+    // 1439 joins of 1440 pieces make 100 %; 15 of them are 1 %.
+    const double cw = game.puzzle.cellWidth;
+    for (int32_t i = 1; i <= 15; ++i) {
+        Piece& p = game.puzzle.pieces[static_cast<size_t>(i)];
+        const Piece& left = game.puzzle.pieces[static_cast<size_t>(i - 1)];
+        p.x = left.x + cw;
+        p.y = left.y;
+        refreshPiece(game.puzzle, p, true, pieceScale(game.view));
+        dropGroup(game, p);
+        ASSERT_EQ(p.group, left.group) << i;
+        if (i == 14) {
+            EXPECT_EQ(statusPartText(status, 1), "0% done");
+        }
+    }
+    EXPECT_EQ(statusPartText(status, 1), "1% done");
+}
+
+TEST(ToolbarInProgram, TheStatusFieldsFitTheirTextsInEveryLanguage)
+{
+    for (const int language : {1031, 1033, 1036, 1040, 1043, 1046, 1049, 3082}) {
+        SCOPED_TRACE(language);
+        ProgramHarness program(static_cast<LanguageId>(language));
+        program.editArchive = withSpecWord(showStatusBarWord, 1);
+        ASSERT_TRUE(program.start());
+        const WindowId status = program.game().shell.statusBar;
+        const std::string widest[] = {progressText(1.0), timePlayedText((100 * 3600 + 59 * 60 + 59) * 1000u)};
+        for (int32_t part = 1; part <= 2; ++part) {
+            SCOPED_TRACE(part);
+            EXPECT_GE(headless::statusPartRect(status, part).width(), statusPartWidth(status, widest[part - 1]));
+        }
+        // Without a time limit's description the countdown field keeps the rest.
+        EXPECT_GT(headless::statusPartRect(status, 0).width(), 0);
+    }
+}
+
+TEST(ToolbarInProgram, AStatusBarShownWithoutATimeLimitCountsNothingDown)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    ASSERT_FALSE(isVisible(game.shell.statusBar));
+    // Shown by the player, not by the description: no limit applies.
+    showWindow(game.shell.statusBar, ShowCommand::normal);
+    headless::advance(3000);
+    EXPECT_EQ(statusPartText(game.shell.statusBar, 0), "");
+    EXPECT_EQ(statusPartText(game.shell.statusBar, 2), "Played: 0:00:03");
+    EXPECT_GT(game.shell.remainingSeconds, 0);
+    EXPECT_TRUE(windowExists(game.shell.mainWindow));
+    EXPECT_EQ(headless::popupLog().size(), 0u);
 }

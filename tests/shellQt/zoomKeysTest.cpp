@@ -1,0 +1,110 @@
+// zoomKeysTest.cpp: the main keyboard's zoom keys and Ctrl with the wheel, through real Qt events in the program's loop.
+#include "tests/shellQt/qtProgram.h"
+
+#include "play/boardWindow.h"
+#include "platform/qt/testing.h"
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Accelerators act only inside the program's own loop: the steps run from a
+// timer there, then close the program, which ends the loop.
+std::function<void()>& steps()
+{
+    static std::function<void()> s;
+    return s;
+}
+
+intptr_t stepsProc(WindowId window, const Message& m)
+{
+    if (m.kind == MessageKind::timer) {
+        killTimer(window, 1);
+        steps()();
+        destroyWindow(window);
+        Message close;
+        close.kind = MessageKind::close;
+        postMessage(theGame().shell.mainWindow, close);
+        return 0;
+    }
+    return defaultWindowProc(window, m);
+}
+
+void runInLoop(std::function<void()> s)
+{
+    steps() = std::move(s);
+    WindowSpec spec;
+    spec.style = WindowStyle::popup;
+    spec.rect = {0, 0, 1, 1};
+    spec.proc = stepsProc;
+    const WindowId runner = createWindow(spec);
+    ASSERT_NE(runner, noWindow);
+    setTimer(runner, 1, 10);
+    runMessageLoop(theShell().accelerators);
+}
+
+} // namespace
+
+TEST(ZoomKeysQt, TheMainKeyboardAndCtrlWheelZoomTheBoard)
+{
+    QtProgram program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    const WindowId board = game.shell.boardWindow;
+    struct Press {
+        const char* name;
+        uint32_t character; // as Qt names the key
+        uint32_t keycode;
+        uint32_t modifiers;
+        double zoom;
+    };
+    constexpr uint32_t ctrl = KeyModifiers::control, shift = KeyModifiers::shift;
+    const Press presses[] = {
+        {"Ctrl+=", '=', 21, ctrl, 1.5},
+        {"Ctrl+Shift+= gives + with Shift", '+', 21, ctrl | shift, 1.5 * 1.5},
+        {"Ctrl++ of a key of its own", '+', 35, ctrl, 1.5 * 1.5 * 1.5},
+        {"Ctrl+-", '-', 20, ctrl, 1.5 * 1.5},
+        {"Ctrl+0", '0', 19, ctrl, 1},
+        {"= alone", '=', 21, 0, 1},
+    };
+    std::vector<double> zooms;
+    double wheelIn = 0, wheelOut = 0;
+    double pointBefore = 0, pointAfter = 0;
+    runInLoop([&] {
+        setFocus(board);
+        qtTesting::processEvents();
+        for (const Press& p : presses) {
+            qtTesting::keyOfLayout(board, p.character, p.keycode, p.modifiers);
+            qtTesting::processEvents();
+            zooms.push_back(game.requestedZoom);
+        }
+        // Zoomed in once and scrolled away from the edges, the wheel zooms
+        // about the point under it.
+        qtTesting::key(board, Key::numpadAdd, 0, true);
+        scrollTo(game.view, 300, 200);
+        setScrollPosition(board, ScrollBar::horizontal, game.view.scrollX, true);
+        setScrollPosition(board, ScrollBar::vertical, game.view.scrollY, true);
+        qtTesting::processEvents();
+        const Point client{120, 90};
+        const Point screen = clientToScreen(board, client);
+        pointBefore = (client.x + game.view.scrollX) / game.view.zoomX;
+        qtTesting::wheel(board, screen, 120, ctrl);
+        qtTesting::processEvents();
+        wheelIn = game.requestedZoom;
+        pointAfter = (client.x + game.view.scrollX) / game.view.zoomX;
+        qtTesting::wheel(board, screen, -120, ctrl);
+        qtTesting::processEvents();
+        wheelOut = game.requestedZoom;
+    });
+    ASSERT_EQ(zooms.size(), std::size(presses));
+    for (size_t i = 0; i < zooms.size(); ++i) {
+        SCOPED_TRACE(presses[i].name);
+        EXPECT_DOUBLE_EQ(zooms[i], presses[i].zoom);
+    }
+    EXPECT_DOUBLE_EQ(wheelIn, 1.5 * 1.5);
+    EXPECT_NEAR(pointAfter, pointBefore, 1.0);
+    EXPECT_DOUBLE_EQ(wheelOut, 1.5);
+}
