@@ -287,7 +287,7 @@ TEST(StringTables, TextsAreWellFormed)
     const std::set<uint32_t> formats = {StringId::timeLeft,    StringId::hoursPart,     StringId::minutesPart,
                                         StringId::secondsPart, StringId::congratulation, StringId::noGrid,
                                         StringId::tooManyPieces, StringId::pictureTooLarge, StringId::cellsTooSmall,
-                                        StringId::cannotSave};
+                                        StringId::cannotSave, StringId::cannotReadPuzzleFile, StringId::notPuzzleFile};
     for (const Language& l : languages)
         for (uint32_t id : idsOf(l.name)) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
