@@ -42,6 +42,8 @@ const std::set<uint32_t> englishIds = {
     StringId::pictureTooLarge,
     StringId::cellsTooSmall,
     StringId::cannotSave,
+    StringId::cannotReadPuzzleFile,
+    StringId::notPuzzleFile,
     StringId::startAgainQuestion,
     StringId::progressPart,
     StringId::timePlayedPart,
@@ -288,7 +290,8 @@ TEST(StringTables, TextsAreWellFormed)
     const std::set<uint32_t> formats = {StringId::timeLeft,    StringId::hoursPart,     StringId::minutesPart,
                                         StringId::secondsPart, StringId::congratulation, StringId::noGrid,
                                         StringId::tooManyPieces, StringId::pictureTooLarge, StringId::cellsTooSmall,
-                                        StringId::cannotSave,  StringId::progressPart,   StringId::timePlayedPart};
+                                        StringId::cannotSave,  StringId::cannotReadPuzzleFile, StringId::notPuzzleFile,
+                                        StringId::progressPart, StringId::timePlayedPart};
     for (const Language& l : languages)
         for (uint32_t id : idsOf(l.name)) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
