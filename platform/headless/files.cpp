@@ -19,6 +19,8 @@ std::optional<std::string> documentsFolder()
     return b.documents;
 }
 
+std::optional<std::string> configFolder() { return backend().config; }
+
 std::string temporaryFolder()
 {
     const Backend& b = backend();
@@ -110,6 +112,8 @@ void headless::setDocumentsFolder(std::optional<std::string> folder)
     b.systemDocuments = false;
     b.documents = std::move(folder);
 }
+
+void headless::setConfigFolder(std::optional<std::string> folder) { backend().config = std::move(folder); }
 
 void headless::useSystemDocumentsFolder() { backend().systemDocuments = true; }
 

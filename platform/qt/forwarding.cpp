@@ -3,6 +3,7 @@
 
 std::string executablePath() { return common::executablePath(); }
 std::optional<std::string> documentsFolder() { return common::documentsFolder(); }
+std::optional<std::string> configFolder() { return common::configFolder(); }
 std::string temporaryFolder() { return common::temporaryFolder(); }
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix)
 {
