@@ -5,7 +5,9 @@
 #include "model/carriedPuzzle.h"
 #include "model/puzzleLimits.h"
 #include "model/startup.h"
+#include "shell/aboutBox.h"
 #include "shell/clock.h"
+#include "shell/playerSettings.h"
 #include "shell/sequences.h"
 #include "shell/originalPicture.h"
 #include "shell/printing.h"
@@ -116,7 +118,7 @@ bool createWindows(Game& game, Shell& shell)
 
     // Before the board window, so that the strip lies over the board.
     createMainToolbar(game, shell.toolbar);
-    s.statusBar = createStatusBar(s.mainWindow, MainWindowControl::statusBar, game.puzzle.spec.showStatusBar != 0);
+    s.statusBar = createStatusBar(s.mainWindow, MainWindowControl::statusBar, statusBarWanted(game, shell));
 
     WindowSpec board;
     board.parent = s.mainWindow;
@@ -144,6 +146,9 @@ void installShellHooks(Game& game)
     game.hooks.originalPicture = toggleOriginalPicture;
     game.hooks.print = printPicture;
     game.hooks.saveProblem = tellSaveProblem;
+    game.hooks.showStatusBar = toggleStatusBar;
+    game.hooks.sound = toggleSound;
+    game.hooks.about = showAboutBox;
 }
 
 Shell& theShell()
@@ -180,6 +185,7 @@ std::optional<int> startProgram()
     game.puzzle.spec = carried.spec;
     initialiseBoardView(game.view, game.puzzle);
     installShellHooks(game);
+    loadPlayerSettings(game, shell);
     shell.smallIcon = loadIcon(IconGroupId::small);
     shell.largeIcon = loadIcon(IconGroupId::large);
     buildCaptionTitle(shell);
@@ -213,6 +219,9 @@ int runProgram()
     const int32_t code = runMessageLoop(theShell().accelerators);
     routeProcessRequests(noWindow);
     freeToolbarImages(theShell().toolbar);
+    if (theShell().menuFont != noFont)
+        destroyFont(theShell().menuFont);
+    theShell().menuFont = noFont;
     return code;
 }
 

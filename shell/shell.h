@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/game.h"
+#include "model/settingsFile.h"
 #include "platform/platform.h"
 #include "raster/surface.h"
 #include "shell/toolbar.h"
@@ -34,6 +35,8 @@ struct Shell {
     std::string imageFileName;
     OriginalPictureState original;
     PrintSettings printSettings;
+    Settings settings;       // the player's, as the settings file keeps them
+    FontId menuFont = noFont; // the frame menu's text, made when it first opens
 };
 
 Shell& theShell();
