@@ -32,6 +32,7 @@ TEST(SettingsFile, ReadsItsKeysKeepsOtherLinesAndFallsBackOnDamage)
         {"another version's keys are kept", "zoom=2\nsound=0\n# note\n", false, false, {"zoom=2", "# note"}},
         {"blank lines go", "\n\nsound=0\n\n", false, false, {}},
         {"binary garbage", std::string("\xff\x00\x01=\n\x80sound=0", 13), false, true, {"\x80sound=0"}},
+        {"carriage returns at a line's end", "zoom=3\r\r\nsound=0\r\r", false, false, {"zoom=3"}},
         {"keys are case-sensitive", "Sound=0\n", false, true, {"Sound=0"}},
     };
     for (const Case& c : cases) {
