@@ -89,6 +89,19 @@ void destroyBoard(Game& game)
 
 } // namespace
 
+ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id)
+{
+    switch (id) {
+    case CommandId::newPuzzle: return hooks.newPuzzle;
+    case CommandId::puzzles: return hooks.puzzles;
+    case CommandId::startAgain: return hooks.startAgain;
+    case CommandId::showStatusBar: return hooks.showStatusBar;
+    case CommandId::sound: return hooks.sound;
+    case CommandId::about: return hooks.about;
+    default: return nullptr;
+    }
+}
+
 void zoomIn(Game& game) { zoomStep(game, true, std::nullopt); }
 
 void zoomOut(Game& game) { zoomStep(game, false, std::nullopt); }
@@ -147,7 +160,16 @@ bool runBoardCommand(Game& game, int32_t id)
             call(game.hooks.originalPicture, game);
         return true;
     case CommandId::finished: call(game.hooks.finished, game); return true;
-    case CommandId::startAgain: call(game.hooks.startAgain, game); return true;
+    // What would replace or restart the game waits for the end of a pause.
+    case CommandId::newPuzzle:
+    case CommandId::puzzles:
+    case CommandId::startAgain:
+        if (!shell.isPaused)
+            call(programCommandHook(game.hooks, id), game);
+        return true;
+    case CommandId::showStatusBar:
+    case CommandId::sound:
+    case CommandId::about: call(programCommandHook(game.hooks, id), game); return true;
     case CommandId::print:
         if (shell.isPaused)
             return true;

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 struct Game;
+struct ShellHooks;
 
 intptr_t boardWindowProc(WindowId window, const Message& message);
 
@@ -25,5 +26,9 @@ void zoomOutAbout(Game& game, Point client);
 // false when the message is not a zoom (no Ctrl, or Shift with it).
 bool onZoomWheel(Game& game, const Message& message);
 inline constexpr int32_t wheelNotch = 120;
+// The handler of one of the program's own commands (newPuzzle … about);
+// null when none is installed or id is no such command.
+using ProgramCommand = void (*)(Game&);
+ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id);
 // Runs a command id; false when the id is not one of the board's.
 bool runBoardCommand(Game& game, int32_t id);

@@ -1,6 +1,7 @@
 // shell.h: the program's entry, its main window, and the state the shell keeps for itself.
 #pragma once
 
+#include "model/settingsFile.h"
 #include "play/game.h"
 #include "platform/platform.h"
 #include "raster/surface.h"
@@ -35,6 +36,8 @@ struct Shell {
     std::string imageFileName;
     OriginalPictureState original;
     PrintSettings printSettings;
+    Settings settings;       // the player's, as the settings file keeps them
+    FontId menuFont = noFont; // the frame menu's text, made when it first opens
 };
 
 Shell& theShell();

@@ -81,6 +81,10 @@ Qt::Key qtKeyOf(Key key, bool keypad)
         return Qt::Key_Equal;
     case Key::minus:
         return Qt::Key_Minus;
+    case Key::up:
+        return Qt::Key_Up;
+    case Key::down:
+        return Qt::Key_Down;
     default:
         break;
     }
