@@ -1,15 +1,13 @@
 // pngFile.cpp: a small PNG writer (LZ77 with fixed Huffman codes) and reader (full inflate).
 #include "render/pngFile.h"
 
+#include "platform/platform.h"
 #include "raster/bytes.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -461,13 +459,7 @@ std::vector<uint8_t> encodePng(const Surface& image)
 bool writePngFile(const std::string& path, const Surface& image)
 {
     const std::vector<uint8_t> bytes = encodePng(image);
-    if (bytes.empty())
-        return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+    return !bytes.empty() && writeFile(path, std::as_bytes(std::span(bytes)));
 }
 
 std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
@@ -541,11 +533,10 @@ std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
 
 std::optional<Surface> readPngFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<std::vector<std::byte>> bytes = readFile(path);
+    if (!bytes)
         return std::nullopt;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodePng(bytes);
+    return decodePng(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
 }
 
 uint32_t pngCrc32(const uint8_t* data, size_t n) { return crc32(data, n); }
