@@ -54,6 +54,11 @@ constexpr uint16_t readBe16(const B* p)
     return static_cast<uint16_t>(bytesDetail::at(p, 0) << 8 | bytesDetail::at(p, 1));
 }
 template <ByteLike B>
+constexpr uint32_t readBe24(const B* p)
+{
+    return bytesDetail::at(p, 0) << 16 | bytesDetail::at(p, 1) << 8 | bytesDetail::at(p, 2);
+}
+template <ByteLike B>
 constexpr uint32_t readBe32(const B* p)
 {
     return bytesDetail::at(p, 0) << 24 | bytesDetail::at(p, 1) << 16 | bytesDetail::at(p, 2) << 8 | bytesDetail::at(p, 3);
@@ -82,6 +87,12 @@ constexpr void writeLe64(B* p, uint64_t v)
 {
     writeLe32(p, static_cast<uint32_t>(v));
     writeLe32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+template <ByteLike B>
+constexpr void writeBe16(B* p, uint32_t v)
+{
+    bytesDetail::set(p, 0, v >> 8);
+    bytesDetail::set(p, 1, v);
 }
 template <ByteLike B>
 constexpr void writeBe32(B* p, uint32_t v)

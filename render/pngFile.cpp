@@ -289,7 +289,7 @@ bool inflateCodes(BitReader& r, std::vector<uint8_t>& out, const Huffman& lit, c
 // A zlib stream into at most limit bytes.
 std::optional<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t limit)
 {
-    if (in.size() < 6 || (in[0] & 0x0F) != 8 || ((in[0] << 8) | in[1]) % 31 != 0 || (in[1] & 0x20))
+    if (in.size() < 6 || (in[0] & 0x0F) != 8 || readBe16(in.data()) % 31 != 0 || (in[1] & 0x20))
         return std::nullopt;
     BitReader r{in.subspan(2)};
     std::vector<uint8_t> out;
@@ -524,7 +524,7 @@ std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
         uint32_t* out = pixelAt(image, 0, static_cast<int32_t>(y));
         for (int64_t x = 0; x < width; ++x) {
             const uint8_t* p = current.data() + static_cast<size_t>(x) * stride;
-            out[x] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+            out[x] = readBe24(p);
         }
         std::swap(previous, current);
     }
