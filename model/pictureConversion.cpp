@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <span>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <jpeglib.h>
