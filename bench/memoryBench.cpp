@@ -5,6 +5,7 @@
 #include "model/jpegInfo.h"
 #include "model/savedGame.h"
 #include "model/scatter.h"
+#include "raster/bytes.h"
 #include "resources/archive.h"
 
 #include <benchmark/benchmark.h>
@@ -95,8 +96,7 @@ bool prepareSavedGame(const std::string& home)
     state.exeFolder = program.parent_path().string();
     const int32_t placement[11] = {44, 0, 1, -1, -1, -1, -1, 0, 0, windowWidth, windowHeight};
     for (size_t i = 0; i < 11; ++i)
-        for (size_t b = 0; b < 4; ++b)
-            state.placement[i * 4 + b] = static_cast<std::byte>((static_cast<uint32_t>(placement[i]) >> (8 * b)) & 0xFF);
+        writeLe32(state.placement.data() + i * 4, static_cast<uint32_t>(placement[i]));
     const fs::path folder = fs::path(home) / "Documents" / "Tilvern";
     fs::create_directories(folder);
     const std::string name = program.filename().string() + savedGameSuffix(savedGameHash(state.exeFolder)) + ".sav";

@@ -2,6 +2,7 @@
 #include "bench/benchRatio.h"
 
 #include "model/pictureConversion.h"
+#include "raster/bytes.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"
 #include "raster/ringGradient.h"
@@ -66,7 +67,7 @@ const std::vector<uint32_t>& picture32()
             for (int32_t x = 0; x < s.width; ++x) {
                 const uint8_t* p = s.pixels + y * s.rowBytes + 3 * x;
                 v[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
-                    0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                    0xFF000000u | readLe24(p);
             }
         return v;
     }();

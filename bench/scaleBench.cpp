@@ -5,6 +5,7 @@
 #include "play/game.h"
 #include "play/joining.h"
 #include "platform/headless/headless.h"
+#include "raster/bytes.h"
 #include "resources/archive.h"
 #include "shell/shell.h"
 #include "tests/model/jpegFixture.h"
@@ -44,7 +45,7 @@ const std::vector<std::byte>& madePicture()
         making.colour = [&d](int x, int y) {
             const size_t at = 3 * (static_cast<size_t>(y * d.height / 1448) * static_cast<size_t>(d.width) +
                                    static_cast<size_t>(x * d.width / 2317));
-            return static_cast<uint32_t>(d.samples[at] << 16 | d.samples[at + 1] << 8 | d.samples[at + 2]);
+            return readBe24(d.samples.data() + at);
         };
         const std::vector<uint8_t> jpeg = makeJpeg(making);
         std::vector<std::byte> out(jpeg.size());
@@ -61,9 +62,7 @@ ResourceArchive withGrid(const Grid& grid)
     ResourceArchive a = carriedArchive();
     for (ResourceEntry& e : a.entries) {
         if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec)) {
-            const uint32_t word = grid.columns | (static_cast<uint32_t>(grid.rows) << 16);
-            for (size_t b = 0; b < 4; ++b)
-                e.data[4 + b] = static_cast<std::byte>((word >> (8 * b)) & 0xFF);
+            writeLe32(e.data.data() + 4, grid.columns | (static_cast<uint32_t>(grid.rows) << 16));
         }
         if (grid.madePicture && e.type == static_cast<uint32_t>(ResourceType::picture))
             e.data = madePicture();

@@ -334,7 +334,7 @@ struct SmallPicture {
     uint32_t at(int x, int y) const
     {
         const size_t i = 3 * (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
-        return static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
+        return readBe24(rgb.data() + i);
     }
 };
 

@@ -2,52 +2,8 @@
 #include "model/bmpFile.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-
-// Writes all bytes at offset, retrying short writes and interruptions.
-bool writeAllAt(int fd, const uint8_t* data, size_t size, int64_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-// Opens a new private file beside path for writing; -1 when the folder
-// does not take one. It gets its final permissions just before the rename.
-int createTemporaryBeside(const std::string& path, std::string& temporary)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-} // namespace
 
 BmpWriter::~BmpWriter() { abandonBmpFile(*this); }
 
@@ -62,21 +18,11 @@ bool beginBmpFile(BmpWriter& w, const std::string& path, int32_t width, int32_t 
     const int64_t dataOffset = bmpHeaderBytes + (bitsPerPixel == 8 ? 4 * bmpPaletteEntries : 0);
     if (dataOffset + rowLength * height > 0xFFFFFFFFLL)
         return false;
-    w.fd = createTemporaryBeside(path, w.temporary);
-    if (w.fd < 0)
+    if (!beginPartedWrite(w.file, path, static_cast<uint64_t>(dataOffset + rowLength * height)))
         return false;
-    // Reserving the whole file at once spares a disk file system a block
-    // allocation per page; where it cannot, the writes allocate as usual. A
-    // file in memory gains nothing: reserving there clears every page first,
-    // only for the writes to fill it again.
-    struct statfs where {};
-    if (::fstatfs(w.fd, &where) != 0 || where.f_type != TMPFS_MAGIC)
-        (void)::posix_fallocate(w.fd, 0, static_cast<off_t>(dataOffset + rowLength * height));
-    w.path = path;
     w.height = height;
     w.rowLength = rowLength;
     w.dataOffset = dataOffset;
-    w.failed = false;
 
     const std::array<uint8_t, bmpHeaderBytes> header = bmpHeader(width, height, bitsPerPixel, resolution);
     std::vector<uint8_t> head(header.begin(), header.end());
@@ -84,7 +30,7 @@ bool beginBmpFile(BmpWriter& w, const std::string& path, int32_t width, int32_t 
         const auto entries = bmpPaletteBytes(*palette);
         head.insert(head.end(), entries.begin(), entries.end());
     }
-    if (!writeAllAt(w.fd, head.data(), head.size(), 0)) {
+    if (!writeFilePart(w.file, 0, std::as_bytes(std::span(head)))) {
         abandonBmpFile(w);
         return false;
     }
@@ -93,52 +39,15 @@ bool beginBmpFile(BmpWriter& w, const std::string& path, int32_t width, int32_t 
 
 bool writeBmpRows(BmpWriter& w, int32_t fileRow, int32_t count, const uint8_t* rows)
 {
-    if (w.fd < 0 || w.failed || fileRow < 0 || count < 0 || fileRow > w.height - count)
+    if (w.file.handle < 0 || w.file.failed || fileRow < 0 || count < 0 || fileRow > w.height - count)
         return false;
-    if (!writeAllAt(w.fd, rows, static_cast<size_t>(count * w.rowLength), w.dataOffset + fileRow * w.rowLength))
-        w.failed = true;
-    return !w.failed;
+    const auto bytes = std::as_bytes(std::span(rows, static_cast<size_t>(count * w.rowLength)));
+    return writeFilePart(w.file, static_cast<uint64_t>(w.dataOffset + fileRow * w.rowLength), bytes);
 }
 
-bool finishBmpFile(BmpWriter& w)
-{
-    if (w.fd < 0)
-        return false;
-    // The file it replaces keeps its permissions (a private scratch file
-    // stays private); a new one gets those of a plain new file.
-    struct stat old{};
-    mode_t mode = 0;
-    if (::stat(w.path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(w.fd, mode) != 0)
-        w.failed = true;
-    const bool closed = ::close(w.fd) == 0;
-    w.fd = -1;
-    if (closed && !w.failed && std::rename(w.temporary.c_str(), w.path.c_str()) == 0) {
-        w.temporary.clear();
-        return true;
-    }
-    ::unlink(w.temporary.c_str());
-    w.temporary.clear();
-    return false;
-}
+bool finishBmpFile(BmpWriter& w) { return finishPartedWrite(w.file); }
 
-void abandonBmpFile(BmpWriter& w)
-{
-    if (w.fd >= 0) {
-        ::close(w.fd);
-        w.fd = -1;
-    }
-    if (!w.temporary.empty()) {
-        ::unlink(w.temporary.c_str());
-        w.temporary.clear();
-    }
-}
+void abandonBmpFile(BmpWriter& w) { abandonPartedWrite(w.file); }
 
 bool writeBmpFile(const std::string& path, const Surface& image, const BmpPalette* palette, BmpResolution resolution)
 {

@@ -1,6 +1,7 @@
 // bmpFile.h: the uncompressed BMP files that the picture converter and the developer tool write.
 #pragma once
 
+#include "platform/platform.h"
 #include "raster/bmp.h"
 #include "raster/surface.h"
 
@@ -19,13 +20,10 @@ struct BmpWriter {
     BmpWriter& operator=(const BmpWriter&) = delete;
     ~BmpWriter();
 
-    std::string path;
-    std::string temporary;
-    int fd = -1;
+    PartedWrite file;
     int32_t height = 0;
     int64_t rowLength = 0; // bytes of a row in the file, padding included
     int64_t dataOffset = 0;
-    bool failed = false;
 };
 
 // Creates the temporary file and writes the headers (and the palette of an

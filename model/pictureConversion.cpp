@@ -2,12 +2,14 @@
 #include "model/pictureConversion.h"
 
 #include "model/bmpFile.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <jpeglib.h>
@@ -54,7 +56,6 @@ struct Decoding {
     jpeg_decompress_struct info{};
     ErrorTrap trap{};
     bool created = false;
-    FILE* file = nullptr;
     BmpWriter writer;
     std::vector<uint8_t> input;
     std::vector<uint8_t> batch;
@@ -74,21 +75,15 @@ bool decode(Decoding& d, const char* jpegPath, int colourCount, bool quantise, c
     // A forged header must not make the decoder allocate without bound (a
     // progressive picture keeps all its coefficients).
     d.info.mem->max_memory_to_use = maxDecoderMemory;
-    d.file = std::fopen(jpegPath, "rb");
-    if (!d.file)
+    // The whole file in one read, straight into the decoder's input: the
+    // standard file source would fetch it in 4 KiB pieces.
+    const std::optional<FilePart> found = readFilePart(jpegPath, 0, {});
+    if (!found || found->fileBytes > static_cast<uint64_t>(maxDecoderMemory))
         return false;
-    // The whole file in one read: the standard file source would fetch it
-    // in 4 KiB pieces.
-    {
-        if (std::fseek(d.file, 0, SEEK_END) != 0)
-            return false;
-        const long size = std::ftell(d.file);
-        if (size < 0 || size > maxDecoderMemory || std::fseek(d.file, 0, SEEK_SET) != 0)
-            return false;
-        d.input.resize(static_cast<size_t>(size));
-        if (std::fread(d.input.data(), 1, d.input.size(), d.file) != d.input.size())
-            return false;
-    }
+    d.input.resize(static_cast<size_t>(found->fileBytes));
+    const std::optional<FilePart> loaded = readFilePart(jpegPath, 0, std::as_writable_bytes(std::span(d.input)));
+    if (!loaded || loaded->bytesRead != d.input.size())
+        return false;
     jpeg_mem_src(&d.info, d.input.data(), static_cast<unsigned long>(d.input.size()));
     jpeg_read_header(&d.info, TRUE);
 
@@ -200,8 +195,6 @@ bool convertPicture(const std::string& jpegPath, int colourCount, bool quantise,
     const bool decoded = decode(d, jpegPath.c_str(), colourCount, quantise, bmpPath.c_str(), kept != nullptr);
     if (d.created)
         jpeg_destroy_decompress(&d.info);
-    if (d.file)
-        std::fclose(d.file);
     // A failed decoding leaves the half-written file to the writer, which
     // removes it.
     if (!decoded || !finishBmpFile(d.writer))

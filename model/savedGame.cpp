@@ -2,6 +2,7 @@
 #include "model/savedGame.h"
 
 #include "model/zOrder.h"
+#include "raster/bytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,22 +22,9 @@ public:
         at_ = bytes.size();
         bytes.resize(at_ + n);
     }
-    void u8(uint8_t v) { bytes[at_++] = static_cast<std::byte>(v); }
-    void u16(uint16_t v)
-    {
-        u8(static_cast<uint8_t>(v & 0xFF));
-        u8(static_cast<uint8_t>(v >> 8));
-    }
-    void u32(uint32_t v)
-    {
-        u16(static_cast<uint16_t>(v & 0xFFFF));
-        u16(static_cast<uint16_t>(v >> 16));
-    }
-    void u64(uint64_t v)
-    {
-        u32(static_cast<uint32_t>(v & 0xFFFFFFFF));
-        u32(static_cast<uint32_t>(v >> 32));
-    }
+    void u16(uint16_t v) { writeLe16(next(2), v); }
+    void u32(uint32_t v) { writeLe32(next(4), v); }
+    void u64(uint64_t v) { writeLe64(next(8), v); }
     void raw(std::span<const std::byte> b)
     {
         std::copy(b.begin(), b.end(), bytes.begin() + static_cast<ptrdiff_t>(at_));
@@ -44,6 +32,12 @@ public:
     }
 
 private:
+    std::byte* next(size_t n)
+    {
+        std::byte* p = bytes.data() + at_;
+        at_ += n;
+        return p;
+    }
     size_t at_ = 0;
 };
 
@@ -58,14 +52,10 @@ public:
         at_ += n;
         return true;
     }
-    uint64_t number(int width)
-    {
-        uint64_t v = 0;
-        for (int i = 0; i < width; ++i)
-            v |= static_cast<uint64_t>(bytes_[at_ + static_cast<size_t>(i)]) << (8 * i);
-        at_ += static_cast<size_t>(width);
-        return v;
-    }
+    // The caller has checked with has() that the bytes are there.
+    uint16_t u16() { return readLe16(next(2)); }
+    uint32_t u32() { return readLe32(next(4)); }
+    uint64_t u64() { return readLe64(next(8)); }
     std::span<const std::byte> take(size_t n)
     {
         const std::span<const std::byte> s = bytes_.subspan(at_, n);
@@ -74,6 +64,12 @@ public:
     }
 
 private:
+    const std::byte* next(size_t n)
+    {
+        const std::byte* p = bytes_.data() + at_;
+        at_ += n;
+        return p;
+    }
     std::span<const std::byte> bytes_;
     size_t at_ = 0;
 };
@@ -126,7 +122,7 @@ bool savedGameMatches(std::span<const std::byte> file, std::string_view exeFolde
     Reader r(file);
     if (!r.has(4))
         return false;
-    const uint64_t length = r.number(4);
+    const uint64_t length = r.u32();
     if (length > savedGameFolderLimit || !r.has(static_cast<size_t>(length) + puzzleSpecBytes))
         return false;
     const std::span<const std::byte> folder = r.take(static_cast<size_t>(length));
@@ -143,7 +139,7 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
     Reader r(file);
     if (!r.has(4))
         return LoadError::truncated;
-    const uint64_t length = r.number(4);
+    const uint64_t length = r.u32();
     if (!r.has(static_cast<size_t>(std::min<uint64_t>(length, file.size())) + puzzleSpecBytes) || length > file.size())
         return LoadError::truncated;
     const std::span<const std::byte> folder = r.take(static_cast<size_t>(length));
@@ -151,13 +147,13 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
     out.spec = *parsePuzzleSpec(r.take(puzzleSpecBytes));
     if (!r.has(4 + 8 + 44 + 8))
         return LoadError::truncated;
-    out.state.elapsedMs = static_cast<uint32_t>(r.number(4));
-    out.state.requestedZoom = std::bit_cast<double>(r.number(8));
+    out.state.elapsedMs = r.u32();
+    out.state.requestedZoom = std::bit_cast<double>(r.u64());
     out.storedZoom = out.state.requestedZoom;
     const std::span<const std::byte> placement = r.take(44);
     std::memcpy(out.state.placement.data(), placement.data(), 44);
-    out.state.scrollX = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
-    out.state.scrollY = static_cast<int32_t>(static_cast<uint32_t>(r.number(4)));
+    out.state.scrollX = static_cast<int32_t>(r.u32());
+    out.state.scrollY = static_cast<int32_t>(r.u32());
     out.headerRead = true;
 
     if (pieceCount < 1 || pieceCount > savedGamePieceLimit)
@@ -171,20 +167,20 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
     for (SavedPiece& p : out.pieces) {
         if (!r.has(18))
             return LoadError::truncated;
-        p.x = std::bit_cast<float>(static_cast<uint32_t>(r.number(4)));
-        p.y = std::bit_cast<float>(static_cast<uint32_t>(r.number(4)));
-        p.group = static_cast<int16_t>(r.number(2));
-        p.groupNext = static_cast<int16_t>(r.number(2));
-        p.zNext = static_cast<int16_t>(r.number(2));
-        p.shapeNext = static_cast<int16_t>(r.number(2));
-        const int16_t n = static_cast<int16_t>(r.number(2));
+        p.x = std::bit_cast<float>(r.u32());
+        p.y = std::bit_cast<float>(r.u32());
+        p.group = static_cast<int16_t>(r.u16());
+        p.groupNext = static_cast<int16_t>(r.u16());
+        p.zNext = static_cast<int16_t>(r.u16());
+        p.shapeNext = static_cast<int16_t>(r.u16());
+        const int16_t n = static_cast<int16_t>(r.u16());
         if (n < 1)
             return LoadError::badCount;
         if (!r.has(2 * static_cast<size_t>(n)))
             return LoadError::truncated;
         p.candidates.resize(static_cast<size_t>(n));
         for (int16_t& c : p.candidates)
-            c = static_cast<int16_t>(r.number(2));
+            c = static_cast<int16_t>(r.u16());
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > positionLimit || std::fabs(p.y) > positionLimit)
             return LoadError::badPosition;
         if (!inRange(p.groupNext) || !inRange(p.shapeNext) || (p.zNext != -1 && !inRange(p.zNext)))
@@ -196,7 +192,7 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
     }
     if (!r.has(2))
         return LoadError::truncated;
-    if (r.number(2) != savedGameCheckWord)
+    if (r.u16() != savedGameCheckWord)
         return LoadError::wrongCheckWord;
 
     // Rings: following groupNext from any piece must come back to it through

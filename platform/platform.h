@@ -392,6 +392,26 @@ struct FilePart {
     size_t bytesRead = 0;
 };
 std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into);
+// A file of a known size written in parts, in any order, at their places:
+// it grows under a private temporary name beside path and takes path's name
+// only when finished, so that until then path is as it was. A failed write
+// makes the finish fail; a failed finish, or abandoning, removes the
+// temporary file. Nothing is synced: for large files that no crash needs to
+// find whole (the decoded picture).
+struct PartedWrite {
+    int handle = -1; // the backend's; -1 while none is open
+    std::string path;
+    std::string temporary;
+    bool failed = false;
+};
+// False when the folder takes no new file.
+bool beginPartedWrite(PartedWrite& write, std::string_view path, uint64_t size);
+bool writeFilePart(PartedWrite& write, uint64_t offset, std::span<const std::byte> bytes);
+// Renames the file over path. It takes the permissions of the file it
+// replaces (a private scratch file stays private), or those of a plain new
+// file. False, and path as it was, when any part failed.
+bool finishPartedWrite(PartedWrite& write);
+void abandonPartedWrite(PartedWrite& write); // no-op once finished or abandoned
 // Writes a temporary file beside path, flushes and syncs it, and renames it
 // over path: a failure leaves the old file as it was. Returns false on failure.
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);

@@ -4,6 +4,7 @@
 #include "model/library.h"
 #include "model/savedGame.h"
 #include "play/game.h"
+#include "raster/bytes.h"
 
 #include <climits>
 #include <cstring>
@@ -30,20 +31,15 @@ std::array<std::byte, 44> placementBytes(const WindowPlacement& p)
                                p.maxPosition.x, p.maxPosition.y, p.normalPosition.left, p.normalPosition.top,
                                p.normalPosition.right, p.normalPosition.bottom};
     for (size_t i = 0; i < 11; ++i)
-        for (size_t b = 0; b < 4; ++b)
-            out[i * 4 + b] = static_cast<std::byte>((static_cast<uint32_t>(words[i]) >> (8 * b)) & 0xFF);
+        writeLe32(out.data() + i * 4, static_cast<uint32_t>(words[i]));
     return out;
 }
 
 WindowPlacement placementFrom(const std::array<std::byte, 44>& bytes)
 {
     int32_t w[11];
-    for (size_t i = 0; i < 11; ++i) {
-        uint32_t v = 0;
-        for (size_t b = 0; b < 4; ++b)
-            v |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
-        w[i] = static_cast<int32_t>(v);
-    }
+    for (size_t i = 0; i < 11; ++i)
+        w[i] = static_cast<int32_t>(readLe32(bytes.data() + i * 4));
     WindowPlacement p;
     p.length = static_cast<uint32_t>(w[0]);
     p.flags = static_cast<uint32_t>(w[1]);

@@ -1,4 +1,4 @@
-// bytes.h: 16-, 24- and 32-bit numbers read from and written to the bytes of files and pixels.
+// bytes.h: 16-, 24-, 32- and 64-bit numbers read from and written to the bytes of files and pixels.
 #pragma once
 
 #include <concepts>
@@ -44,9 +44,19 @@ constexpr uint32_t readLe32(const B* p)
     return readLe24(p) | bytesDetail::at(p, 3) << 24;
 }
 template <ByteLike B>
+constexpr uint64_t readLe64(const B* p)
+{
+    return readLe32(p) | static_cast<uint64_t>(readLe32(p + 4)) << 32;
+}
+template <ByteLike B>
 constexpr uint16_t readBe16(const B* p)
 {
     return static_cast<uint16_t>(bytesDetail::at(p, 0) << 8 | bytesDetail::at(p, 1));
+}
+template <ByteLike B>
+constexpr uint32_t readBe24(const B* p)
+{
+    return bytesDetail::at(p, 0) << 16 | bytesDetail::at(p, 1) << 8 | bytesDetail::at(p, 2);
 }
 template <ByteLike B>
 constexpr uint32_t readBe32(const B* p)
@@ -71,6 +81,18 @@ constexpr void writeLe32(B* p, uint32_t v)
 {
     writeLe24(p, v);
     bytesDetail::set(p, 3, v >> 24);
+}
+template <ByteLike B>
+constexpr void writeLe64(B* p, uint64_t v)
+{
+    writeLe32(p, static_cast<uint32_t>(v));
+    writeLe32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+template <ByteLike B>
+constexpr void writeBe16(B* p, uint32_t v)
+{
+    bytesDetail::set(p, 0, v >> 8);
+    bytesDetail::set(p, 1, v);
 }
 template <ByteLike B>
 constexpr void writeBe32(B* p, uint32_t v)

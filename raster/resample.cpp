@@ -1,6 +1,7 @@
 // resample.cpp: the resampler's set-up in doubles and its pixel loops in packed 16-bit integers.
 #include "raster/resample.h"
 
+#include "raster/bytes.h"
 #include "raster/numeric.h"
 
 #include <algorithm>
@@ -275,9 +276,7 @@ inline void store32(uint8_t* p, __m128i v)
 inline void store24(uint8_t* p, __m128i v)
 {
     const uint32_t x = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
-    p[0] = static_cast<uint8_t>(x);
-    p[1] = static_cast<uint8_t>(x >> 8);
-    p[2] = static_cast<uint8_t>(x >> 16);
+    writeLe24(p, x);
 }
 
 // The pixels at two byte offsets of one row, as 16-bit lanes: the first in
@@ -776,9 +775,7 @@ void bilinearLevelSse2(const LevelRows& rows, int32_t u, int32_t du, int32_t fv,
         } else {
             // The span's last pixel: three bytes, so nothing beyond it changes.
             const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-            out[3 * n + 3] = static_cast<uint8_t>(last);
-            out[3 * n + 4] = static_cast<uint8_t>(last >> 8);
-            out[3 * n + 5] = static_cast<uint8_t>(last >> 16);
+            writeLe24(out + 3 * n + 3, last);
         }
     }
     if (n < count)
@@ -811,9 +808,7 @@ void bilinearRowSkewed(const MainPass& pass, int32_t u, int32_t v, int32_t count
                                           _mm_madd_epi16(e1, _mm_set1_epi32(w.w10 | w.w11 << 16)));
         const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(sum, round), 14), zero);
         const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-        out[0] = static_cast<uint8_t>(bytes);
-        out[1] = static_cast<uint8_t>(bytes >> 8);
-        out[2] = static_cast<uint8_t>(bytes >> 16);
+        writeLe24(out, bytes);
     }
 }
 

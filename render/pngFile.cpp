@@ -1,15 +1,13 @@
 // pngFile.cpp: a small PNG writer (LZ77 with fixed Huffman codes) and reader (full inflate).
 #include "render/pngFile.h"
 
+#include "platform/platform.h"
 #include "raster/bytes.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -291,7 +289,7 @@ bool inflateCodes(BitReader& r, std::vector<uint8_t>& out, const Huffman& lit, c
 // A zlib stream into at most limit bytes.
 std::optional<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t limit)
 {
-    if (in.size() < 6 || (in[0] & 0x0F) != 8 || ((in[0] << 8) | in[1]) % 31 != 0 || (in[1] & 0x20))
+    if (in.size() < 6 || (in[0] & 0x0F) != 8 || readBe16(in.data()) % 31 != 0 || (in[1] & 0x20))
         return std::nullopt;
     BitReader r{in.subspan(2)};
     std::vector<uint8_t> out;
@@ -461,13 +459,7 @@ std::vector<uint8_t> encodePng(const Surface& image)
 bool writePngFile(const std::string& path, const Surface& image)
 {
     const std::vector<uint8_t> bytes = encodePng(image);
-    if (bytes.empty())
-        return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+    return !bytes.empty() && writeFile(path, std::as_bytes(std::span(bytes)));
 }
 
 std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
@@ -532,7 +524,7 @@ std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
         uint32_t* out = pixelAt(image, 0, static_cast<int32_t>(y));
         for (int64_t x = 0; x < width; ++x) {
             const uint8_t* p = current.data() + static_cast<size_t>(x) * stride;
-            out[x] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+            out[x] = readBe24(p);
         }
         std::swap(previous, current);
     }
@@ -541,11 +533,10 @@ std::optional<Surface> decodePng(std::span<const uint8_t> bytes)
 
 std::optional<Surface> readPngFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<std::vector<std::byte>> bytes = readFile(path);
+    if (!bytes)
         return std::nullopt;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodePng(bytes);
+    return decodePng(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
 }
 
 uint32_t pngCrc32(const uint8_t* data, size_t n) { return crc32(data, n); }

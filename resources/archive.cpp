@@ -1,6 +1,8 @@
 // archive.cpp: archive bytes, the trailer behind the executable, and the language fallback.
 #include "resources/archive.h"
 
+#include "raster/bytes.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -17,20 +19,13 @@ constexpr size_t entryBytes = 18;
 
 void put32(std::vector<std::byte>& out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
+    out.resize(out.size() + 4);
+    writeLe32(out.data() + out.size() - 4, v);
 }
 void put16(std::vector<std::byte>& out, uint16_t v)
 {
-    out.push_back(static_cast<std::byte>(v & 0xFF));
-    out.push_back(static_cast<std::byte>(v >> 8));
-}
-uint64_t get(std::span<const std::byte> b, size_t at, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= static_cast<uint64_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
-    return v;
+    out.resize(out.size() + 2);
+    writeLe16(out.data() + out.size() - 2, v);
 }
 
 struct Installed {
@@ -71,9 +66,9 @@ std::optional<ResourceArchive> parseArchive(std::span<const std::byte> bytes)
 {
     if (bytes.size() < headerBytes || std::memcmp(bytes.data(), archiveMagic, 4) != 0)
         return std::nullopt;
-    if (get(bytes, 4, 4) != archiveVersion)
+    if (readLe32(bytes.data() + 4) != archiveVersion)
         return std::nullopt;
-    const uint64_t count = get(bytes, 8, 4);
+    const uint64_t count = readLe32(bytes.data() + 8);
     if (count > (bytes.size() - headerBytes) / entryBytes)
         return std::nullopt;
     ResourceArchive archive;
@@ -81,11 +76,11 @@ std::optional<ResourceArchive> parseArchive(std::span<const std::byte> bytes)
     for (uint64_t i = 0; i < count; ++i) {
         const size_t at = headerBytes + static_cast<size_t>(i) * entryBytes;
         ResourceEntry e;
-        e.type = static_cast<uint32_t>(get(bytes, at, 4));
-        e.id = static_cast<uint32_t>(get(bytes, at + 4, 4));
-        e.language = static_cast<LanguageId>(get(bytes, at + 8, 2));
-        const uint64_t offset = get(bytes, at + 10, 4);
-        const uint64_t size = get(bytes, at + 14, 4);
+        e.type = readLe32(bytes.data() + at);
+        e.id = readLe32(bytes.data() + at + 4);
+        e.language = static_cast<LanguageId>(readLe16(bytes.data() + at + 8));
+        const uint64_t offset = readLe32(bytes.data() + at + 10);
+        const uint64_t size = readLe32(bytes.data() + at + 14);
         if (offset > bytes.size() || size > bytes.size() - offset)
             return std::nullopt;
         e.data.assign(bytes.begin() + static_cast<ptrdiff_t>(offset), bytes.begin() + static_cast<ptrdiff_t>(offset + size));
@@ -99,8 +94,8 @@ std::vector<std::byte> archiveTrailer(uint64_t archiveOffset)
     std::vector<std::byte> out;
     for (char c : trailerMagic)
         out.push_back(static_cast<std::byte>(c));
-    put32(out, static_cast<uint32_t>(archiveOffset & 0xFFFFFFFF));
-    put32(out, static_cast<uint32_t>(archiveOffset >> 32));
+    out.resize(out.size() + 8);
+    writeLe64(out.data() + out.size() - 8, archiveOffset);
     return out;
 }
 
@@ -111,7 +106,7 @@ std::optional<uint64_t> findArchiveOffset(std::span<const std::byte> image)
     const size_t at = image.size() - archiveTrailerBytes;
     if (std::memcmp(image.data() + at, trailerMagic, 8) != 0)
         return std::nullopt;
-    const uint64_t offset = get(image, at + 8, 8);
+    const uint64_t offset = readLe64(image.data() + at + 8);
     if (offset > at)
         return std::nullopt;
     return offset;
@@ -131,7 +126,7 @@ std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
     in.read(reinterpret_cast<char*>(tail), archiveTrailerBytes);
     if (!in || std::memcmp(tail, trailerMagic, 8) != 0)
         return std::nullopt;
-    const uint64_t offset = get(tail, 8, 8);
+    const uint64_t offset = readLe64(tail + 8);
     const uint64_t end = static_cast<uint64_t>(size) - archiveTrailerBytes;
     if (offset > end)
         return std::nullopt;

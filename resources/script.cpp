@@ -1,9 +1,11 @@
 // script.cpp: parses the resource script and attaches archives to executables.
 #include "resources/script.h"
 
+#include "raster/bytes.h"
 #include "resources/dialogFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -158,10 +160,12 @@ std::string stripComment(const std::string& raw)
     return raw;
 }
 
-void putLittle(std::vector<std::byte>& out, uint64_t v, int bytes)
+// The low 1, 2 or 4 bytes of v, least significant first.
+void putLittle(std::vector<std::byte>& out, uint64_t v, int width)
 {
-    for (int b = 0; b < bytes; ++b)
-        out.push_back(static_cast<std::byte>((v >> (8 * b)) & 0xFF));
+    std::array<std::byte, 4> b{};
+    writeLe32(b.data(), static_cast<uint32_t>(v));
+    out.insert(out.end(), b.begin(), b.begin() + width);
 }
 
 bool isQuoted(const std::string& word) { return !word.empty() && word[0] == '"'; }
@@ -437,8 +441,7 @@ private:
                 const int64_t limit = int64_t{1} << (8 * width);
                 if (v >= limit || v < -limit / 2)
                     return fail(name, line, "number out of range " + w[i]);
-                for (int b = 0; b < width; ++b)
-                    e.data.push_back(static_cast<std::byte>((static_cast<uint64_t>(v) >> (8 * b)) & 0xFF));
+                putLittle(e.data, static_cast<uint64_t>(v), width);
             }
         } else if (form == "dialog") {
             std::string dialogError;

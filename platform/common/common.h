@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <array>
+#include <sys/stat.h>
 
 // Each backend defines the functions of platform.h; those that are the same
 // everywhere (files, paths, memory, the clock, fonts) call these. The
@@ -22,6 +23,10 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
 std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes = SIZE_MAX);
 std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into);
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes);
+bool beginPartedWrite(PartedWrite& write, std::string_view path, uint64_t size);
+bool writeFilePart(PartedWrite& write, uint64_t offset, std::span<const std::byte> bytes);
+bool finishPartedWrite(PartedWrite& write);
+void abandonPartedWrite(PartedWrite& write);
 bool writeFile(std::string_view path, std::span<const std::byte> bytes);
 bool removeFile(std::string_view path);
 bool createDirectory(std::string_view path);
@@ -32,6 +37,10 @@ bool canReplaceFile(std::string_view path);
 void removeLeftoverWrites(std::string_view path);
 std::optional<std::string> createScratchFile(std::string_view folder, std::string_view prefix);
 void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix);
+// The one way files are opened for reading: a regular file only, never
+// blocking in the open (a FIFO would wait there for a writer). The open
+// descriptor, with the file's status; -1 for anything else.
+int openRegularFile(const std::string& path, struct stat& status);
 
 // process.cpp: the signals a backend turns into requests. Handlers write a
 // byte to a pipe (a self-pipe, safe in a signal handler); a backend watches

@@ -228,17 +228,10 @@ std::optional<std::string> createTemporaryFile(std::string_view folder, std::str
 
 std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes)
 {
-    const std::string p(path);
-    // Without O_NONBLOCK a FIFO would block in open until a writer came, and
-    // a device could be read for ever: only a regular file is read.
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st{};
+    const int fd = openRegularFile(std::string(path), st);
     if (fd < 0)
         return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     std::vector<std::byte> bytes;
     // The size is only a hint: the file may change while it is read.
     bytes.reserve(std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), maxBytes));

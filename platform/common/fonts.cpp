@@ -501,7 +501,8 @@ void drawTextLine(FontId font, std::string_view text, Surface& target, const Rec
     FT_Pos pen = static_cast<FT_Pos>(rect.left + (rect.width() - extent.x) / 2) * 64;
     const Rect clip = intersectRects(rect, surfaceRect(target));
     const int bytes = target.bitsPerPixel / 8;
-    const uint8_t ink[3] = {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel >> 16)};
+    uint8_t ink[3];
+    writeLe24(ink, pixel);
     for (const char32_t u : decodeUtf8(text)) {
         const FT_UInt index = FT_Get_Char_Index(f->face, u);
         if (index == 0 || FT_Load_Glyph(f->face, index, FT_LOAD_NO_HINTING) != 0)

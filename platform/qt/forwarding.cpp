@@ -20,6 +20,16 @@ std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std
 {
     return common::readFilePart(path, offset, into);
 }
+bool beginPartedWrite(PartedWrite& write, std::string_view path, uint64_t size)
+{
+    return common::beginPartedWrite(write, path, size);
+}
+bool writeFilePart(PartedWrite& write, uint64_t offset, std::span<const std::byte> bytes)
+{
+    return common::writeFilePart(write, offset, bytes);
+}
+bool finishPartedWrite(PartedWrite& write) { return common::finishPartedWrite(write); }
+void abandonPartedWrite(PartedWrite& write) { common::abandonPartedWrite(write); }
 bool writeFile(std::string_view path, std::span<const std::byte> bytes) { return common::writeFile(path, bytes); }
 
 bool writeFileAtomically(std::string_view path, std::span<const std::byte> bytes)

@@ -1,6 +1,11 @@
 // damagedSaves.h: one saved game damaged in the ways a disk, a hand or a bad copy damages one, for every reader's tests.
 #pragma once
 
+#include "raster/bytes.h"
+
+#include <algorithm>
+#include <array>
+
 #include <bit>
 #include <climits>
 #include <cstddef>
@@ -22,12 +27,11 @@ struct DamagedSave {
 inline std::vector<DamagedSave> damagedSaves(const std::vector<std::byte>& good, uint32_t seed)
 {
     const auto put = [](std::vector<std::byte>& f, size_t at, uint64_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k)
-            f.at(at + static_cast<size_t>(k)) = static_cast<std::byte>((v >> (8 * k)) & 0xFF);
+        std::array<std::byte, 8> b{};
+        writeLe64(b.data(), v);
+        std::copy(b.begin(), b.begin() + bytes, f.begin() + static_cast<ptrdiff_t>(at));
     };
-    size_t folder = 0;
-    for (size_t k = 0; k < 4; ++k)
-        folder |= static_cast<size_t>(good.at(k)) << (8 * k);
+    const size_t folder = readLe32(good.data());
     const size_t zoomAt = 40 + folder, normalRectAt = 48 + folder + 28, scrollAt = 92 + folder;
     const auto changed = [&](auto change) {
         std::vector<std::byte> f = good;

@@ -107,10 +107,8 @@ std::vector<uint8_t> withFrameSize(std::vector<uint8_t> jpeg, int width, int hei
     // The encoder writes a baseline frame (C0) or a progressive one (C2).
     for (size_t i = 2; i + 8 < jpeg.size(); ++i)
         if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
-            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<uint8_t>(height);
-            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<uint8_t>(width);
+            writeBe16(jpeg.data() + i + 5, static_cast<uint32_t>(height));
+            writeBe16(jpeg.data() + i + 7, static_cast<uint32_t>(width));
             break;
         }
     return jpeg;

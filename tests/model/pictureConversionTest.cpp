@@ -4,6 +4,7 @@
 
 #include "model/bmpFile.h"
 #include "model/pictureConversion.h"
+#include "raster/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ TEST(PictureConversion, DamagedJpegsFailQuietlyAndLeaveTheTargetUntouched)
     size_t scan = 0;
     for (size_t i = 0; i + 3 < good.size(); ++i)
         if (good[i] == 0xFF && good[i + 1] == 0xDA) {
-            scan = i + 2 + (static_cast<size_t>(good[i + 2]) << 8 | good[i + 3]);
+            scan = i + 2 + readBe16(good.data() + i + 2);
             break;
         }
     ASSERT_GT(scan, 0u);

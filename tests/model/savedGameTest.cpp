@@ -3,6 +3,7 @@
 #include "model/savedGame.h"
 #include "model/scatter.h"
 #include "model/zOrder.h"
+#include "raster/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +63,12 @@ size_t pieceRecord(const Game& g, int32_t i) { return 4 + g.state.exeFolder.size
 
 void put16(std::vector<std::byte>& f, size_t at, int16_t v)
 {
-    f[at] = static_cast<std::byte>(static_cast<uint16_t>(v) & 0xFF);
-    f[at + 1] = static_cast<std::byte>(static_cast<uint16_t>(v) >> 8);
+    writeLe16(f.data() + at, static_cast<uint16_t>(v));
 }
 
 int16_t get16(const std::vector<std::byte>& f, size_t at)
 {
-    return static_cast<int16_t>(static_cast<uint16_t>(f[at]) | static_cast<uint16_t>(f[at + 1]) << 8);
+    return static_cast<int16_t>(readLe16(f.data() + at));
 }
 
 // Moves piece b to right behind piece a in a file's z-order chain.
@@ -220,8 +220,7 @@ TEST(SavedGame, ARecordWithMoreCandidatesThanABlockHolds)
     put16(file, at, 9000);
     std::vector<std::byte> extra(2 * 8999);
     for (size_t k = 0; k < 8999; ++k) {
-        extra[2 * k] = static_cast<std::byte>((k % 1440) & 0xFF);
-        extra[2 * k + 1] = static_cast<std::byte>((k % 1440) >> 8);
+        writeLe16(extra.data() + 2 * k, static_cast<uint32_t>(k % 1440));
     }
     file.insert(file.begin() + static_cast<ptrdiff_t>(at + 4), extra.begin(), extra.end());
     LoadedGame loaded;

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "platform/common/common.h"
+#include "raster/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,9 @@ struct Contour {
     std::vector<Record> records;
 };
 
-uint32_t read32(const std::vector<std::byte>& b, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint32_t>(b[at + static_cast<size_t>(i)]);
-    return v;
-}
+uint32_t read32(const std::vector<std::byte>& b, size_t at) { return readLe32(b.data() + at); }
 
-uint16_t read16(const std::vector<std::byte>& b, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8));
-}
+uint16_t read16(const std::vector<std::byte>& b, size_t at) { return readLe16(b.data() + at); }
 
 // Parses the outline, failing the test on any inconsistency of lengths.
 std::vector<Contour> parse(const std::vector<std::byte>& data)

@@ -1,4 +1,5 @@
 #include "raster/blend.h"
+#include "raster/bytes.h"
 #include "raster/numeric.h"
 #include "tests/raster/spanSupport.h"
 
@@ -23,8 +24,8 @@ std::vector<uint8_t> handList(const std::vector<SpanEntry>& fill, const std::vec
 {
     std::vector<uint8_t> b;
     const auto put32 = [&](uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        b.resize(b.size() + 4);
+        writeLe32(b.data() + b.size() - 4, v);
     };
     const auto putEntries = [&](const std::vector<SpanEntry>& es) {
         for (const SpanEntry& e : es) {

@@ -14,8 +14,18 @@ static_assert(readLe16(sample.data()) == 0x8201);
 static_assert(readLe24(sample.data()) == 0x438201);
 static_assert(readLe32(sample.data()) == 0xF4438201);
 static_assert(readBe16(sample.data()) == 0x0182);
+static_assert(readBe24(sample.data() + 1) == 0x8243F4);
 static_assert(readBe32(sample.data() + 1) == 0x8243F405);
 static_assert(readLe32(reinterpret_cast<const char*>("\xFF\xFF\xFF\xFF")) == 0xFFFFFFFF);
+static_assert(readLe64(reinterpret_cast<const char*>("\x01\x02\x03\x04\x85\x06\x07\xF8")) == 0xF807068504030201);
+
+constexpr uint64_t wide()
+{
+    std::array<uint8_t, 8> b{};
+    writeLe64(b.data(), 0x80F0E0D0C0B0A090);
+    return b[0] == 0x90 && b[7] == 0x80 ? readLe64(b.data()) : 0;
+}
+static_assert(wide() == 0x80F0E0D0C0B0A090);
 
 constexpr std::array<std::byte, 6> written()
 {
@@ -54,6 +64,8 @@ TEST(Bytes, EveryWriterIsUndoneByItsReaderAtEveryOffset)
             EXPECT_EQ(readBe32(b.data() + offset), c.value);
             EXPECT_EQ(b[offset], c.value >> 24) << "the high byte comes first";
             EXPECT_EQ(readBe16(b.data() + offset), c.value >> 16);
+            writeBe16(b.data() + offset, c.value);
+            EXPECT_EQ(readBe16(b.data() + offset), c.value & 0xFFFF);
         }
     }
 }

@@ -1,4 +1,5 @@
 // pictureTest.cpp: reading the decoded-picture file back, refusing damaged ones, and the palette.
+#include "raster/bytes.h"
 #include "render/picture.h"
 
 #include "model/bmpFile.h"
@@ -18,8 +19,7 @@ namespace {
 
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(v >> (8 * i));
+    writeLe32(b.data() + at, v);
 }
 
 // A 24-bit picture whose every byte tells where it lies.

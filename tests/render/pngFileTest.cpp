@@ -1,4 +1,5 @@
 // pngFileTest.cpp: the PNG writer and reader: round trips, other encoders' files, damaged input.
+#include "raster/bytes.h"
 #include "render/pngFile.h"
 
 #include "tests/render/renderSupport.h"
@@ -30,13 +31,9 @@ constexpr uint32_t dynamicPixels[] = {
 std::vector<uint8_t> withSize(uint32_t width, uint32_t height)
 {
     std::vector<uint8_t> png(std::begin(dynamicPng), std::end(dynamicPng));
-    const auto put32be = [&](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            png[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (24 - 8 * k));
-    };
-    put32be(16, width);
-    put32be(20, height);
-    put32be(29, pngCrc32(png.data() + 12, 17));
+    writeBe32(png.data() + 16, width);
+    writeBe32(png.data() + 20, height);
+    writeBe32(png.data() + 29, pngCrc32(png.data() + 12, 17));
     return png;
 }
 
@@ -65,7 +62,7 @@ TEST(PngFile, RoundTripsEveryPixel)
             for (int32_t y = 0; y < size.y; ++y)
                 for (int32_t x = 0; x < size.x; ++x) {
                     const uint8_t* p = surfaceRow(s, y) + x * (bits / 8);
-                    const uint32_t expected = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                    const uint32_t expected = readLe24(p);
                     ASSERT_EQ(*pixelAt(*back, x, y), expected) << x << ", " << y;
                 }
         }

@@ -5,6 +5,7 @@
 #include "model/cut.h"
 #include "model/scatter.h"
 #include "model/zOrder.h"
+#include "raster/bytes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,11 +26,7 @@ std::unique_ptr<TestBoard> makeBoard(const BoardOptions& o)
     EXPECT_TRUE(createSurface(picture, width, height, 24));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = picturePixel(x, y);
-            uint8_t* at = surfaceRow(picture, y) + 3 * x;
-            at[0] = static_cast<uint8_t>(p);
-            at[1] = static_cast<uint8_t>(p >> 8);
-            at[2] = static_cast<uint8_t>(p >> 16);
+            writeLe24(surfaceRow(picture, y) + 3 * x, picturePixel(x, y));
         }
     const std::string file = board->folder.file("picture.bmp");
     EXPECT_TRUE(writeBmpFile(file, picture));

@@ -1,4 +1,5 @@
 // glyphPathTest.cpp: native outlines become path elements; glyphs come from fonts or the glyph resource, whatever its damage.
+#include "raster/bytes.h"
 #include "resources/resourceIds.h"
 #include "shell/glyphText.h"
 #include "tests/shell/shellSupport.h"
@@ -104,8 +105,7 @@ TEST(OutlineToPath, MalformedDataEndsAtTheLastWholeContour)
         return b;
     };
     const auto setLength = [](std::vector<std::byte> b, uint32_t length) {
-        for (size_t k = 0; k < 4; ++k)
-            b[k] = static_cast<std::byte>((length >> (8 * k)) & 0xFF);
+        writeLe32(b.data(), length);
         return b;
     };
     const std::vector<std::byte> second = oneContour(9, 9, {{2, {{9, 12}, {12, 12}}}});
@@ -285,8 +285,7 @@ TEST(GlyphResource, ADamagedLengthHidesTheRecordsBehindIt)
         SCOPED_TRACE(c.name);
         std::vector<std::byte> bytes = r.bytes;
         const uint32_t n = c.n != 0 ? c.n : static_cast<uint32_t>(bytes.size() - records[1].offset - 25 + 1);
-        for (size_t k = 0; k < 4; ++k)
-            bytes[records[1].offset + 1 + k] = static_cast<std::byte>((n >> (8 * k)) & 0xFF);
+        writeLe32(bytes.data() + records[1].offset + 1, n);
         installGlyphResource(bytes);
         GlyphMetrics m;
         std::vector<PathElement> path;

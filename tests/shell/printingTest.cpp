@@ -1,6 +1,7 @@
 // printingTest.cpp: printing the picture from a whole program: the dialog, the fit question, the page and its blocks.
 #include "tests/shell/programHarness.h"
 
+#include "raster/bytes.h"
 #include "shell/printing.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ Rect printedArea(const headless::PrintedDocument& doc)
 uint32_t picturePixel(const Surface& s, int32_t x, int32_t y)
 {
     const uint8_t* p = surfaceRow(s, y) + 3 * static_cast<ptrdiff_t>(x);
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    return readLe24(p);
 }
 
 uint32_t pagePixel(const headless::PrintedDocument& doc, int32_t x, int32_t y)

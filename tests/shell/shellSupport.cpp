@@ -2,6 +2,7 @@
 #include "tests/shell/shellSupport.h"
 
 #include "platform/common/common.h"
+#include "raster/bytes.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,23 +14,17 @@ namespace {
 
 void put32(std::vector<std::byte>& out, uint32_t v)
 {
-    for (int k = 0; k < 4; ++k)
-        out.push_back(static_cast<std::byte>((v >> (8 * k)) & 0xFF));
+    out.resize(out.size() + 4);
+    writeLe32(out.data() + out.size() - 4, v);
 }
 
 void put16(std::vector<std::byte>& out, uint16_t v)
 {
-    out.push_back(static_cast<std::byte>(v & 0xFF));
-    out.push_back(static_cast<std::byte>(v >> 8));
+    out.resize(out.size() + 2);
+    writeLe16(out.data() + out.size() - 2, v);
 }
 
-uint32_t get32(std::span<const std::byte> b, size_t at)
-{
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k)
-        v = (v << 8) | static_cast<uint32_t>(b[at + static_cast<size_t>(k)]);
-    return v;
-}
+uint32_t get32(std::span<const std::byte> b, size_t at) { return readLe32(b.data() + at); }
 
 uint32_t fixed(double v) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0))); }
 
@@ -56,9 +51,7 @@ void addRecord(OutlineBuilder& b, uint16_t type, const std::vector<std::pair<dou
 
 void endContour(OutlineBuilder& b)
 {
-    const auto length = static_cast<uint32_t>(b.bytes.size() - b.contourAt);
-    for (size_t k = 0; k < 4; ++k)
-        b.bytes[b.contourAt + k] = static_cast<std::byte>((length >> (8 * k)) & 0xFF);
+    writeLe32(b.bytes.data() + b.contourAt, static_cast<uint32_t>(b.bytes.size() - b.contourAt));
 }
 
 void appendGlyphRecord(std::vector<std::byte>& resource, uint8_t code, const GlyphMetrics& metrics,

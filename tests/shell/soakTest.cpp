@@ -3,6 +3,7 @@
 #include "tests/shell/programHarness.h"
 #include "tests/testSeed.h"
 
+#include "raster/bytes.h"
 #include "raster/numeric.h"
 #include "tests/model/jpegFixture.h"
 
@@ -42,7 +43,7 @@ void makeLargest(ResourceArchive& archive)
             making.colour = [&d](int x, int y) {
                 const size_t at = 3 * (static_cast<size_t>(y * d.height / 1448) * static_cast<size_t>(d.width) +
                                        static_cast<size_t>(x * d.width / 2317));
-                return static_cast<uint32_t>(d.samples[at] << 16 | d.samples[at + 1] << 8 | d.samples[at + 2]);
+                return readBe24(d.samples.data() + at);
             };
             const std::vector<uint8_t> jpeg = makeJpeg(making);
             e.data.resize(jpeg.size());

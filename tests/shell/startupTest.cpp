@@ -3,6 +3,7 @@
 
 #include "model/puzzleFile.h"
 #include "play/boardWindow.h"
+#include "raster/bytes.h"
 #include "tests/support/builtArchive.h"
 #include "tests/support/files.h"
 
@@ -42,9 +43,7 @@ void setGrid(ResourceArchive& archive, uint32_t columns, uint32_t rows)
 {
     ResourceEntry* spec = entryOf(archive, ResourceType::puzzleSpec);
     ASSERT_TRUE(spec && spec->data.size() >= 8);
-    const uint32_t grid = columns | rows << 16;
-    for (size_t i = 0; i < 4; ++i)
-        spec->data[4 + i] = static_cast<std::byte>(grid >> (8 * i));
+    writeLe32(spec->data.data() + 4, columns | rows << 16);
 }
 
 // Another size in the carried JPEG's frame header; the data stays the same.
@@ -53,10 +52,8 @@ void setPictureSize(ResourceArchive& archive, uint16_t width, uint16_t height)
     std::vector<std::byte>& jpeg = entryOf(archive, ResourceType::picture)->data;
     for (size_t i = 2; i + 8 < jpeg.size(); ++i)
         if (jpeg[i] == std::byte{0xFF} && (jpeg[i + 1] == std::byte{0xC0} || jpeg[i + 1] == std::byte{0xC2})) {
-            jpeg[i + 5] = static_cast<std::byte>(height >> 8);
-            jpeg[i + 6] = static_cast<std::byte>(height & 0xFF);
-            jpeg[i + 7] = static_cast<std::byte>(width >> 8);
-            jpeg[i + 8] = static_cast<std::byte>(width & 0xFF);
+            writeBe16(jpeg.data() + i + 5, height);
+            writeBe16(jpeg.data() + i + 7, width);
             return;
         }
     FAIL() << "no frame header";

@@ -3,6 +3,7 @@
 
 #include "play/boardWindow.h"
 #include "play/joining.h"
+#include "raster/bytes.h"
 #include "shell/clock.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,7 @@ std::function<void(ResourceArchive&)> withSpecWord(size_t word, uint32_t value)
     return [word, value](ResourceArchive& archive) {
         for (ResourceEntry& e : archive.entries)
             if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec) && e.data.size() >= 4 * (word + 1))
-                for (size_t k = 0; k < 4; ++k)
-                    e.data[4 * word + k] = static_cast<std::byte>((value >> (8 * k)) & 0xFF);
+                writeLe32(e.data.data() + 4 * word, value);
     };
 }
 constexpr size_t showStatusBarWord = 2;

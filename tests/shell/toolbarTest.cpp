@@ -1,5 +1,6 @@
 // toolbarTest.cpp: the toolbar strip drawn over a made-up board: backdrop, round buttons, glyphs, golden images.
 #include "platform/headless/headless.h"
+#include "raster/bytes.h"
 #include "raster/rasteriser.h"
 #include "resources/formats.h"
 #include "shell/shell.h"
@@ -165,10 +166,9 @@ void installToolbarResource(std::vector<uint16_t> words)
         ResourceEntry e;
         e.type = static_cast<uint32_t>(ResourceType::toolbar);
         e.id = ToolbarId::buttons;
-        for (const uint16_t w : words) {
-            e.data.push_back(static_cast<std::byte>(w & 0xFF));
-            e.data.push_back(static_cast<std::byte>(w >> 8));
-        }
+        e.data.resize(2 * words.size());
+        for (size_t k = 0; k < words.size(); ++k)
+            writeLe16(e.data.data() + 2 * k, words[k]);
         archive.entries.push_back(std::move(e));
     }
     installResources(std::move(archive), englishLanguage);

@@ -324,8 +324,9 @@ TEST(Tool, SaveNameAndSaveInfo)
         const std::string exeFolder = "/home/ann/games";
         std::vector<uint8_t> f;
         const auto put = [&](uint64_t v, int n) {
-            for (int i = 0; i < n; ++i)
-                f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+            uint8_t b[8];
+            writeLe64(b, v);
+            f.insert(f.end(), b, b + n);
         };
         put(exeFolder.size(), 4);
         for (char c : exeFolder)
