@@ -1,6 +1,8 @@
 // archive.cpp: archive bytes, the trailer behind the executable, and the language fallback.
 #include "resources/archive.h"
 
+#include "resources/programImage.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +119,9 @@ std::optional<uint64_t> findArchiveOffset(std::span<const std::byte> image)
     return offset;
 }
 
-std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
+namespace {
+
+std::optional<ResourceArchive> readTrailerArchive(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -141,6 +145,16 @@ std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
     if (!in)
         return std::nullopt;
     return parseArchive(bytes);
+}
+
+} // namespace
+
+std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
+{
+    if (std::optional<ResourceArchive> archive = readTrailerArchive(path))
+        return archive;
+    // A stripped program has lost the trailer but kept its archive section.
+    return readSectionArchive(path);
 }
 
 const ResourceEntry* findResource(const ResourceArchive& archive, ResourceType type, uint32_t id, LanguageId preferred)

@@ -39,5 +39,6 @@ ScriptResult compileScriptText(const std::string& text, const std::filesystem::p
                                const std::string& name = "script");
 
 // Behind an executable image (one carrying an archive already or not), the
-// new archive and its trailer; an existing archive is replaced.
+// new archive and its trailer, and in an ELF program the archive section
+// too; an existing archive is replaced.
 std::vector<std::byte> attachArchive(std::span<const std::byte> executable, std::span<const std::byte> archive);

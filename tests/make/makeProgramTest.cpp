@@ -318,6 +318,55 @@ TEST(MakeProgram, MakingFromAMadePuzzleReplacesItsArchive)
     EXPECT_EQ(readBytes(f.file("second")).size(), size);
 }
 
+TEST(MakeProgram, StrippedProgramsAndPuzzlesKeepWhatTheyCarry)
+{
+    // The ways packaging rewrites a program from its sections, dropping what
+    // follows them: plain strip, and the debug symbols moved to a file apart.
+    struct Way {
+        const char* name;
+        const char* commands; // on the file "$0"
+    };
+    constexpr Way ways[] = {
+        {"strip", "strip \"$0\""},
+        {"strip unneeded", "strip --strip-unneeded \"$0\""},
+        {"strip debug", "objcopy --strip-debug \"$0\""},
+        {"debug symbols apart",
+         "objcopy --only-keep-debug \"$0\" \"$0.debug\" && strip --remove-section=.comment --remove-section=.note \"$0\" &&"
+         " objcopy --add-gnu-debuglink=\"$0.debug\" \"$0\""},
+    };
+    const std::string tilvern = binDir + "/tilvern";
+    const std::string toolInfo = run(toolProgram, {"info"}).out;
+    const std::string tilvernInfo = TILVERN_INSTALLS_PROGRAM ? run(toolProgram, {"info", tilvern}).out : "";
+    ASSERT_NE(toolInfo.find("grid 48 x 30"), std::string::npos) << toolInfo;
+    ScratchFolder f;
+    writeBytes(f.file("p.jpg"), smallJpeg(300, 200));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const auto rewrite = [&](const std::string& path) {
+            ASSERT_EQ(run("/bin/sh", {"-c", way.commands, path}).status, 0);
+            EXPECT_FALSE(findArchiveOffset(asBytes(readBytes(path)))) << "the trailer is still there";
+        };
+        fs::copy_file(toolProgram, f.file("tool"), fs::copy_options::overwrite_existing);
+        rewrite(f.file("tool"));
+        const Outcome own = run(f.file("tool"), {"info"});
+        EXPECT_EQ(own.status, 0);
+        EXPECT_EQ(own.out, toolInfo);
+        if (TILVERN_INSTALLS_PROGRAM) {
+            fs::copy_file(tilvern, f.file("tilvern"), fs::copy_options::overwrite_existing);
+            rewrite(f.file("tilvern"));
+            EXPECT_EQ(run(toolProgram, {"info", f.file("tilvern")}).out, tilvernInfo);
+        }
+        // A puzzle made from the rewritten program, rewritten in turn, carries its own picture.
+        const Outcome made = make({f.file("p.jpg"), "-o", f.file("made"), "--program", f.file("tool"), "--grid", "6x4", "--seed", "7"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        rewrite(f.file("made"));
+        const Outcome info = run(toolProgram, {"info", f.file("made")});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.out.rfind("picture 300 x 200\ngrid 6 x 4 (24 pieces of 50.000 x 50.000)\n", 0), 0u) << info.out;
+        EXPECT_NE(info.out.find("seed 0x00000007\n"), std::string::npos) << info.out;
+    }
+}
+
 TEST(MakeProgram, AnotherPictureUnderTheSameNameGetsAnotherDescription)
 {
     ScratchFolder f;

@@ -4,6 +4,7 @@
 #include "model/pictureConversion.h"
 #include "platform/common/common.h"
 #include "resources/archive.h"
+#include "resources/programImage.h"
 #include "resources/script.h"
 
 #include <algorithm>
@@ -210,11 +211,9 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
         image = common::readFile(made.program);
     if (!image)
         return refuse(MakeError::noProgram, "cannot read the program " + made.program);
-    const std::optional<uint64_t> archiveAt = findArchiveOffset(*image);
     std::optional<ResourceArchive> archive;
-    if (archiveAt)
-        archive = parseArchive(std::span<const std::byte>(*image).subspan(
-            static_cast<size_t>(*archiveAt), image->size() - archiveTrailerBytes - static_cast<size_t>(*archiveAt)));
+    if (const std::optional<std::span<const std::byte>> carried = carriedArchiveBytes(*image))
+        archive = parseArchive(*carried);
     if (!archive)
         return refuse(MakeError::notAProgram, made.program + " is not a tilvern program: it carries no resources");
 
