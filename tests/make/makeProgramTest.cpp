@@ -3,6 +3,7 @@
 
 #include "model/puzzleSpec.h"
 #include "resources/archive.h"
+#include "resources/programImage.h"
 #include "tools/make/makePuzzle.h"
 
 #include <gtest/gtest.h>
@@ -219,9 +220,15 @@ TEST(MakeProgram, PuzzleCarriesTheNewSpecAndPictureAndEverythingElseUnchanged)
     const std::optional<uint64_t> originalAt = findArchiveOffset(original);
     const std::optional<uint64_t> madeAt = findArchiveOffset(made);
     ASSERT_TRUE(originalAt && madeAt);
-    // The code is copied byte for byte.
+    // The code is copied byte for byte; of the section table that follows
+    // it, only the archive section's size may differ.
     ASSERT_EQ(*madeAt, *originalAt);
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<ptrdiff_t>(*originalAt), made.begin()));
+    uint64_t table = 0;
+    for (int i = 0; i < 8; ++i)
+        table |= static_cast<uint64_t>(original.at(40 + static_cast<size_t>(i))) << (8 * i);
+    ASSERT_LT(table, *originalAt);
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<ptrdiff_t>(table), made.begin()));
+    EXPECT_TRUE(elfSection(made, archiveSectionName));
 
     const std::optional<ResourceArchive> before = readAppendedArchive(toolProgram);
     const std::optional<ResourceArchive> after = readAppendedArchive(out);
