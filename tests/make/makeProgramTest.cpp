@@ -502,11 +502,20 @@ TEST(Install, IntoATemporaryPrefix)
         EXPECT_EQ(v.out + v.err, "");
     }
 
-    for (const uint32_t size : {16u, 32u, 48u, 256u}) {
+    for (const uint32_t size : {16u, 24u, 32u, 48u, 64u, 128u, 256u, 512u}) {
         SCOPED_TRACE(size);
         const fs::path icon =
             prefix / "share/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps/tilvern.png";
         EXPECT_EQ(pngSize(readBytes(icon)), std::make_pair(size, size));
+    }
+
+    const std::vector<uint8_t> svg = readBytes(prefix / "share/icons/hicolor/scalable/apps/tilvern.svg");
+    EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg "), std::string::npos);
+    const fs::path metainfo = prefix / "share/metainfo/org.tilvern.Tilvern.metainfo.xml";
+    ASSERT_TRUE(fs::exists(metainfo));
+    if (onPath("appstreamcli")) {
+        const Outcome v = run("appstreamcli", {"validate", "--no-net", "--no-color", metainfo.string()});
+        EXPECT_EQ(v.status, 0) << v.out << v.err;
     }
 
     for (const char* page : {"man6/tilvern.6", "man1/tilvern-tool.1", "man1/tilvern-make.1"}) {
