@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -351,7 +352,12 @@ TEST(MakeProgram, StrippedProgramsAndPuzzlesKeepWhatTheyCarry)
         SCOPED_TRACE(way.name);
         const auto rewrite = [&](const std::string& path) {
             ASSERT_EQ(run("/bin/sh", {"-c", way.commands, path}).status, 0);
-            EXPECT_FALSE(findArchiveOffset(asBytes(readBytes(path)))) << "the trailer is still there";
+            // Only the last bytes: the sanitizer build's programs are large.
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(-static_cast<std::streamoff>(archiveTrailerBytes), std::ios::end);
+            std::vector<std::byte> tail(archiveTrailerBytes);
+            in.read(reinterpret_cast<char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+            EXPECT_FALSE(findArchiveOffset(tail)) << "the trailer is still there";
         };
         fs::copy_file(toolProgram, f.file("tool"), fs::copy_options::overwrite_existing);
         rewrite(f.file("tool"));
