@@ -4,8 +4,10 @@
 #include "model/puzzleFile.h"
 #include "model/puzzleLimits.h"
 #include "resources/archive.h"
+#include "resources/programImage.h"
 #include "resources/resourceIds.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -113,17 +115,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     checkPuzzleFile(bytes);
 
-    // The input as an executable image with an archive behind it; the file
-    // reader must find exactly what the in-memory reader finds.
+    // The input as an executable image with an archive behind it or in its
+    // section; the file reader must find exactly what the in-memory reader finds.
     std::optional<ResourceArchive> appended;
-    if (const std::optional<uint64_t> offset = findArchiveOffset(bytes)) {
+    if (const std::optional<uint64_t> offset = findArchiveOffset(bytes))
         fuzzCheck(*offset <= size - archiveTrailerBytes, "an archive offset past the trailer");
-        appended = parseArchive(bytes.subspan(static_cast<size_t>(*offset), size - archiveTrailerBytes - static_cast<size_t>(*offset)));
+    if (const std::optional<std::span<const std::byte>> carried = carriedArchiveBytes(bytes)) {
+        fuzzCheck(carried->data() >= bytes.data() && carried->data() + carried->size() <= bytes.data() + size,
+                  "carried archive bytes outside the image");
+        appended = parseArchive(*carried);
+        if (!appended && findArchiveOffset(bytes))
+            if (const std::optional<std::span<const std::byte>> section = elfSection(bytes, archiveSectionName))
+                appended = parseArchive(*section);
         if (appended) {
             lookUpEverything(*appended);
             checkRoundTrip(*appended);
             checkCarried(*appended);
         }
+    }
+    // A new archive section written into the input reads back as written.
+    const std::vector<std::byte> small = serialiseArchive({});
+    if (const std::optional<ImageWithSection> rewritten = withElfSection(bytes, archiveSectionName, small)) {
+        const std::optional<std::span<const std::byte>> back = elfSection(rewritten->image, archiveSectionName);
+        fuzzCheck(back && std::equal(back->begin(), back->end(), small.begin(), small.end()) &&
+                      back->data() == rewritten->image.data() + rewritten->sectionOffset,
+                  "a written archive section reads back differently");
     }
     const std::string path = scratchPath("image");
     fuzzCheck(writeScratchFile(path, {data, size}), "the scratch folder refuses a file");

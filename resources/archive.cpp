@@ -2,6 +2,7 @@
 #include "resources/archive.h"
 
 #include "raster/bytes.h"
+#include "resources/programImage.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -112,7 +113,9 @@ std::optional<uint64_t> findArchiveOffset(std::span<const std::byte> image)
     return offset;
 }
 
-std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
+namespace {
+
+std::optional<ResourceArchive> readTrailerArchive(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -136,6 +139,16 @@ std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
     if (!in)
         return std::nullopt;
     return parseArchive(bytes);
+}
+
+} // namespace
+
+std::optional<ResourceArchive> readAppendedArchive(const std::string& path)
+{
+    if (std::optional<ResourceArchive> archive = readTrailerArchive(path))
+        return archive;
+    // A stripped program has lost the trailer but kept its archive section.
+    return readSectionArchive(path);
 }
 
 const ResourceEntry* findResource(const ResourceArchive& archive, ResourceType type, uint32_t id, LanguageId preferred)

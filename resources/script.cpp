@@ -3,6 +3,7 @@
 
 #include "raster/bytes.h"
 #include "resources/dialogFormat.h"
+#include "resources/programImage.h"
 
 #include <algorithm>
 #include <array>
@@ -567,6 +568,13 @@ ScriptResult compileScript(const std::filesystem::path& script)
 
 std::vector<std::byte> attachArchive(std::span<const std::byte> executable, std::span<const std::byte> archive)
 {
+    // An ELF program carries the archive in a section too, which survives
+    // stripping; the trailer after it finds the archive without the section table.
+    if (std::optional<ImageWithSection> elf = withElfSection(executable, archiveSectionName, archive)) {
+        const std::vector<std::byte> trailer = archiveTrailer(elf->sectionOffset);
+        elf->image.insert(elf->image.end(), trailer.begin(), trailer.end());
+        return std::move(elf->image);
+    }
     size_t codeEnd = executable.size();
     if (const std::optional<uint64_t> old = findArchiveOffset(executable))
         codeEnd = static_cast<size_t>(*old);

@@ -71,5 +71,6 @@ std::string idNamesHeader(const std::vector<IdGroup>& names, const std::string& 
                           const std::string& scriptName);
 
 // Behind an executable image (one carrying an archive already or not), the
-// new archive and its trailer; an existing archive is replaced.
+// new archive and its trailer, and in an ELF program the archive section
+// too; an existing archive is replaced.
 std::vector<std::byte> attachArchive(std::span<const std::byte> executable, std::span<const std::byte> archive);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program with what it carries broken in the ways a copy can
-# be (a description no puzzle has, stripped, cut short, bytes appended) under
+# be (a description no puzzle has; without its archive section, stripped,
+# cut short or with bytes appended) under
 # a virtual X server, answers its message box with Return, and checks that
 # it ended with 1, said why on standard error, stayed small and left no
 # temporary file behind.
@@ -21,9 +22,12 @@ withGrid() {
 }
 withGrid huge 0xFFFFFFFF
 withGrid nocolumn 0x00050000
-strip -o "$work/stripped" "$program"
-head -c -1000 "$program" > "$work/cut"
-{ cat "$program"; printf 'appended'; } > "$work/appended"
+# The archive is carried twice, in a section of its own and behind the
+# trailer: a copy loses it only when it loses both.
+objcopy --remove-section=.tilvern.resources "$program" "$work/bare"
+strip -o "$work/stripped" "$work/bare"
+head -c -1000 "$work/bare" > "$work/cut"
+{ cat "$work/bare"; printf 'appended'; } > "$work/appended"
 chmod +x "$work/huge" "$work/nocolumn" "$work/stripped" "$work/cut" "$work/appended"
 
 # name, LANG, what standard error says. The box is found by the part of its

@@ -4,6 +4,7 @@
 #include "model/puzzleFile.h"
 #include "model/puzzleSpec.h"
 #include "resources/archive.h"
+#include "resources/programImage.h"
 #include "tools/make/makePuzzle.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -289,9 +291,15 @@ TEST(MakeProgram, PuzzleCarriesTheNewSpecAndPictureAndEverythingElseUnchanged)
     const std::optional<uint64_t> originalAt = findArchiveOffset(original);
     const std::optional<uint64_t> madeAt = findArchiveOffset(made);
     ASSERT_TRUE(originalAt && madeAt);
-    // The code is copied byte for byte.
+    // The code is copied byte for byte; of the section table that follows
+    // it, only the archive section's size may differ.
     ASSERT_EQ(*madeAt, *originalAt);
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<ptrdiff_t>(*originalAt), made.begin()));
+    uint64_t table = 0;
+    for (int i = 0; i < 8; ++i)
+        table |= static_cast<uint64_t>(original.at(40 + static_cast<size_t>(i))) << (8 * i);
+    ASSERT_LT(table, *originalAt);
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<ptrdiff_t>(table), made.begin()));
+    EXPECT_TRUE(elfSection(made, archiveSectionName));
 
     const std::optional<ResourceArchive> before = readAppendedArchive(toolProgram);
     const std::optional<ResourceArchive> after = readAppendedArchive(out);
@@ -386,6 +394,60 @@ TEST(MakeProgram, MakingFromAMadePuzzleReplacesItsArchive)
                   .status,
               0);
     EXPECT_EQ(readBytes(f.file("second")).size(), size);
+}
+
+TEST(MakeProgram, StrippedProgramsAndPuzzlesKeepWhatTheyCarry)
+{
+    // The ways packaging rewrites a program from its sections, dropping what
+    // follows them: plain strip, and the debug symbols moved to a file apart.
+    struct Way {
+        const char* name;
+        const char* commands; // on the file "$0"
+    };
+    constexpr Way ways[] = {
+        {"strip", "strip \"$0\""},
+        {"strip unneeded", "strip --strip-unneeded \"$0\""},
+        {"strip debug", "objcopy --strip-debug \"$0\""},
+        {"debug symbols apart",
+         "objcopy --only-keep-debug \"$0\" \"$0.debug\" && strip --remove-section=.comment --remove-section=.note \"$0\" &&"
+         " objcopy --add-gnu-debuglink=\"$0.debug\" \"$0\""},
+    };
+    const std::string tilvern = binDir + "/tilvern";
+    const std::string toolInfo = run(toolProgram, {"info"}).out;
+    const std::string tilvernInfo = TILVERN_INSTALLS_PROGRAM ? run(toolProgram, {"info", tilvern}).out : "";
+    ASSERT_NE(toolInfo.find("grid 48 x 30"), std::string::npos) << toolInfo;
+    ScratchFolder f;
+    writeBytes(f.file("p.jpg"), smallJpeg(300, 200));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const auto rewrite = [&](const std::string& path) {
+            ASSERT_EQ(run("/bin/sh", {"-c", way.commands, path}).status, 0);
+            // Only the last bytes: the sanitizer build's programs are large.
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(-static_cast<std::streamoff>(archiveTrailerBytes), std::ios::end);
+            std::vector<std::byte> tail(archiveTrailerBytes);
+            in.read(reinterpret_cast<char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+            EXPECT_FALSE(findArchiveOffset(tail)) << "the trailer is still there";
+        };
+        fs::copy_file(toolProgram, f.file("tool"), fs::copy_options::overwrite_existing);
+        rewrite(f.file("tool"));
+        const Outcome own = run(f.file("tool"), {"info"});
+        EXPECT_EQ(own.status, 0);
+        EXPECT_EQ(own.out, toolInfo);
+        if (TILVERN_INSTALLS_PROGRAM) {
+            fs::copy_file(tilvern, f.file("tilvern"), fs::copy_options::overwrite_existing);
+            rewrite(f.file("tilvern"));
+            EXPECT_EQ(run(toolProgram, {"info", f.file("tilvern")}).out, tilvernInfo);
+        }
+        // A puzzle made from the rewritten program, rewritten in turn, carries its own picture.
+        const Outcome made = make({f.file("p.jpg"), "-o", f.file("made"), "--program", f.file("tool"), "--grid", "6x4", "--seed", "7"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        rewrite(f.file("made"));
+        const Outcome info = run(toolProgram, {"info", f.file("made")});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.out.rfind("picture 300 x 200\ngrid 6 x 4 (24 pieces of 50.000 x 50.000)\n", 0), 0u) << info.out;
+        EXPECT_NE(info.out.find("seed 0x00000007\n"), std::string::npos) << info.out;
+    }
 }
 
 TEST(MakeProgram, AnotherPictureUnderTheSameNameGetsAnotherDescription)
@@ -516,11 +578,20 @@ TEST(Install, IntoATemporaryPrefix)
         EXPECT_EQ(v.out + v.err, "");
     }
 
-    for (const uint32_t size : {16u, 32u, 48u, 256u}) {
+    for (const uint32_t size : {16u, 24u, 32u, 48u, 64u, 128u, 256u, 512u}) {
         SCOPED_TRACE(size);
         const fs::path icon =
             prefix / "share/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps/tilvern.png";
         EXPECT_EQ(pngSize(readBytes(icon)), std::make_pair(size, size));
+    }
+
+    const std::vector<uint8_t> svg = readBytes(prefix / "share/icons/hicolor/scalable/apps/tilvern.svg");
+    EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg "), std::string::npos);
+    const fs::path metainfo = prefix / "share/metainfo/org.tilvern.Tilvern.metainfo.xml";
+    ASSERT_TRUE(fs::exists(metainfo));
+    if (onPath("appstreamcli")) {
+        const Outcome v = run("appstreamcli", {"validate", "--no-net", "--no-color", metainfo.string()});
+        EXPECT_EQ(v.status, 0) << v.out << v.err;
     }
 
     for (const char* page : {"man6/tilvern.6", "man1/tilvern-tool.1", "man1/tilvern-make.1"}) {

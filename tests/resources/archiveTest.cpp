@@ -1,9 +1,14 @@
 #include "model/puzzleSpec.h"
+#include "resources/programImage.h"
 #include "resources/script.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -112,6 +117,92 @@ TEST(Archive, AttachAndFindAgain)
     const std::vector<std::byte> twice = attachArchive(once, archive);
     EXPECT_EQ(twice, once);
     EXPECT_FALSE(findArchiveOffset(exe));
+}
+
+namespace {
+
+std::vector<std::byte> ownImage()
+{
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> b(chars.size());
+    std::memcpy(b.data(), chars.data(), chars.size());
+    return b;
+}
+
+uint64_t le(const std::vector<std::byte>& b, size_t at, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<uint64_t>(b.at(at + static_cast<size_t>(i))) << (8 * i);
+    return v;
+}
+
+bool sameBytes(std::optional<std::span<const std::byte>> found, const std::vector<std::byte>& expected)
+{
+    return found && std::equal(found->begin(), found->end(), expected.begin(), expected.end());
+}
+
+} // namespace
+
+TEST(Archive, SectionOfAnElfProgramIsReplacedNotRepeated)
+{
+    // This test program is an ELF program like any other.
+    const std::vector<std::byte> image = ownImage();
+    ASSERT_FALSE(elfSection(image, archiveSectionName));
+    const std::vector<std::byte> archive = serialiseArchive(sample());
+    const std::vector<std::byte> small = serialiseArchive({});
+    const std::vector<std::byte> once = attachArchive(image, archive);
+    EXPECT_TRUE(sameBytes(elfSection(once, archiveSectionName), archive));
+    ASSERT_TRUE(findArchiveOffset(once));
+    EXPECT_EQ(*findArchiveOffset(once), once.size() - archiveTrailerBytes - archive.size());
+    EXPECT_EQ(attachArchive(once, archive), once);
+
+    const std::vector<std::byte> other = attachArchive(once, small);
+    EXPECT_TRUE(sameBytes(elfSection(other, archiveSectionName), small));
+    EXPECT_EQ(other.size(), once.size() - archive.size() + small.size());
+
+    // Without the trailer the section still holds the archive.
+    const std::vector<std::byte> cut(once.begin(), once.end() - archiveTrailerBytes);
+    EXPECT_TRUE(sameBytes(carriedArchiveBytes(cut), archive));
+}
+
+TEST(Archive, DamagedSectionTablesHoldNoArchive)
+{
+    const std::vector<std::byte> once = attachArchive(ownImage(), serialiseArchive(sample()));
+    const size_t table = static_cast<size_t>(le(once, 40, 8));
+    const size_t ours = table + (static_cast<size_t>(le(once, 60, 2)) - 1) * 64;
+    const size_t names = table + static_cast<size_t>(le(once, 62, 2)) * 64;
+    struct Case {
+        const char* name;
+        size_t at;
+        int bytes;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"table past the end", 40, 8, once.size()},
+        {"table offset wraps", 40, 8, ~uint64_t{0} - 8},
+        {"too many sections", 60, 2, 0xFFFF},
+        {"no sections", 60, 2, 0},
+        {"names index past the table", 62, 2, 0xFFF0},
+        {"32-bit class", 4, 1, 1},
+        {"section past the end", ours + 24, 8, once.size()},
+        {"section size wraps", ours + 32, 8, ~uint64_t{0}},
+        {"name past the names", ours, 4, 0xFFFFFF},
+        {"names past the end", names + 32, 8, once.size()},
+        {"section without bytes", ours + 4, 4, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::byte> damaged(once.begin(), once.end() - archiveTrailerBytes);
+        for (int i = 0; i < c.bytes; ++i)
+            damaged[c.at + static_cast<size_t>(i)] = static_cast<std::byte>((c.value >> (8 * i)) & 0xFF);
+        EXPECT_FALSE(elfSection(damaged, archiveSectionName));
+        // Writing a new section either refuses the image or yields one that holds it.
+        if (const std::optional<ImageWithSection> again = withElfSection(damaged, archiveSectionName, serialiseArchive({}))) {
+            EXPECT_TRUE(sameBytes(elfSection(again->image, archiveSectionName), serialiseArchive({})));
+        }
+    }
 }
 
 TEST(Archive, ScriptErrorsNameTheLine)

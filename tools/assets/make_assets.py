@@ -15,7 +15,8 @@ standard library only; the outputs are the same bytes on every run.
     resources/bitmaps/checked.bmp         bitmap 141: 32 x 32 true-colour texture of checked buttons
     resources/icons/tilvern-32.ico        icon 107: the jigsaw piece, 32 x 32, 16 colours
     resources/icons/tilvern-16.ico        icon 108: the same, 16 x 16
-    resources/icons/tilvern-{16,32,48,256}.png   the icon for the desktop
+    resources/icons/tilvern-{16,24,32,48,64,128,256,512}.png   the icon for the desktop
+                                          (tilvern.svg, drawn by hand, is its scalable form)
     resources/cursors/grab.cur            cursor 133: grabbing hand (panning)
     resources/cursors/hand.cur            cursor 134: open hand (over pieces, dragging)
     resources/sounds/join.wav             sound 146: soft click, 11 025 Hz, 1777 samples
@@ -102,8 +103,12 @@ def outputs():
         "icons/tilvern-16.ico": icon_file(small),
         "icons/tilvern-16.png": icon_png(small),
         "icons/tilvern-32.png": icon_png(big),
+        "icons/tilvern-24.png": pixelfiles.png_rgba(piece.smooth_icon(24, samples=4)),
         "icons/tilvern-48.png": pixelfiles.png_rgba(piece.smooth_icon(48, samples=4)),
+        "icons/tilvern-64.png": pixelfiles.png_rgba(piece.smooth_icon(64, samples=4)),
+        "icons/tilvern-128.png": pixelfiles.png_rgba(piece.smooth_icon(128, samples=3)),
         "icons/tilvern-256.png": pixelfiles.png_rgba(piece.smooth_icon(256, samples=3)),
+        "icons/tilvern-512.png": pixelfiles.png_rgba(piece.smooth_icon(512, samples=2)),
         "cursors/grab.cur": cursor_file(cursors.grabbing_hand()),
         "cursors/hand.cur": cursor_file(cursors.open_hand()),
         "sounds/join.wav": pixelfiles.wave_mono8(sounds.click(), sounds.CLICK_RATE),

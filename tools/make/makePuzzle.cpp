@@ -6,6 +6,7 @@
 #include "platform/common/common.h"
 #include "raster/bmp.h"
 #include "resources/archive.h"
+#include "resources/programImage.h"
 #include "resources/resourceIds.h"
 #include "resources/script.h"
 
@@ -271,11 +272,9 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
         image = common::readFile(made.program);
     if (!image)
         return refuse(MakeError::noProgram, "cannot read the program " + made.program);
-    const std::optional<uint64_t> archiveAt = findArchiveOffset(*image);
     std::optional<ResourceArchive> archive;
-    if (archiveAt)
-        archive = parseArchive(std::span<const std::byte>(*image).subspan(
-            static_cast<size_t>(*archiveAt), image->size() - archiveTrailerBytes - static_cast<size_t>(*archiveAt)));
+    if (const std::optional<std::span<const std::byte>> carried = carriedArchiveBytes(*image))
+        archive = parseArchive(*carried);
     if (!archive)
         return refuse(MakeError::notAProgram, made.program + " is not a tilvern program: it carries no resources");
 
