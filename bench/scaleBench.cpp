@@ -25,7 +25,8 @@ struct Grid {
     bool madePicture = false; // the picture of madePicture instead of the carried one
 };
 // The last is 181 × 181 as tilvern-make makes it: the carried picture's
-// cells (10.6 × 6.6) are below the 8 pixels it asks for.
+// cells (10.6 × 6.6) are below the 8 pixels it asks for, so the program
+// refuses the third as a whole and only its start-up steps are measured.
 constexpr Grid grids[] = {{48, 30}, {125, 80}, {181, 181}, {181, 181, true}};
 
 // The smallest picture of the carried one's shape that tilvern-make takes
@@ -156,7 +157,7 @@ void dragStep(benchmark::State& state)
         state.SkipWithError("the piece did not move");
     destroyWindow(game.shell.mainWindow);
 }
-BENCHMARK(dragStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(dragStep)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // One join of two loose pieces with its save and repaint.
 void join(benchmark::State& state)
@@ -193,7 +194,7 @@ void join(benchmark::State& state)
     destroyWindow(game.shell.mainWindow);
 }
 // Each run joins fresh pairs, of which the smallest puzzle has 720.
-BENCHMARK(join)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(join)->Arg(0)->Arg(1)->Arg(3)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The decode time that the start-up goal allows on top: of the carried
 // picture (0) or of the one made for tilvern-make's 181 × 181 (1).
@@ -211,9 +212,9 @@ void decodePicture(benchmark::State& state)
 BENCHMARK(decodePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
-    {"drag_step_32761_vs_1440", "dragStep/2", "dragStep/0", "<=", 2},
+    {"drag_step_32761_vs_1440", "dragStep/3", "dragStep/0", "<=", 2},
     {"drag_step_10000_vs_1440", "dragStep/1", "dragStep/0", "<=", 2},
-    {"join_32761_vs_1440", "join/2/iterations:300", "join/0/iterations:300", "<=", 40},
+    {"join_32761_vs_1440", "join/3/iterations:300", "join/0/iterations:300", "<=", 40},
 };
 
 // Start-up at the larger sizes stays within one and a half times the
