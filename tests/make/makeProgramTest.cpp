@@ -570,7 +570,8 @@ TEST(Install, IntoATemporaryPrefix)
     ASSERT_TRUE(fs::exists(desktop));
     const std::vector<uint8_t> entryBytes = readBytes(desktop);
     const std::string entryText(entryBytes.begin(), entryBytes.end());
-    for (const char* line : {"\nExec=tilvern\n", "\nIcon=tilvern\n", "\nCategories=Game;LogicGame;\n", "\nName=Tilvern\n"})
+    for (const char* line : {"\nExec=tilvern %f\n", "\nIcon=tilvern\n", "\nCategories=Game;LogicGame;\n", "\nName=Tilvern\n",
+                             "\nMimeType=application/x-tilvern-puzzle;\n"})
         EXPECT_NE(entryText.find(line), std::string::npos) << line;
     if (onPath("desktop-file-validate")) {
         const Outcome v = run("desktop-file-validate", {desktop.string()});
@@ -584,6 +585,13 @@ TEST(Install, IntoATemporaryPrefix)
             prefix / "share/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps/tilvern.png";
         EXPECT_EQ(pngSize(readBytes(icon)), std::make_pair(size, size));
     }
+
+    // Puzzle files: their type and the thumbnailer a file manager asks for their picture.
+    const std::vector<uint8_t> mime = readBytes(prefix / "share/mime/packages/tilvern-puzzle.xml");
+    EXPECT_NE(std::string(mime.begin(), mime.end()).find("<glob pattern=\"*.tilvern\"/>"), std::string::npos);
+    const std::vector<uint8_t> thumbnailer = readBytes(prefix / "share/thumbnailers/tilvern.thumbnailer");
+    EXPECT_NE(std::string(thumbnailer.begin(), thumbnailer.end()).find("\nExec=tilvern-tool thumbnail %i %o %s\n"),
+              std::string::npos);
 
     const std::vector<uint8_t> svg = readBytes(prefix / "share/icons/hicolor/scalable/apps/tilvern.svg");
     EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg "), std::string::npos);

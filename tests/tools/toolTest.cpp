@@ -1,4 +1,5 @@
 // toolTest.cpp: the developer tool's output formats and usage errors, run as a reviewer would.
+#include "model/puzzleFile.h"
 #include "model/puzzleSpec.h"
 #include "raster/bytes.h"
 #include "render/pngFile.h"
@@ -307,6 +308,55 @@ TEST(Tool, PictureFailuresExitOneWithOneLine)
     }
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
         EXPECT_FALSE(std::filesystem::exists(folder.file(name))) << name;
+}
+
+TEST(Tool, ThumbnailOfAPuzzleFileOrAProgram)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.file("tmp"));
+    const std::vector<uint8_t> jpeg = readBytes(std::string(TILVERN_SOURCE_DIR) + "/resources/evening-glow-1920x1200.jpg");
+    const std::vector<std::byte> file =
+        puzzleFileBytes("Glow", carriedSpec(), std::as_bytes(std::span<const uint8_t>(jpeg.data(), jpeg.size())));
+    writeBytes(folder.file("Glow.tilvern"), std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(file.data()),
+                                                                  reinterpret_cast<const uint8_t*>(file.data()) + file.size()));
+    writeBytes(folder.file("notes.tilvern"), {'n', 'o', 't', 'e', 's', '\n'});
+    const std::string scratch = "TMPDIR=" + folder.file("tmp") + " ";
+    const std::string program = std::string(TILVERN_BIN_DIR) + "/tilvern-tool";
+
+    // Within the size asked for, its proportions kept, never enlarged.
+    struct Case {
+        std::string in;
+        const char* size;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {folder.file("Glow.tilvern"), "128", 128, 80},
+        {folder.file("Glow.tilvern"), "4096", 1920, 1200},
+        {program, "256", 256, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in + " " + c.size);
+        const std::string out = folder.file("thumb.png");
+        std::filesystem::remove(out);
+        const int status = std::system((scratch + program + " thumbnail " + c.in + " " + out + " " + c.size).c_str());
+        ASSERT_EQ(status, 0);
+        const std::optional<Surface> png = readPngFile(out);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(png->width, c.width);
+        EXPECT_EQ(png->height, c.height);
+    }
+    // What holds no puzzle is refused in one line; a size that is none is a usage error.
+    for (const std::string& in : {folder.file("notes.tilvern"), folder.file("missing.tilvern"), std::string("/dev/null")}) {
+        SCOPED_TRACE(in);
+        const ToolRun r = tool("thumbnail " + in + " " + folder.file("no.png") + " 128", true);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    for (const char* size : {"0", "12x", "5000", "-3"})
+        EXPECT_EQ(tool(std::string("thumbnail ") + folder.file("Glow.tilvern") + " " + folder.file("no.png") + " " + size).status, 2)
+            << size;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no.png")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("tmp")));
 }
 
 TEST(Tool, SaveNameAndSaveInfo)

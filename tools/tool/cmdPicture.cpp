@@ -3,12 +3,19 @@
 #include "tools/tool/commands.h"
 
 #include "model/bmpFile.h"
+#include "model/carriedPuzzle.h"
 #include "model/pictureConversion.h"
+#include "model/puzzleFile.h"
+#include "platform/platform.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"
 #include "raster/ringGradient.h"
 #include "render/picture.h"
+#include "render/pngFile.h"
+#include "resources/archive.h"
+#include "resources/resourceIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -78,6 +85,86 @@ int runResample(int argc, char** argv)
         return fail("resample", "the picture cannot be resampled at this scale");
     if (!writeBmpFile(args.positional[1], scaled))
         return fail("resample", "cannot write " + args.positional[1]);
+    return 0;
+}
+
+namespace {
+
+// The picture a puzzle file holds, or the one a program carries; checked
+// as the game checks it, so nothing larger than a puzzle may be is decoded.
+std::optional<std::vector<std::byte>> puzzlePicture(const std::string& path)
+{
+    if (isPuzzleFilePath(path)) {
+        const std::optional<std::vector<std::byte>> bytes = readFile(path, maxPuzzleFileBytes);
+        if (!bytes)
+            return std::nullopt;
+        PuzzleFile file = readPuzzleFile(*bytes);
+        if (file.error != PuzzleFileError::none)
+            return std::nullopt;
+        return std::move(file.picture);
+    }
+    const std::optional<ResourceArchive> archive = readAppendedArchive(path);
+    if (!archive)
+        return std::nullopt;
+    const ResourceEntry* spec = findResource(*archive, ResourceType::puzzleSpec, PuzzleSpecId::carried, neutralLanguage);
+    const ResourceEntry* picture = findResource(*archive, ResourceType::picture, PictureId::carried, neutralLanguage);
+    if (!spec || !picture || checkCarriedPuzzle(spec->data, picture->data).error != CarriedError::none)
+        return std::nullopt;
+    return picture->data;
+}
+
+} // namespace
+
+int runThumbnail(int argc, char** argv)
+{
+    const Args args = parseArgs(argc, argv, 0, {});
+    requirePositional(args, 3, "IN, OUT.png and SIZE");
+    const std::string& in = args.positional[0];
+    const std::string& out = args.positional[1];
+    // A file manager asks for 128, 256, 512 or 1024.
+    long long size = 0;
+    try {
+        size_t used = 0;
+        size = std::stoll(args.positional[2], &used);
+        if (used != args.positional[2].size())
+            size = 0;
+    } catch (const std::exception&) {
+        size = 0;
+    }
+    if (size < 1 || size > 4096)
+        throw UsageError{"SIZE must be a whole number of pixels from 1 to 4096"};
+
+    const std::optional<std::vector<std::byte>> jpeg = puzzlePicture(in);
+    if (!jpeg)
+        return fail("thumbnail", in + " is neither a puzzle file nor a program carrying a puzzle");
+    // The picture is decoded as the game decodes it, through scratch files
+    // of its own that go again whatever happens.
+    const std::string folder = temporaryFolder();
+    const std::optional<std::string> jpegPath = createTemporaryFile(folder, "jss");
+    const std::optional<std::string> bmpPath = createTemporaryFile(folder, "jss");
+    Picture picture;
+    bool loaded = false;
+    if (jpegPath && bmpPath && writeFile(*jpegPath, *jpeg) && convertPicture(*jpegPath, 0, false, *bmpPath)) {
+        picture.pictureFilePath = *bmpPath;
+        loaded = loadPicture(picture);
+    }
+    if (jpegPath)
+        removeFile(*jpegPath);
+    if (bmpPath)
+        removeFile(*bmpPath);
+    if (!loaded)
+        return fail("thumbnail", "the picture of " + in + " cannot be read");
+    const Surface source = pictureSurface(picture);
+    // Within SIZE × SIZE, its proportions kept; never enlarged.
+    const double scale = std::min({1.0, static_cast<double>(size) / source.width, static_cast<double>(size) / source.height});
+    const Rect target{0, 0, std::max(1, roundNearest(source.width * scale)), std::max(1, roundNearest(source.height * scale))};
+    Matrix3 transform = identityMatrix;
+    scaleMatrix(transform, scale, scale);
+    const Surface small = resampleImage(source, target, transform, zoomResampleMode(scale, scale, source.width, source.height));
+    if (!small.pixels)
+        return fail("thumbnail", "the picture of " + in + " cannot be scaled");
+    if (!writePngFile(out, small))
+        return fail("thumbnail", "cannot write " + out);
     return 0;
 }
 

@@ -20,6 +20,9 @@ int runInfo(int argc, char** argv);
 int runConvert(int argc, char** argv);
 int runResample(int argc, char** argv);
 int runRings(int argc, char** argv);
+// A puzzle file's (or a program's) picture within SIZE × SIZE as a PNG file,
+// for file managers.
+int runThumbnail(int argc, char** argv);
 // The board rendered without a window: exit 1 with a message when it cannot be.
 int runRender(int argc, char** argv);
 int runSaveName(int argc, char** argv);

@@ -26,6 +26,7 @@ constexpr Command commands[] = {
     {"hit", "hit --edges E [--neighbours T,R,B,L] [--cell W,H] X Y", runHit},
     {"masks", "masks [--cell W,H] OUT.bmp", runMasks},
     {"info", "info [PUZZLE]", runInfo},
+    {"thumbnail", "thumbnail IN OUT.png SIZE", runThumbnail},
     {"convert", "convert IN.jpg OUT.bmp [--quantise N]", runConvert},
     {"resample", "resample IN.bmp OUT.bmp --scale SX[,SY] [--mode 0|1|2]", runResample},
     {"rings", "rings OUT.bmp --rect L,T,R,B --centre X,Y --radii RX,RY [--angle A] [--ring-width W] [--shape 0|1] "
