@@ -26,7 +26,16 @@ withGrid nocolumn 0x00050000
 # trailer: a copy loses it only when it loses both.
 objcopy --remove-section=.tilvern.resources "$program" "$work/bare"
 strip -o "$work/stripped" "$work/bare"
-head -c -1000 "$work/bare" > "$work/cut"
+# The copy cut short keeps its code whole and loses the end of the archive
+# behind it (a sanitizer's runtime reading a program whose own section table
+# is cut can fault on what is missing): the program's appended part, the
+# bytes after its section table, behind the program without its section.
+elfEnd=$(readelf -h "$program" | awk -F: '
+    /Start of section headers/ {offset = $2 + 0}
+    /Size of section headers/ {size = $2 + 0}
+    /Number of section headers/ {count = $2 + 0}
+    END {print offset + size * count}')
+{ cat "$work/bare"; tail -c +$((elfEnd + 1)) "$program" | head -c -1000; } > "$work/cut"
 { cat "$work/bare"; printf 'appended'; } > "$work/appended"
 chmod +x "$work/huge" "$work/nocolumn" "$work/stripped" "$work/cut" "$work/appended"
 
