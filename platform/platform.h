@@ -391,6 +391,15 @@ bool canReplaceFile(std::string_view path);
 // behind when its process is killed. Only for a caller that holds path's
 // lock, so that no live writer's file can be among them.
 void removeLeftoverWrites(std::string_view path);
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share; empty without either. It need not exist yet.
+std::string dataFolder();
+// The names (not paths) of the regular files in folder, in no set order;
+// empty when the folder cannot be read.
+std::optional<std::vector<std::string>> filesInFolder(std::string_view folder);
+// When a regular file was last written, in seconds since 1970 (UTC); empty
+// when it cannot be told.
+std::optional<int64_t> fileModifiedTime(std::string_view path);
 
 // Scratch files: a new empty file in folder named prefix + this process's
 // id + "-" + a random part, mode 0600. Files written in its place keep 0600.
@@ -398,6 +407,38 @@ std::optional<std::string> createScratchFile(std::string_view folder, std::strin
 // Removes this user's scratch files in folder with prefix whose process has
 // ended, and what was being written in their place (name + ".partial-…").
 void removeLeftoverScratchFiles(std::string_view folder, std::string_view prefix);
+
+// ---------------------------------------------------------------- pictures
+
+// Why a picture was not taken. Checked in this order: the header first, so
+// that neither a huge picture nor one that lies about its size is decoded.
+enum class PictureError {
+    none,
+    unreadable, // no picture of a format the toolkit reads, or no size in its header
+    tooLarge,   // a side beyond 16 383 pixels or more than 100 megapixels, as its header states
+    truncated,  // the header was read, the picture itself does not decode whole
+    count
+};
+
+struct PreparedPicture {
+    PictureError error = PictureError::none;
+    std::vector<std::byte> jpeg; // a colour JPEG; empty unless error is none
+    // Of the picture as shown, after its orientation; for tooLarge the size
+    // its header states.
+    int32_t width = 0;
+    int32_t height = 0;
+    bool converted = false; // false: jpeg holds the given bytes as they were
+};
+
+// Any picture the toolkit reads (JPEG, PNG, WebP, BMP, TIFF, GIF: the first
+// frame) as the colour JPEG a puzzle carries. The EXIF orientation is
+// applied; a colour JPEG that needs no turn is kept byte for byte, anything
+// else is encoded anew at quality pictureJpegQuality, transparency laid over
+// white. Needs no window system and no display.
+inline constexpr int pictureJpegQuality = 95;
+PreparedPicture preparePicture(std::span<const std::byte> bytes);
+// The same for a file; a file that is not regular, or cannot be read, is unreadable.
+PreparedPicture preparePictureFile(std::string_view path);
 
 // ---------------------------------------------------------------- the process
 

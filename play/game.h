@@ -9,7 +9,9 @@
 #include "resources/resourceIds.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // What the board window asks of the shell above it. Null entries do nothing.
 struct ShellHooks {
@@ -31,6 +33,9 @@ struct Game {
     ShellState shell;
     ShellHooks hooks;
     double requestedZoom = 1.0; // the zoom the user asked for; the view quantises it
+    // The picture of a puzzle file being played (save.puzzleFilePath); empty:
+    // the picture the program carries.
+    std::vector<std::byte> puzzlePicture;
 };
 
 // The one game of the program. Only window procedures reach for it; every

@@ -2,6 +2,7 @@
 #include "play/savedGameFile.h"
 
 #include "play/game.h"
+#include "model/library.h"
 #include "model/savedGame.h"
 
 #include <climits>
@@ -71,34 +72,16 @@ bool findSavedGame(Game& game)
     save.saveExists = false;
     save.savePath.clear();
     std::string name;
-    splitExecutable(executablePath(), save.exeFolder, name);
+    const std::string program = save.puzzleFilePath.empty() ? executablePath() : save.puzzleFilePath;
+    splitExecutable(program, save.exeFolder, name);
     const std::optional<std::string> documents = documentsFolder();
     if (!documents)
         return false; // no documents folder: the game is neither looked for nor saved
-    // A folder the name test would refuse is never stored.
-    if (save.exeFolder.size() > savedGameFolderLimit)
-        return false;
-    const std::string folder = *documents + "/Tilvern";
-    createDirectory(folder);
-    uint32_t h = savedGameHash(save.exeFolder);
-    // Each taken name belongs to another puzzle or folder; the first free one is ours.
-    for (int attempt = 0; attempt < 65536; ++attempt, ++h) {
-        const std::string path = folder + "/" + name + savedGameSuffix(h) + ".sav";
-        if (path.size() >= PATH_MAX)
-            return false;
-        // The name test needs the folder and the description only.
-        const std::optional<std::vector<std::byte>> file = readFile(path, 4 + savedGameFolderLimit + puzzleSpecBytes);
-        if (!file) {
-            save.savePath = path;
-            return false;
-        }
-        if (savedGameMatches(*file, save.exeFolder, game.puzzle.spec)) {
-            save.savePath = path;
-            save.saveExists = true;
-            return true;
-        }
-    }
-    return false;
+    createDirectory(*documents + "/Tilvern");
+    const SavedGameSlot slot = savedGameSlot(*documents, program, game.puzzle.spec);
+    save.savePath = slot.path;
+    save.saveExists = slot.exists;
+    return slot.exists;
 }
 
 bool loadSavedGame(Game& game)

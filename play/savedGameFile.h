@@ -11,7 +11,8 @@ enum class SaveProblem { cannotSave, cannotSaveAtExit, refusedKept };
 
 struct SaveFile {
     std::string savePath;  // empty: the game is neither looked for nor saved
-    std::string exeFolder; // the folder of the running executable
+    std::string puzzleFilePath; // the puzzle file played; empty: the puzzle the executable carries
+    std::string exeFolder; // the folder of the running executable, or of the puzzle file
     bool saveExists = false;
     bool saveDisabled = false; // set once deleted: nothing is written again this run
     bool locked = false;       // this program holds the game's lock

@@ -27,13 +27,15 @@ CursorId loadResourceCursor(uint32_t id)
     return image ? createCursor(*image) : noCursor;
 }
 
-// Writes the embedded JPEG to a temporary file and converts it into the
+// Writes the embedded JPEG (or the puzzle file's) to a temporary file and converts it into the
 // decoded-picture file. Both files are made unique with the "jss" prefix.
 // The JPEG copy lives only until the conversion has read it, so it is
 // written without the sync that a file meant to survive a crash needs.
 bool decodePicture(Game& game)
 {
-    const std::span<const std::byte> jpeg = loadResource(ResourceType::picture, PictureId::carried);
+    const std::span<const std::byte> jpeg = game.puzzlePicture.empty()
+                                                ? loadResource(ResourceType::picture, PictureId::carried)
+                                                : std::span<const std::byte>(game.puzzlePicture);
     const std::string folder = temporaryFolder();
     const std::optional<std::string> jpegPath = createScratchFile(folder, scratchPrefix);
     const std::optional<std::string> picturePath = createScratchFile(folder, scratchPrefix);

@@ -23,6 +23,7 @@ enum class ResourceType : uint32_t {
     glyphs = 21359,
     picture = 21360,
     puzzleSpec = 21361,
+    puzzleName = 21362, // a puzzle file's name, UTF-8
 };
 
 // Language identifiers of the user-interface languages; 0 is the neutral

@@ -3,6 +3,7 @@
 
 #include "play/boardWindow.h"
 #include "model/carriedPuzzle.h"
+#include "model/puzzleFile.h"
 #include "model/puzzleLimits.h"
 #include "play/startup.h"
 #include "shell/clock.h"
@@ -97,6 +98,35 @@ void refuseCarried(const CarriedPuzzle& carried)
     reportRefusal(text, loadStringOr(StringId::displayName, englishTitle));
 }
 
+// Takes the puzzle of the file the program was started with into the game,
+// or tells why not. Only the picture, the description and the name come
+// from the file; texts, sounds and images stay the program's own.
+bool takePuzzleFile(Game& game, Shell& shell, const std::string& path)
+{
+    const std::string caption = loadStringOr(StringId::displayName, englishTitle);
+    const std::optional<std::vector<std::byte>> bytes = readFile(path, maxPuzzleFileBytes + 1);
+    if (!bytes) {
+        reportRefusal(formatText(loadString(StringId::cannotReadPuzzleFile), {path}), caption);
+        return false;
+    }
+    const PuzzleFile file =
+        bytes->size() > maxPuzzleFileBytes ? PuzzleFile{PuzzleFileError::notPuzzleFile, {}, {}, {}} : readPuzzleFile(*bytes);
+    switch (file.error) {
+    case PuzzleFileError::none: break;
+    case PuzzleFileError::unplayable: refuseCarried(file.carried); return false;
+    case PuzzleFileError::notPuzzleFile:
+    case PuzzleFileError::count:
+        reportRefusal(formatText(loadString(StringId::notPuzzleFile), {path}), caption);
+        return false;
+    }
+    game.puzzle.spec = file.carried.spec;
+    game.puzzlePicture = file.picture;
+    game.save.puzzleFilePath = path;
+    // Two puzzles' windows are told apart by the name before the title.
+    shell.windowTitle = file.name + " \u2013 " + shell.windowTitle;
+    return true;
+}
+
 bool createWindows(Game& game, Shell& shell)
 {
     ShellState& s = game.shell;
@@ -170,14 +200,19 @@ std::optional<int> startProgram()
     shell.windowTitle = loadString(StringId::displayName);
     // What the program carries is checked before any file is written or
     // memory is taken for it: start-up trusts the grid and picture sizes.
-    const CarriedPuzzle carried =
-        checkCarriedPuzzle(loadResource(ResourceType::puzzleSpec, PuzzleSpecId::carried),
-                           loadResource(ResourceType::picture, PictureId::carried));
-    if (carried.error != CarriedError::none) {
-        refuseCarried(carried);
-        return 1;
+    if (!shell.puzzleFilePath.empty()) {
+        if (!takePuzzleFile(game, shell, shell.puzzleFilePath))
+            return 1;
+    } else {
+        const CarriedPuzzle carried =
+            checkCarriedPuzzle(loadResource(ResourceType::puzzleSpec, PuzzleSpecId::carried),
+                               loadResource(ResourceType::picture, PictureId::carried));
+        if (carried.error != CarriedError::none) {
+            refuseCarried(carried);
+            return 1;
+        }
+        game.puzzle.spec = carried.spec;
     }
-    game.puzzle.spec = carried.spec;
     initialiseBoardView(game.view, game.puzzle);
     installShellHooks(game);
     shell.smallIcon = loadIcon(IconGroupId::small);

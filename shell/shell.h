@@ -20,7 +20,9 @@ struct CaptionTitle {
 };
 
 struct Shell {
-    std::string windowTitle; // StringId::displayName
+    std::string windowTitle; // StringId::displayName, after the name of a puzzle file
+    // The puzzle file the program was started with; empty: the carried puzzle.
+    std::string puzzleFilePath;
     CaptionTitle title;
     Surface smallIcon;  // IconGroupId::small, 32-bit with alpha
     Surface largeIcon;  // IconGroupId::large

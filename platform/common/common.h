@@ -14,6 +14,9 @@ namespace common {
 std::string executablePath();
 std::optional<std::string> documentsFolder();
 std::string temporaryFolder();
+std::string dataFolder();
+std::optional<std::vector<std::string>> filesInFolder(std::string_view folder);
+std::optional<int64_t> fileModifiedTime(std::string_view path);
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
 std::optional<std::vector<std::byte>> readFile(std::string_view path, size_t maxBytes = SIZE_MAX);
 std::optional<FilePart> readFilePart(std::string_view path, uint64_t offset, std::span<std::byte> into);

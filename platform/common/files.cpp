@@ -160,6 +160,40 @@ std::optional<std::string> documentsFolder()
     return std::nullopt;
 }
 
+std::string dataFolder()
+{
+    // The base directory specification ignores a relative value.
+    if (const char* d = std::getenv("XDG_DATA_HOME"); d && d[0] == '/')
+        return d;
+    const std::string home = homeFolder();
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::optional<std::vector<std::string>> filesInFolder(std::string_view folder)
+{
+    const std::string f(folder);
+    DIR* d = ::opendir(f.c_str());
+    if (!d)
+        return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        struct stat st{};
+        if (name != "." && name != ".." && ::stat((f + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+std::optional<int64_t> fileModifiedTime(std::string_view path)
+{
+    struct stat st{};
+    if (::stat(std::string(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
 std::string temporaryFolder()
 {
     const char* t = std::getenv("TMPDIR");

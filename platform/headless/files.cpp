@@ -19,6 +19,16 @@ std::optional<std::string> documentsFolder()
     return b.documents;
 }
 
+std::string dataFolder()
+{
+    const Backend& b = backend();
+    return b.data ? *b.data : std::string();
+}
+
+std::optional<std::vector<std::string>> filesInFolder(std::string_view folder) { return common::filesInFolder(folder); }
+
+std::optional<int64_t> fileModifiedTime(std::string_view path) { return common::fileModifiedTime(path); }
+
 std::string temporaryFolder()
 {
     const Backend& b = backend();
@@ -112,6 +122,8 @@ void headless::setDocumentsFolder(std::optional<std::string> folder)
 }
 
 void headless::useSystemDocumentsFolder() { backend().systemDocuments = true; }
+
+void headless::setDataFolder(std::optional<std::string> folder) { backend().data = std::move(folder); }
 
 void headless::setTemporaryFolder(std::string folder) { backend().temporary = std::move(folder); }
 

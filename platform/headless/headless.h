@@ -233,6 +233,8 @@ void setDocumentsFolder(std::optional<std::string> folder);
 // documentsFolder() looks the folder up as the real program does.
 void useSystemDocumentsFolder();
 void setTemporaryFolder(std::string folder);
+// dataFolder() answers folder; until then (and for nullopt) it is empty.
+void setDataFolder(std::optional<std::string> folder);
 // executablePath() answers path instead of the running program's own.
 void setExecutablePath(std::string path);
 // The next n writeFileAtomically() or writeFile() calls fail without

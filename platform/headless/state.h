@@ -147,6 +147,7 @@ struct Backend {
     bool systemDocuments = false;
     std::optional<std::string> documents;
     std::optional<std::string> temporary;
+    std::optional<std::string> data; // empty: no data folder, so no test touches the real one
     std::optional<std::string> executable;
     int failWrites = 0;
     std::vector<WriteRecord> writes;

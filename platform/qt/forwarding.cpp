@@ -4,6 +4,9 @@
 std::string executablePath() { return common::executablePath(); }
 std::optional<std::string> documentsFolder() { return common::documentsFolder(); }
 std::string temporaryFolder() { return common::temporaryFolder(); }
+std::string dataFolder() { return common::dataFolder(); }
+std::optional<std::vector<std::string>> filesInFolder(std::string_view folder) { return common::filesInFolder(folder); }
+std::optional<int64_t> fileModifiedTime(std::string_view path) { return common::fileModifiedTime(path); }
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix)
 {
     return common::createTemporaryFile(folder, prefix);

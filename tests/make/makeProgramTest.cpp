@@ -1,6 +1,7 @@
 // makeProgramTest.cpp: tilvern-make run as a user runs it, the puzzles it writes, and the installed files.
 #include "tests/model/jpegFixture.h"
 
+#include "model/puzzleFile.h"
 #include "model/puzzleSpec.h"
 #include "resources/archive.h"
 #include "tools/make/makePuzzle.h"
@@ -26,6 +27,8 @@ const std::string makeProgram = binDir + "/tilvern-make";
 // for the puzzle program wherever one is copied.
 const std::string toolProgram = binDir + "/tilvern-tool";
 const std::string carriedPicture = std::string(TILVERN_SOURCE_DIR) + "/resources/evening-glow-1920x1200.jpg";
+const std::string pngPicture = std::string(TILVERN_SOURCE_DIR) + "/fuzz/corpus/png/evening-glow-24x15.png";
+const std::string bmpPicture = std::string(TILVERN_SOURCE_DIR) + "/fuzz/corpus/picture/evening-glow-30x20.bmp";
 
 std::string quoted(const std::string& s)
 {
@@ -130,12 +133,8 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
         corrupt[i + 1] = 0x00;
     }
     writeBytes(f.file("corrupt.jpg"), corrupt);
-    writeBytes(f.file("grey.jpg"), smallJpeg(64, 48, true));
-    JpegMaking cmyk;
-    cmyk.width = 64;
-    cmyk.height = 48;
-    cmyk.cmyk = true;
-    writeBytes(f.file("cmyk.jpg"), makeJpeg(cmyk));
+    const std::vector<uint8_t> png = readBytes(pngPicture);
+    writeBytes(f.file("truncated.png"), std::vector<uint8_t>(png.begin(), png.begin() + static_cast<ptrdiff_t>(png.size() / 2)));
     writeBytes(f.file("wide.jpg"), smallJpeg(16384, 8));
     writeBytes(f.file("tiny.jpg"), smallJpeg(7, 7));
     // The header is all that is read before the refusal.
@@ -153,11 +152,12 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     const Case cases[] = {
         {"no such picture", {f.file("none.jpg"), "-o", out, tool}, "no picture"},
         {"a folder as the picture", {f.file("folder"), "-o", out, tool}, "is not a file"},
-        {"not a JPEG", {f.file("text.jpg"), "-o", out, tool}, "is not a JPEG picture"},
+        {"not a picture", {f.file("text.jpg"), "-o", out, tool}, "is not a picture tilvern-make reads"},
         {"truncated JPEG", {f.file("truncated.jpg"), "-o", out, tool, "--grid", "2x2"}, "does not decode"},
         {"corrupt JPEG", {f.file("corrupt.jpg"), "-o", out, tool, "--grid", "2x2"}, "does not decode"},
-        {"greyscale JPEG", {f.file("grey.jpg"), "-o", out, tool, "--grid", "2x2"}, "greyscale"},
-        {"CMYK JPEG", {f.file("cmyk.jpg"), "-o", out, tool, "--grid", "2x2"}, "CMYK"},
+        {"truncated PNG", {f.file("truncated.png"), "-o", out, tool, "--grid", "2x1"}, "does not decode"},
+        {"puzzle file named with a leading space", {f.file("good.jpg"), "-o", f.file(" spaced.tilvern"), "--grid", "2x2"},
+         "cannot be a puzzle's name"},
         {"a side beyond 16383", {f.file("wide.jpg"), "-o", out, tool, "--grid", "2x1"}, "16383"},
         {"more than 100 megapixels", {f.file("huge.jpg"), "-o", out, tool, "--grid", "2x2"}, "100 megapixels"},
         {"too small for the grid", {f.file("good.jpg"), "-o", out, tool, "--grid", "9x6"}, "cells of 7.1 x 8.0 pixels"},
@@ -190,8 +190,53 @@ TEST(MakeProgram, RefusalsExitTwoWithOneLineAndWriteNothing)
     // Nothing was left behind either: the refused pictures are as they were,
     // and no half-written output sits in the folder.
     EXPECT_EQ(readBytes(f.file("good.jpg")), good);
-    EXPECT_EQ(f.names(), (std::vector<std::string>{"cmyk.jpg", "corrupt.jpg", "folder", "good.jpg", "grey.jpg", "huge.jpg", "notaprogram",
-                                                   "text.jpg", "tiny.jpg", "truncated.jpg", "wide.jpg"}));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"corrupt.jpg", "folder", "good.jpg", "huge.jpg", "notaprogram", "text.jpg",
+                                                   "tiny.jpg", "truncated.jpg", "truncated.png", "wide.jpg"}));
+}
+
+// A puzzle file holds the picture, the description and the name; a colour
+// JPEG goes in as it was, anything else as a colour JPEG of its size.
+TEST(MakeProgram, WritesAPuzzleFileOfAnyPictureItReads)
+{
+    ScratchFolder f;
+    writeBytes(f.file("good.jpg"), smallJpeg());
+    writeBytes(f.file("grey.jpg"), smallJpeg(64, 48, true));
+    JpegMaking cmyk;
+    cmyk.width = 64;
+    cmyk.height = 48;
+    cmyk.cmyk = true;
+    writeBytes(f.file("cmyk.jpg"), makeJpeg(cmyk));
+    struct Case {
+        const char* name;
+        std::string picture;
+        int width, height;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"colour JPEG", f.file("good.jpg"), 64, 48, true},
+        {"greyscale JPEG", f.file("grey.jpg"), 64, 48, false},
+        {"CMYK JPEG", f.file("cmyk.jpg"), 64, 48, false},
+        {"PNG", pngPicture, 24, 15, false},
+        {"BMP", bmpPicture, 30, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = f.file("Évening glow.tilvern");
+        const Outcome r = make({c.picture, "-o", out, "--grid", "2x1", "--seed", "7"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<uint8_t> bytes = readBytes(out);
+        const PuzzleFile file = readPuzzleFile(asBytes(bytes));
+        ASSERT_EQ(file.error, PuzzleFileError::none);
+        EXPECT_EQ(file.name, "Évening glow");
+        EXPECT_EQ(file.carried.spec.columns, 2);
+        EXPECT_EQ(file.carried.spec.seed, 7u);
+        EXPECT_EQ(file.carried.picture.width, c.width);
+        EXPECT_EQ(file.carried.picture.height, c.height);
+        EXPECT_EQ(file.carried.picture.components, 3);
+        EXPECT_EQ(file.picture == asBytes(readBytes(c.picture)), c.kept);
+        // No program inside: the file is the archive alone.
+        EXPECT_FALSE(findArchiveOffset(asBytes(bytes)));
+    }
 }
 
 TEST(MakeProgram, HelpGoesToStandardOutput)

@@ -42,6 +42,8 @@ const std::set<uint32_t> englishIds = {
     StringId::pictureTooLarge,
     StringId::cellsTooSmall,
     StringId::cannotSave,
+    StringId::cannotReadPuzzleFile,
+    StringId::notPuzzleFile,
 };
 
 std::set<uint32_t> idsOf(const char* language)

@@ -2,6 +2,7 @@
 #include "tools/make/makePuzzle.h"
 
 #include "model/pictureConversion.h"
+#include "model/puzzleFile.h"
 #include "platform/common/common.h"
 #include "raster/bmp.h"
 #include "resources/archive.h"
@@ -111,6 +112,50 @@ bool pictureFitsMemory(uint64_t pictureBytes, uint64_t availablePhysical, uint64
     return pictureBytes < beyondAnyMemory && 5 * pictureBytes < 2 * available;
 }
 
+namespace {
+
+// A drawn seed that differs from the one of the puzzle being written over.
+uint32_t chooseSeed(const MakeOptions& options, const std::optional<PuzzleSpec>& oldSpec, const std::function<uint32_t()>& drawSeed)
+{
+    if (options.seed)
+        return *options.seed;
+    const uint32_t seed = drawSeed();
+    return oldSpec && seed == oldSpec->seed ? oldSpec->seed + 1 : seed;
+}
+
+// The puzzle as a file of its own: no program to find or copy.
+MakeResult writePuzzleFile(MakeResult& result, const MakeOptions& options, const std::string& puzzleName,
+                           const std::vector<std::byte>& jpeg, JpegSize size, const std::function<uint32_t()>& drawSeed)
+{
+    MadePuzzle& made = result.made;
+    if (std::optional<Refusal> r = checkDecoding(options.picture, jpeg, size)) {
+        result.refusal = std::move(r);
+        return result;
+    }
+    // As for a program: the puzzle file written over keeps its saved-game name.
+    std::optional<PuzzleSpec> oldSpec;
+    std::vector<std::byte> oldPicture;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(options.output, ec))
+        if (const std::optional<std::vector<std::byte>> old = common::readFile(options.output, maxPuzzleFileBytes)) {
+            PuzzleFile f = readPuzzleFile(*old);
+            if (f.error != PuzzleFileError::notPuzzleFile)
+                oldSpec = f.carried.spec;
+            oldPicture = std::move(f.picture);
+        }
+    made.spec = specForOptions(options, made.grid, chooseSeed(options, oldSpec, drawSeed));
+    if (oldSpec && *oldSpec == made.spec && oldPicture != jpeg)
+        made.notes.push_back(options.output + " held the same puzzle description with another picture: a saved game of it "
+                                              "will resume with the new picture (another --seed starts afresh)");
+    if (!common::writeFileAtomically(options.output, puzzleFileBytes(puzzleName, made.spec, jpeg)))
+        result.refusal = Refusal{MakeError::cannotWrite, "cannot write " + options.output};
+    else if (::chmod(options.output.c_str(), 0644) != 0)
+        result.refusal = Refusal{MakeError::cannotWrite, "wrote " + options.output + " but cannot make it readable"};
+    return result;
+}
+
+} // namespace
+
 MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, const std::function<uint32_t()>& drawSeed)
 {
     MakeResult result;
@@ -127,26 +172,40 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
     if (!std::filesystem::is_regular_file(name, ec))
         return refuse(MakeError::unreadablePicture,
                       std::filesystem::exists(name, ec) ? name + " is not a file" : "no picture " + name);
-    const std::optional<std::vector<std::byte>> jpeg = common::readFile(name);
-    if (!jpeg)
-        return refuse(MakeError::unreadablePicture, "cannot read " + name);
     if (std::filesystem::equivalent(name, options.output, ec))
         return refuse(MakeError::cannotWrite, "the output " + options.output + " is the picture itself; choose another name");
+    const bool puzzleFile = isPuzzleFilePath(options.output);
+    const std::string puzzleName = puzzleNameOfPath(options.output);
+    if (puzzleFile && !validPuzzleName(puzzleName))
+        return refuse(MakeError::badOptions, "the name of " + options.output + " cannot be a puzzle's name");
 
-    const std::optional<JpegSize> size = jpegSize(*jpeg);
-    if (!size)
-        return refuse(MakeError::notJpeg, name + " is not a JPEG picture");
+    // Any picture the toolkit reads, upright, as the colour JPEG the puzzle
+    // carries; its header is checked before anything is decoded.
+    const PreparedPicture prepared = preparePictureFile(name);
+    switch (prepared.error) {
+    case PictureError::none: break;
+    case PictureError::unreadable:
+        return refuse(MakeError::notJpeg, name + " is not a picture tilvern-make reads (JPEG, PNG, WebP, BMP, TIFF, GIF)");
+    case PictureError::tooLarge:
+        if (prepared.width > maxPictureSide || prepared.height > maxPictureSide)
+            return refuse(MakeError::pictureTooLarge, name + " is " + sizeText(prepared.width, prepared.height) +
+                                                          " pixels, more than the " + std::to_string(maxPictureSide) +
+                                                          " a side may have");
+        return refuse(MakeError::pictureTooLarge, name + " is " + sizeText(prepared.width, prepared.height) +
+                                                      " pixels, more than the " +
+                                                      std::to_string(maxPicturePixels / 1'000'000) +
+                                                      " megapixels a picture may have");
+    case PictureError::truncated:
+    case PictureError::count:
+        return refuse(MakeError::damagedJpeg, name + " is damaged or incomplete: it does not decode as a whole picture");
+    }
+    const std::vector<std::byte>& jpeg = prepared.jpeg;
+    const std::optional<JpegSize> size = jpegSize(jpeg);
+    if (!size || size->components != 3)
+        return refuse(MakeError::notColour, name + " does not make a colour JPEG picture");
     made.picture = *size;
-    // The picture surface reads 24-bit colour only, and the decoder makes
-    // that out of three components; a grey picture would become an 8-bit
-    // file and a CMYK one none at all.
-    if (size->components == 1)
-        return refuse(MakeError::notColour, name + " is a greyscale JPEG; the puzzle needs a colour picture");
-    if (size->components == 4)
-        return refuse(MakeError::notColour, name + " is a CMYK JPEG; the puzzle needs an RGB colour picture");
-    if (size->components != 3)
-        return refuse(MakeError::notColour, name + " has " + std::to_string(size->components) +
-                                                  " colour components; the puzzle needs a colour picture of three");
+    if (prepared.converted)
+        made.notes.push_back(name + " is stored as a JPEG picture of quality " + std::to_string(pictureJpegQuality));
     // The grid first: the rule of a playable puzzle weighs it with the picture.
     made.grid = options.grid ? *options.grid
                              : gridForPieces(size->width, size->height, options.pieces.value_or(defaultPieces));
@@ -185,6 +244,9 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
                           std::to_string(mebibytes(std::max(memory.availablePhysical, memory.availablePageFile))) +
                           " MiB free)");
 
+    if (puzzleFile)
+        return writePuzzleFile(result, options, puzzleName, jpeg, *size, drawSeed);
+
     // The program: named, or found beside tilvern-make.
     if (options.program) {
         made.program = *options.program;
@@ -217,7 +279,7 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
     if (!archive)
         return refuse(MakeError::notAProgram, made.program + " is not a tilvern program: it carries no resources");
 
-    if (std::optional<Refusal> r = checkDecoding(name, *jpeg, *size))
+    if (std::optional<Refusal> r = checkDecoding(name, jpeg, *size))
         return refuse(r->error, std::move(r->line));
 
     // A puzzle written over another keeps the saved-game name of the old one
@@ -232,20 +294,12 @@ MakeResult makePuzzle(const MakeOptions& options, const std::string& selfPath, c
             if (const ResourceEntry* e = findResource(*old, ResourceType::picture, PictureId::carried, neutralLanguage))
                 oldPicture = e->data;
         }
-    uint32_t seed = 0;
-    if (options.seed) {
-        seed = *options.seed;
-    } else {
-        seed = drawSeed();
-        if (oldSpec && seed == oldSpec->seed)
-            seed = oldSpec->seed + 1;
-    }
-    made.spec = specForOptions(options, made.grid, seed);
-    if (oldSpec && *oldSpec == made.spec && oldPicture != *jpeg)
+    made.spec = specForOptions(options, made.grid, chooseSeed(options, oldSpec, drawSeed));
+    if (oldSpec && *oldSpec == made.spec && oldPicture != jpeg)
         made.notes.push_back(options.output + " held the same puzzle description with another picture: a saved game of it "
                                               "will resume with the new picture (another --seed starts afresh)");
 
-    replaceResource(*archive, ResourceType::picture, PictureId::carried, *jpeg);
+    replaceResource(*archive, ResourceType::picture, PictureId::carried, jpeg);
     replaceResource(*archive, ResourceType::puzzleSpec, PuzzleSpecId::carried, bytesOf(puzzleSpecToBytes(made.spec)));
     const std::vector<std::byte> program = attachArchive(*image, serialiseArchive(*archive));
     if (!common::writeFileAtomically(options.output, program))
