@@ -76,6 +76,12 @@ enum class MessageKind : uint16_t {
     queryNewPalette, // kept for completeness; no palette display exists here
     paletteChanged,  // from = the window that changed the palette
     initDialog,      // a dialog's controls exist; data = the parameter given to runModalDialog
+    // The menu of a top-level window's frame is asked for: a left press on
+    // the icon at the caption's left end (HitTest::systemMenu), a right click
+    // on the caption, or Alt+Space; x, y = the screen point the menu is to
+    // open at. The default does nothing: a window that has such a menu
+    // builds it (openPopupMenu).
+    systemMenu,
     user,            // first id free for a program's own messages
 };
 
@@ -87,7 +93,9 @@ enum class ScrollRequest : int32_t {
 };
 
 // Where a screen point lies in a window (ncHitTest); hScroll and vScroll are
-// the window's own scroll bars. A caption button the style greys (a minimise
+// the window's own scroll bars. An own-frame window with a close box has its
+// icon at the caption's left end, a square of the caption's height:
+// systemMenu. A caption button the style greys (a minimise
 // box without the maximise box) is still reported where it is drawn, and a
 // press on it does nothing.
 enum class HitTest : int32_t {
@@ -111,8 +119,8 @@ inline constexpr uint32_t middle = 0x10;
 
 // Virtual keys the program knows by number.
 enum class Key : int32_t {
-    none = 0, escape = 27, space = 32, keyP = 'P', numpadMultiply = 0x6A, numpadAdd = 0x6B,
-    numpadSubtract = 0x6D, f1 = 0x70, other = 0xFFFF,
+    none = 0, enter = 13, escape = 27, space = 32, up = 0x26, down = 0x28, keyN = 'N', keyO = 'O', keyP = 'P',
+    numpadMultiply = 0x6A, numpadAdd = 0x6B, numpadSubtract = 0x6D, f1 = 0x70, other = 0xFFFF,
 };
 namespace KeyModifiers {
 inline constexpr uint32_t shift = 0x4;
@@ -163,6 +171,9 @@ inline constexpr uint32_t ownFrame = 1u << 14;   // the procedure paints the fra
 // show part of it. Presents outside paint, or outside the update rectangle,
 // are asked for again by a later paint. Fixed at creation.
 inline constexpr uint32_t repaintsClient = 1u << 15;
+// Shown without taking the activation or the keyboard focus, and without
+// the window manager's frame or placement (popup menus).
+inline constexpr uint32_t noActivate = 1u << 16;
 inline constexpr uint32_t overlapped = caption | systemMenu | sizingFrame | minimiseBox | maximiseBox;
 } // namespace WindowStyle
 
@@ -234,6 +245,14 @@ struct Accelerator {
     int32_t command = 0;
 };
 int32_t runMessageLoop(std::span<const Accelerator> accelerators);
+// A keyboard or mouse move (startWindowMove) or size by the bottom-right
+// corner (startWindowSize) of a top-level window that is neither maximised
+// nor minimised, as the window system allows: the window manager's own
+// where there is one, else the window follows the mouse until a button is
+// released or pressed. Sizing goes through getMinMaxInfo and sizing as a
+// drag of the frame does. False when nothing started.
+bool startWindowMove(WindowId window);
+bool startWindowSize(WindowId window);
 // Dispatches the messages already queued for window itself (not its
 // children); close requests and quit are taken out and dropped when
 // dropClose is set. Used between the blocks of a print job.
@@ -350,6 +369,9 @@ MemoryStatus memoryStatus();
 
 std::string executablePath();                    // the running program, absolute
 std::optional<std::string> documentsFolder();    // the user's documents folder, if one exists
+// Where the user's settings for programs live: $XDG_CONFIG_HOME when it is
+// an absolute path, else $HOME/.config; empty when neither can be told.
+std::optional<std::string> configFolder();
 std::string temporaryFolder();                   // $TMPDIR, else /tmp
 // A new empty file with a unique name ("prefix" + random part), mode 0600.
 std::optional<std::string> createTemporaryFile(std::string_view folder, std::string_view prefix);
@@ -503,6 +525,41 @@ void checkToolbarButton(WindowId toolbar, int32_t command, bool checked);
 WindowId createStatusBar(WindowId parent, int32_t controlId, bool visible);
 void setStatusText(WindowId statusBar, std::string_view text);
 std::string statusText(WindowId statusBar);
+
+// ---------------------------------------------------------------- popup menus
+
+// One line of a popup menu; command 0 makes a separator.
+struct MenuItem {
+    int32_t command = 0;
+    std::string text;     // UTF-8, no mnemonic
+    std::string shortcut; // shown at the right end ("Ctrl+N"); may be empty
+    bool enabled = true;
+    bool checked = false;
+};
+// An open menu as its owner paints it: rows are in the menu's client
+// coordinates, one per item (a separator's row is the thin band it draws).
+struct PopupMenuState {
+    std::vector<MenuItem> items;
+    std::vector<Rect> rows;
+    int32_t highlighted = -1; // the item under the mouse or chosen by the keys; −1 none
+    Point size;               // the menu window's, which is all client area
+};
+// Opens a menu of items for owner with its top-left corner at screen,
+// moved as far as needed to stay on the screen; rows are at least width
+// pixels wide (the owner measures its texts). A menu already open closes
+// first. The menu never takes the activation: the keys typed meanwhile and
+// the mouse go to it. Up and Down move the highlight over the enabled
+// items (round the end), Enter or a click on an enabled item chooses,
+// Escape, a press outside it or cancelMode closes it. Choosing closes the
+// menu and then posts command (id = the item's command, from = the menu)
+// to owner. The menu draws nothing itself: to paint it sends owner
+// eraseBackground with an EraseRequest for the menu window, and owner
+// presents the whole image into it after reading popupMenuState.
+// Returns noWindow when nothing opened (no items, no owner).
+WindowId openPopupMenu(WindowId owner, std::span<const MenuItem> items, Point screen, int32_t width);
+void closePopupMenu();
+WindowId popupMenuWindow(); // the open menu; noWindow when none
+std::optional<PopupMenuState> popupMenuState(WindowId menu);
 
 // ---------------------------------------------------------------- dialogs
 

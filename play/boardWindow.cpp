@@ -37,6 +37,19 @@ void destroyBoard(Game& game)
 
 } // namespace
 
+ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id)
+{
+    switch (id) {
+    case CommandId::newPuzzle: return hooks.newPuzzle;
+    case CommandId::puzzles: return hooks.puzzles;
+    case CommandId::startAgain: return hooks.startAgain;
+    case CommandId::showStatusBar: return hooks.showStatusBar;
+    case CommandId::sound: return hooks.sound;
+    case CommandId::about: return hooks.about;
+    default: return nullptr;
+    }
+}
+
 void zoomIn(Game& game)
 {
     if (game.shell.isPaused || !canZoomIn(game.view, game.requestedZoom * zoomInFactor))
@@ -81,6 +94,16 @@ bool runBoardCommand(Game& game, int32_t id)
             call(game.hooks.originalPicture, game);
         return true;
     case CommandId::finished: call(game.hooks.finished, game); return true;
+    // What would replace or restart the game waits for the end of a pause.
+    case CommandId::newPuzzle:
+    case CommandId::puzzles:
+    case CommandId::startAgain:
+        if (!shell.isPaused)
+            call(programCommandHook(game.hooks, id), game);
+        return true;
+    case CommandId::showStatusBar:
+    case CommandId::sound:
+    case CommandId::about: call(programCommandHook(game.hooks, id), game); return true;
     case CommandId::print:
         if (shell.isPaused)
             return true;

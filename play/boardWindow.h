@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 struct Game;
+struct ShellHooks;
 
 intptr_t boardWindowProc(WindowId window, const Message& message);
 
@@ -17,5 +18,9 @@ inline constexpr double zoomOutFactor = 0.6666666666666666;
 void zoomIn(Game& game);
 void zoomOut(Game& game);
 void zoomOne(Game& game);
+// The handler of one of the program's own commands (newPuzzle … about);
+// null when none is installed or id is no such command.
+using ProgramCommand = void (*)(Game&);
+ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id);
 // Runs a command id; false when the id is not one of the board's.
 bool runBoardCommand(Game& game, int32_t id);

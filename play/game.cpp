@@ -10,6 +10,12 @@ Game& theGame()
     return game;
 }
 
+void playGameSound(const Game& game, uint32_t id)
+{
+    if (game.shell.soundOn)
+        playSoundResource(id);
+}
+
 void playSoundResource(uint32_t id)
 {
     // A missing or malformed sound plays as nothing; a new sound cuts off

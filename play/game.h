@@ -23,6 +23,14 @@ struct ShellHooks {
     void (*clockTick)(Game&) = nullptr;        // timer 2
     void (*fadeTick)(Game&, int32_t) = nullptr; // timers 3, 4, 6–11
     void (*saveProblem)(Game&, SaveProblem) = nullptr;
+    // The program's own commands. The shell installs what it has; an entry
+    // left null ignores its command, and the menu offers it greyed.
+    void (*newPuzzle)(Game&) = nullptr;     // CommandId::newPuzzle
+    void (*puzzles)(Game&) = nullptr;       // CommandId::puzzles
+    void (*startAgain)(Game&) = nullptr;    // CommandId::startAgain
+    void (*showStatusBar)(Game&) = nullptr; // CommandId::showStatusBar: shows or hides it
+    void (*sound)(Game&) = nullptr;         // CommandId::sound: on or off
+    void (*about)(Game&) = nullptr;         // CommandId::about
 };
 
 struct Game {
@@ -53,3 +61,5 @@ inline constexpr int32_t lastWordOutTimer = 11;
 
 // A sound of the resources (SoundId), played from memory.
 void playSoundResource(uint32_t id);
+// The same, unless the player turned the sounds off.
+void playGameSound(const Game& game, uint32_t id);

@@ -20,7 +20,7 @@ void dropGroup(Game& game, Piece& grabbed)
     lowerGroup(game.puzzle, grabbed);
     if (!join)
         return;
-    playSoundResource(SoundId::join);
+    playGameSound(game, SoundId::join);
     const PieceScale scale = pieceScale(game.view);
     refreshPiece(game.puzzle, grabbed, true, scale);
     for (Piece* p = grabbed.groupNext; p != &grabbed; p = p->groupNext)
@@ -28,7 +28,7 @@ void dropGroup(Game& game, Piece& grabbed)
     repaintGroup(game.view, grabbed);
     saveGame(game);
     if (puzzleComplete(game.puzzle)) {
-        playSoundResource(SoundId::completion);
+        playGameSound(game, SoundId::completion);
         if (game.shell.clockTimer) {
             killTimer(game.shell.boardWindow, clockTimerId);
             game.shell.clockTimer = 0;

@@ -20,7 +20,10 @@ std::string countdownText(int32_t r)
 void updateCountdown(Game& game)
 {
     ShellState& s = game.shell;
-    if (s.statusBar == noWindow || !isVisible(s.statusBar) || s.remainingSeconds == 0)
+    // The limit is the puzzle's: a status bar the player chose to show
+    // counts nothing down.
+    if (game.puzzle.spec.showStatusBar == 0 || s.statusBar == noWindow || !isVisible(s.statusBar) ||
+        s.remainingSeconds == 0)
         return;
     const int64_t left = static_cast<int64_t>(game.puzzle.spec.timeLimitSeconds) - s.elapsedMs / 1000;
     s.remainingSeconds = static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));

@@ -270,6 +270,29 @@ void drawOutlineText(FontId font, Surface& target, const Surface& colour, std::s
     }
 }
 
+OutlineTextExtent measureOutlineText(FontId font, std::string_view text, double scaleX, double scaleY)
+{
+    if (text.empty())
+        return {};
+    GlyphMetrics metrics;
+    std::vector<PathElement> path;
+    int64_t advance = 0;
+    int64_t top = 0;
+    GlyphMetrics first;
+    for (size_t i = 0; i < text.size(); ++i) {
+        loadGlyphPath(font, static_cast<uint8_t>(text[i]), metrics, path);
+        if (i == 0)
+            first = metrics;
+        top = std::max<int64_t>(top, metrics.originY);
+        if (i + 1 < text.size())
+            advance += metrics.cellIncX;
+    }
+    // As drawOutlineText lays the line out: from the first glyph's black box to the last one's.
+    const int64_t width = advance + metrics.originX + int64_t{metrics.blackBoxX} - first.originX;
+    return {static_cast<int32_t>(std::ceil(static_cast<double>(std::max<int64_t>(width, 0)) * scaleX)),
+            static_cast<int32_t>(std::ceil(static_cast<double>(top) * scaleY))};
+}
+
 std::vector<int32_t> gaussianWeights(int32_t radius, double spread, double strength)
 {
     if (radius < 1 || !std::isfinite(spread) || spread <= 0.0 || !std::isfinite(strength) || strength < 0.0)

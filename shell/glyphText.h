@@ -36,6 +36,15 @@ std::vector<PathElement> outlineToPath(std::span<const std::byte> outline);
 void drawOutlineText(FontId font, Surface& target, const Surface& colour, std::string_view text, int32_t topOffset,
                      double scaleX, double scaleY);
 
+// How far a line of 8-bit text drawn with drawOutlineText reaches, in
+// pixels at the given scales: its width, and the height of its tallest
+// glyph above the baseline (where drawOutlineText's topOffset puts the top).
+struct OutlineTextExtent {
+    int32_t width = 0;
+    int32_t ascent = 0;
+};
+OutlineTextExtent measureOutlineText(FontId font, std::string_view text, double scaleX, double scaleY);
+
 // The 2 × radius − 1 integer weights of a Gaussian of the given spread, each
 // scaled by strength × 65536, for offsets −(radius − 1) … radius − 1. Empty
 // when radius < 1, spread is not a positive finite number or strength is

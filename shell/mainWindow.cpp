@@ -5,6 +5,8 @@
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
 #include "shell/centring.h"
+#include "shell/clock.h"
+#include "shell/systemMenu.h"
 #include "shell/textFormat.h"
 
 namespace {
@@ -121,6 +123,8 @@ intptr_t mainWindowProc(WindowId window, const Message& m)
         onSize(game, m);
         return 0;
     case MessageKind::activate:
+        if (!m.value)
+            closePopupMenu(); // the menu belongs to the active window
         if (m.value && game.shell.boardWindow != noWindow) {
             setFocus(game.shell.boardWindow);
             return 0;
@@ -140,6 +144,8 @@ intptr_t mainWindowProc(WindowId window, const Message& m)
         const auto* request = static_cast<const EraseRequest*>(m.data);
         if (request && request->window == game.shell.toolbarWindow)
             return paintToolbar(game, shell.toolbar, request->window);
+        if (request && request->window != noWindow && request->window == popupMenuWindow())
+            return paintSystemMenu(game, shell, request->window);
         break;
     }
     case MessageKind::notify:
@@ -153,7 +159,12 @@ intptr_t mainWindowProc(WindowId window, const Message& m)
         game.shell.captionActive = m.value;
         paintCaption(game, shell);
         return 1;
+    case MessageKind::systemMenu:
+        openSystemMenu(game, shell, {m.x, m.y});
+        return 0;
     case MessageKind::command: {
+        if (runWindowCommand(game, m.id))
+            return 0;
         Message forward = m;
         if (sendMessage(game.shell.boardWindow, forward) != 0)
             return defaultWindowProc(window, m);

@@ -6,7 +6,9 @@
 #include "model/puzzleFile.h"
 #include "model/puzzleLimits.h"
 #include "play/startup.h"
+#include "shell/aboutBox.h"
 #include "shell/clock.h"
+#include "shell/playerSettings.h"
 #include "shell/sequences.h"
 #include "shell/originalPicture.h"
 #include "shell/printing.h"
@@ -146,7 +148,7 @@ bool createWindows(Game& game, Shell& shell)
 
     // Before the board window, so that the strip lies over the board.
     createMainToolbar(game, shell.toolbar);
-    s.statusBar = createStatusBar(s.mainWindow, MainWindowControl::statusBar, game.puzzle.spec.showStatusBar != 0);
+    s.statusBar = createStatusBar(s.mainWindow, MainWindowControl::statusBar, statusBarWanted(game, shell));
 
     WindowSpec board;
     board.parent = s.mainWindow;
@@ -174,6 +176,9 @@ void installShellHooks(Game& game)
     game.hooks.originalPicture = toggleOriginalPicture;
     game.hooks.print = printPicture;
     game.hooks.saveProblem = tellSaveProblem;
+    game.hooks.showStatusBar = toggleStatusBar;
+    game.hooks.sound = toggleSound;
+    game.hooks.about = showAboutBox;
 }
 
 Shell& theShell()
@@ -215,6 +220,7 @@ std::optional<int> startProgram()
     }
     initialiseBoardView(game.view, game.puzzle);
     installShellHooks(game);
+    loadPlayerSettings(game, shell);
     shell.smallIcon = loadIcon(IconGroupId::small);
     shell.largeIcon = loadIcon(IconGroupId::large);
     buildCaptionTitle(shell);
@@ -248,6 +254,9 @@ int runProgram()
     const int32_t code = runMessageLoop(theShell().accelerators);
     routeProcessRequests(noWindow);
     freeToolbarImages(theShell().toolbar);
+    if (theShell().menuFont != noFont)
+        destroyFont(theShell().menuFont);
+    theShell().menuFont = noFont;
     return code;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "play/game.h"
+#include "model/settingsFile.h"
 #include "platform/platform.h"
 #include "raster/surface.h"
 #include "shell/shellRecords.h"
@@ -35,6 +36,8 @@ struct Shell {
     std::string imageFileName;
     OriginalPictureState original;
     PrintSettings printSettings;
+    Settings settings;       // the player's, as the settings file keeps them
+    FontId menuFont = noFont; // the frame menu's text, made when it first opens
 };
 
 Shell& theShell();

@@ -13,6 +13,7 @@ namespace common {
 
 std::string executablePath();
 std::optional<std::string> documentsFolder();
+std::optional<std::string> configFolder();
 std::string temporaryFolder();
 std::string dataFolder();
 std::optional<std::vector<std::string>> filesInFolder(std::string_view folder);
@@ -157,6 +158,40 @@ int32_t toolbarButtonAt(const Toolbar& t, Point client); // −1 off the buttons
 std::optional<intptr_t> toolbarMessage(WindowId toolbar, const Message& message);
 // The parent's tooltip text for button index ("" when it gives none).
 std::string toolbarToolTip(WindowId toolbar, int32_t index);
+// popupMenu.cpp. A menu's rows: separators menuSeparatorHeight high, items
+// menuRowHeight(), all inside a border of menuBorder on every side.
+inline constexpr int32_t menuBorder = 3;
+inline constexpr int32_t menuSeparatorHeight = 7;
+int32_t menuRowHeight();
+PopupMenuState layoutMenu(std::span<const MenuItem> items, int32_t width);
+// The enabled item whose row holds the client point; −1 elsewhere.
+int32_t menuItemAt(const PopupMenuState& menu, Point client);
+// The enabled item step (1 or −1) on from index from, round the end; from
+// −1 starts before the first (Down) or after the last (Up). −1 when none.
+int32_t nextMenuItem(std::span<const MenuItem> items, int32_t from, int32_t step);
+// Where a menu of size asked at at lies so that it stays on the screen.
+Point menuPosition(Point at, Point size, Point screen);
+WindowId openPopupMenu(WindowId owner, std::span<const MenuItem> items, Point screen, int32_t width);
+void closePopupMenu();
+WindowId popupMenuWindow();
+std::optional<PopupMenuState> popupMenuState(WindowId menu);
+// A backend's reset: the open menu is forgotten without a message.
+void forgetPopupMenu();
+// A key typed while a menu is open goes to the menu (and nowhere else):
+// true when it did.
+bool popupMenuKey(Key key, uint32_t modifiers);
+// The icon of an own-frame caption, which opens its window's menu
+// (HitTest::systemMenu); empty for other styles. Window coordinates.
+Rect systemMenuIconRect(uint32_t style, int32_t windowWidth);
+// Whether a mouse button on a frame part opens the window's menu: a left
+// press on the icon, a right release on the caption or the icon.
+bool opensSystemMenu(HitTest part, bool rightButton, bool press);
+// Sends systemMenu to window's top-level window when its style has a menu.
+void askForSystemMenu(WindowId window, Point screen);
+// Alt+Space for target: its top-level window's menu is asked for, below the
+// caption's left end. True when the key was taken.
+bool systemMenuKey(WindowId target, Key key, uint32_t modifiers);
+
 // toolbar.cpp also defines platform.h's toolbarButtonCount, toolbarButton,
 // enableToolbarButton and checkToolbarButton for both backends.
 

@@ -194,6 +194,18 @@ std::optional<int64_t> fileModifiedTime(std::string_view path)
     return static_cast<int64_t>(st.st_mtime);
 }
 
+std::optional<std::string> configFolder()
+{
+    // The base directory specification ignores a relative value.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg);
+    const std::string home = homeFolder();
+    if (home.empty())
+        return std::nullopt;
+    return home + "/.config";
+}
+
 std::string temporaryFolder()
 {
     const char* t = std::getenv("TMPDIR");

@@ -135,6 +135,8 @@ HitTest defaultHitTest(const FrameLayout& f, Point screen)
         return HitTest::hScroll;
     const int32_t width = f.window.width();
     if (rectContains(captionBand(f.style, width), p.x, p.y)) {
+        if (rectContains(systemMenuIconRect(f.style, width), p.x, p.y))
+            return HitTest::systemMenu;
         // A greyed button is still where it is drawn: a press on it does nothing.
         for (const HitTest button : {HitTest::closeButton, HitTest::maximiseButton, HitTest::minimiseButton})
             if (rectContains(captionButtonRect(f.style, width, button), p.x, p.y))

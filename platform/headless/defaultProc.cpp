@@ -52,6 +52,9 @@ void startGesture(WindowId window, const Message& message)
             return;
         g.kind = Gesture::Kind::move;
         break;
+    case HitTest::systemMenu:
+        common::askForSystemMenu(window, g.start);
+        return;
     case HitTest::closeButton:
     case HitTest::minimiseButton:
     case HitTest::maximiseButton:

@@ -29,6 +29,8 @@ std::optional<std::vector<std::string>> filesInFolder(std::string_view folder) {
 
 std::optional<int64_t> fileModifiedTime(std::string_view path) { return common::fileModifiedTime(path); }
 
+std::optional<std::string> configFolder() { return backend().config; }
+
 std::string temporaryFolder()
 {
     const Backend& b = backend();
@@ -120,6 +122,8 @@ void headless::setDocumentsFolder(std::optional<std::string> folder)
     b.systemDocuments = false;
     b.documents = std::move(folder);
 }
+
+void headless::setConfigFolder(std::optional<std::string> folder) { backend().config = std::move(folder); }
 
 void headless::useSystemDocumentsFolder() { backend().systemDocuments = true; }
 

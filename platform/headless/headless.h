@@ -32,7 +32,7 @@ namespace headless {
 // Forgets every window (without sending messages), queued message, timer,
 // script entry and log, removes the popup hook and restores the defaults:
 // virtual time 0, screen 1920 × 1080, 8 GiB of free memory and 16 GiB of
-// page file, no documents folder, the real temporary folder, no failing
+// page file, no documents or settings folder, no open popup menu, the real temporary folder, no failing
 // writes, no accelerators; the locks taken are released and signals act as
 // the system's defaults again.
 void reset();
@@ -230,6 +230,8 @@ const std::vector<std::string>& reportedLines();
 const std::vector<WindowId>& raisedByRequest();
 // documentsFolder() answers folder (nullopt: no documents folder).
 void setDocumentsFolder(std::optional<std::string> folder);
+// configFolder() answers folder; none until set.
+void setConfigFolder(std::optional<std::string> folder);
 // documentsFolder() looks the folder up as the real program does.
 void useSystemDocumentsFolder();
 void setTemporaryFolder(std::string folder);

@@ -1,6 +1,8 @@
 // input.cpp: mouse and keyboard input routed as a real window system routes it, capture and cursors.
 #include "platform/headless/state.h"
 
+#include "platform/common/common.h"
+
 #include <algorithm>
 
 namespace headless::detail {
@@ -164,7 +166,11 @@ void processInput(const RawInput& in)
     Backend& b = backend();
     if (in.kind == RawInput::Kind::key) {
         const WindowId target = b.focus != noWindow ? b.focus : b.active;
+        if (common::popupMenuKey(in.key, in.modifiers))
+            return;
         if (!findWindow(target) || !effectivelyEnabled(target))
+            return;
+        if (common::systemMenuKey(target, in.key, in.modifiers))
             return;
         if (b.modalDepth > 0) {
             // The dialog keys: Escape closes, Enter presses the default button.
@@ -251,6 +257,11 @@ void processInput(const RawInput& in)
         dispatchMouse(target, kind, in.screen, keys);
         return;
     }
+    if (in.kind != RawInput::Kind::move && in.button == Button::right &&
+        common::opensSystemMenu(part, true, in.kind == RawInput::Kind::down)) {
+        common::askForSystemMenu(target, in.screen);
+        return;
+    }
     if (in.button != Button::left || in.kind == RawInput::Kind::move)
         return;
     Message nc;
@@ -265,6 +276,34 @@ void processInput(const RawInput& in)
 } // namespace headless::detail
 
 using namespace headless::detail;
+
+namespace {
+
+// The window follows the mouse from where it is now until the left button
+// is released, as a drag of the frame from that point would.
+bool startFollowing(WindowId window, Gesture::Kind kind, HitTest part)
+{
+    Backend& b = backend();
+    const Window* w = findWindow(window);
+    if (!w || !isTopLevel(*w) || w->maximised || w->minimised || gestureActive())
+        return false;
+    if (kind == Gesture::Kind::size && !(w->style & WindowStyle::sizingFrame))
+        return false;
+    Gesture g;
+    g.kind = kind;
+    g.window = window;
+    g.part = part;
+    g.start = b.cursorPosition;
+    g.startRect = windowScreenRect(*w);
+    b.gesture = g;
+    return true;
+}
+
+} // namespace
+
+bool startWindowMove(WindowId window) { return startFollowing(window, Gesture::Kind::move, HitTest::caption); }
+
+bool startWindowSize(WindowId window) { return startFollowing(window, Gesture::Kind::size, HitTest::bottomRight); }
 
 void setCapture(WindowId window)
 {
@@ -375,6 +414,10 @@ Point headless::windowPartPoint(WindowId window, HitTest part)
     case HitTest::caption: {
         const Rect c = captionRect(*w);
         return {wr.left + c.left + std::min(24, c.width() / 2), wr.top + c.top + c.height() / 2};
+    }
+    case HitTest::systemMenu: {
+        const Rect r = common::systemMenuIconRect(w->style, wr.width());
+        return {wr.left + r.left + r.width() / 2, wr.top + r.top + r.height() / 2};
     }
     case HitTest::closeButton:
     case HitTest::minimiseButton:

@@ -146,6 +146,7 @@ struct Backend {
     MemoryStatus memory{8ull << 30, 16ull << 30};
     bool systemDocuments = false;
     std::optional<std::string> documents;
+    std::optional<std::string> config;
     std::optional<std::string> temporary;
     std::optional<std::string> data; // empty: no data folder, so no test touches the real one
     std::optional<std::string> executable;

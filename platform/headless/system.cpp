@@ -84,6 +84,7 @@ void headless::reset()
 {
     Backend& b = backend();
     forgetAllWindows();
+    common::forgetPopupMenu();
     for (const std::string& lock : b.locks)
         common::releaseLock(lock);
     common::restoreRequestHandlers();

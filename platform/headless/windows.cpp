@@ -193,7 +193,7 @@ void showInternal(WindowId id, ShowCommand command)
         return;
     if (!wasVisible || before != sizeTypeOf(*findWindow(id)))
         invalidateWhole(id);
-    if (activate && isTopLevel(*findWindow(id)))
+    if (activate && isTopLevel(*findWindow(id)) && !(findWindow(id)->style & WindowStyle::noActivate))
         activateWindow(id);
 }
 

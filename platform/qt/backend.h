@@ -232,6 +232,8 @@ bool ncDragMouse(QEvent::Type type, Point globalDevice);
 bool ncDragActive();
 void ncCancelDrag(WindowId id);
 void startNcLeftDown(Window& w, HitTest hit, Point screen);
+// A move or size by the bottom-right corner begun with no button held (from a menu).
+bool startDragWithoutPress(Window& w, bool size);
 void drawDefaultFrame(Window& w);
 // A resize the window manager made (before: the rectangle until then): offered to sizing.
 void userResized(Window& w, const Rect& before);

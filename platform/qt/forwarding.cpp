@@ -3,6 +3,7 @@
 
 std::string executablePath() { return common::executablePath(); }
 std::optional<std::string> documentsFolder() { return common::documentsFolder(); }
+std::optional<std::string> configFolder() { return common::configFolder(); }
 std::string temporaryFolder() { return common::temporaryFolder(); }
 std::string dataFolder() { return common::dataFolder(); }
 std::optional<std::vector<std::string>> filesInFolder(std::string_view folder) { return common::filesInFolder(folder); }

@@ -27,6 +27,8 @@ struct NcDrag {
     bool inside = false;
     // A move that the window manager is to run once the mouse has moved.
     bool systemMovePending = false;
+    // Begun from a menu with no button held: the mouse is grabbed until release.
+    bool grabbed = false;
 };
 
 NcDrag drag;
@@ -481,6 +483,8 @@ bool ncDragMouse(QEvent::Type type, Point global)
     if (type == QEvent::MouseButtonRelease) {
         const NcDrag ended = drag;
         drag = NcDrag{};
+        if (ended.grabbed && w->top)
+            w->top->releaseMouse();
         if (ended.kind == NcDrag::Kind::button) {
             if (Window* again = findWindow(ended.window))
                 drawButtonsOf(*again, captionButtonRect(*again, ended.hit));
@@ -489,6 +493,34 @@ bool ncDragMouse(QEvent::Type type, Point global)
         }
         return true;
     }
+    return true;
+}
+
+bool startDragWithoutPress(Window& w, bool size)
+{
+    if (!isTopLevel(w) || !w.top || w.top->isMaximized() || w.top->isMinimized() || drag.kind != NcDrag::Kind::none)
+        return false;
+    QWindow* handle = w.top->windowHandle();
+    const Point at = cursorPosition();
+    if (size) {
+        if (!(w.style & WindowStyle::sizingFrame))
+            return false;
+        const MinMaxInfo limits = minMaxOf(w);
+        applyQtLimits(w, limits);
+        if (handle && handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge)) {
+            w.systemResizeEdge = SizingEdge::bottomRight;
+            return true;
+        }
+        drag = NcDrag{NcDrag::Kind::resize, w.id, HitTest::bottomRight, SizingEdge::bottomRight, at, windowRect(w.id),
+                      limits, false};
+    } else {
+        if (handle && handle->startSystemMove())
+            return true;
+        drag = NcDrag{NcDrag::Kind::move, w.id, HitTest::caption, SizingEdge::right, at, windowRect(w.id), {}, false};
+    }
+    // Without a window manager the window follows the mouse wherever it goes, until a release.
+    drag.grabbed = true;
+    w.top->grabMouse();
     return true;
 }
 
@@ -510,7 +542,11 @@ void startNcLeftDown(Window& w, HitTest hit, Point screen)
             return;
         }
     }
-    if (hit == HitTest::caption || hit == HitTest::systemMenu) {
+    if (hit == HitTest::systemMenu) {
+        common::askForSystemMenu(w.id, screen);
+        return;
+    }
+    if (hit == HitTest::caption) {
         if (maximised)
             return;
         // The window manager moves the window where it can (and must, under
@@ -728,4 +764,16 @@ void drawCaptionButtons(WindowId window, const Rect& rect)
 {
     if (Window* w = findWindow(window))
         drawButtonsOf(*w, rect);
+}
+
+bool startWindowMove(WindowId window)
+{
+    Window* w = findWindow(window);
+    return w && startDragWithoutPress(*w, false);
+}
+
+bool startWindowSize(WindowId window)
+{
+    Window* w = findWindow(window);
+    return w && startDragWithoutPress(*w, true);
 }

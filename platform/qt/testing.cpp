@@ -77,6 +77,10 @@ Qt::Key qtKeyOf(Key key, bool keypad)
         return Qt::Key_Minus;
     case Key::f1:
         return Qt::Key_F1;
+    case Key::up:
+        return Qt::Key_Up;
+    case Key::down:
+        return Qt::Key_Down;
     default:
         break;
     }

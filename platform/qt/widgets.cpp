@@ -241,6 +241,11 @@ void handleMouseEvent(QWidget* receiver, QEvent* event)
         deliverClientMouse(id, type, me->button(), global, keys);
         return;
     }
+    if (me->button() == Qt::RightButton &&
+        common::opensSystemMenu(hit, true, type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        common::askForSystemMenu(id, global);
+        return;
+    }
     if (me->button() != Qt::LeftButton)
         return;
     // A widget gets the second press of a double click as the double click
@@ -295,6 +300,8 @@ bool handleKeyEvent(QWidget* receiver, QEvent* event)
         return false;
     ke->accept();
     const uint32_t modifiers = keyModifiers(ke->modifiers());
+    if (common::popupMenuKey(key, modifiers) || common::systemMenuKey(id, key, modifiers))
+        return true;
     if (translateAccelerator(id, key, modifiers))
         return true;
     Message m;

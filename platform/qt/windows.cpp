@@ -22,6 +22,9 @@ int applyingGeometry = 0;
 
 Qt::WindowFlags topLevelFlags(uint32_t style)
 {
+    if (style & WindowStyle::noActivate)
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+               Qt::X11BypassWindowManagerHint;
     if (style & WindowStyle::ownFrame) {
         Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint;
         if (style & WindowStyle::topmost)
@@ -340,6 +343,8 @@ WindowId createWindowOfKind(const WindowSpec& spec, WindowKind kind)
     QWidget* parentWidget = child ? parent->client.data() : ownerWidget(spec.parent);
     const Qt::WindowFlags flags = child ? Qt::Widget : topLevelFlags(spec.style);
     auto* frame = new FrameWidget(id, parentWidget, flags);
+    if (spec.style & WindowStyle::noActivate)
+        frame->setAttribute(Qt::WA_ShowWithoutActivating);
     w.top = frame;
     w.client = new ClientWidget(id, frame);
     w.nc = common::frameInsets(spec.style);
@@ -454,7 +459,7 @@ void showWindow(WindowId window, ShowCommand command)
         again->frameDirty = true;
         invalidateRect(window, std::nullopt, true);
         sendSizeIfChanged(*again, true);
-        if (command != ShowCommand::minimised && again->top) {
+        if (command != ShowCommand::minimised && again->top && !(again->style & WindowStyle::noActivate)) {
             again->top->raise();
             again->top->activateWindow();
         }

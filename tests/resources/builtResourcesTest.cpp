@@ -52,6 +52,8 @@ TEST(BuiltResources, Accelerators)
         {Key::numpadSubtract, 0, CommandId::zoomOut},
         {Key::numpadMultiply, 0, CommandId::zoomOne},
         {Key::space, 0, CommandId::pause},
+        {Key::keyN, KeyModifiers::control, CommandId::newPuzzle},
+        {Key::keyO, KeyModifiers::control, CommandId::puzzles},
         {Key::f1, 0, CommandId::originalPicture},
     };
     ASSERT_EQ(table->size(), std::size(expected));

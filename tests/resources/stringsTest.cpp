@@ -44,6 +44,23 @@ const std::set<uint32_t> englishIds = {
     StringId::cannotSave,
     StringId::cannotReadPuzzleFile,
     StringId::notPuzzleFile,
+    StringId::menuRestore,
+    StringId::menuMove,
+    StringId::menuSize,
+    StringId::menuMinimise,
+    StringId::menuMaximise,
+    StringId::menuClose,
+    StringId::menuNewPuzzle,
+    StringId::menuPuzzles,
+    StringId::menuStartAgain,
+    StringId::menuShowStatusBar,
+    StringId::menuSound,
+    StringId::menuAbout,
+    StringId::aboutVersion,
+    StringId::aboutPicture,
+    StringId::pictureCredit,
+    StringId::aboutLicence,
+    StringId::aboutOk,
 };
 
 std::set<uint32_t> idsOf(const char* language)
@@ -287,7 +304,8 @@ TEST(StringTables, TextsAreWellFormed)
     const std::set<uint32_t> formats = {StringId::timeLeft,    StringId::hoursPart,     StringId::minutesPart,
                                         StringId::secondsPart, StringId::congratulation, StringId::noGrid,
                                         StringId::tooManyPieces, StringId::pictureTooLarge, StringId::cellsTooSmall,
-                                        StringId::cannotSave};
+                                        StringId::cannotSave, StringId::aboutVersion, StringId::aboutPicture,
+                                        StringId::cannotReadPuzzleFile, StringId::notPuzzleFile};
     for (const Language& l : languages)
         for (uint32_t id : idsOf(l.name)) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
@@ -316,6 +334,38 @@ TEST(StringTables, TheUnsavedGameNamesItsFolderInEveryLanguage)
         EXPECT_NE(s.find("\n%s\n"), std::string::npos);
         if (l.id != englishLanguage) {
             EXPECT_NE(s, text(StringId::cannotSave, englishLanguage));
+        }
+    }
+}
+
+TEST(StringTables, MenuTextsShowTheirKeysAndTheAboutLinesTakeOneText)
+{
+    struct Case {
+        uint32_t id;
+        const char* keySuffix; // after the tab; null: no tab at all
+    };
+    constexpr Case cases[] = {
+        {StringId::menuRestore, nullptr},   {StringId::menuMove, nullptr},       {StringId::menuSize, nullptr},
+        {StringId::menuMinimise, nullptr},  {StringId::menuMaximise, nullptr},   {StringId::menuClose, nullptr},
+        {StringId::menuNewPuzzle, "+N"},    {StringId::menuPuzzles, "+O"},       {StringId::menuStartAgain, nullptr},
+        {StringId::menuShowStatusBar, nullptr}, {StringId::menuSound, nullptr}, {StringId::menuAbout, nullptr},
+    };
+    for (const Language& l : languages) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(c.id));
+            const std::string s = text(c.id, l.id);
+            const size_t tab = s.find('\t');
+            if (!c.keySuffix) {
+                EXPECT_EQ(tab, std::string::npos);
+                continue;
+            }
+            ASSERT_NE(tab, std::string::npos);
+            EXPECT_GT(tab, 0u);
+            EXPECT_TRUE(s.ends_with(c.keySuffix));
+        }
+        for (const uint32_t id : {StringId::aboutVersion, StringId::aboutPicture}) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
+            EXPECT_EQ(conversions(text(id, l.id)), std::vector<std::string>{"%s"});
         }
     }
 }
