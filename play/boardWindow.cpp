@@ -19,7 +19,9 @@ void afterZoom(Game& game)
     updateWindow(game.shell.boardWindow);
 }
 
-void destroyBoard(Game& game)
+} // namespace
+
+void endBoardGame(Game& game)
 {
     saveGameAtExit(game);
     releaseSavedGame(game);
@@ -34,8 +36,6 @@ void destroyBoard(Game& game)
         game.view.picture.pictureFilePath.clear();
     }
 }
-
-} // namespace
 
 ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id)
 {
@@ -122,7 +122,7 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
     Game& game = theGame();
     switch (m.kind) {
     case MessageKind::destroy:
-        destroyBoard(game);
+        endBoardGame(game);
         break;
     case MessageKind::size:
         resizeView(game.view, m.x, m.y);
