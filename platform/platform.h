@@ -632,6 +632,15 @@ struct SaveFileOptions {
 };
 std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions& options);
 
+struct OpenFileOptions {
+    std::string title;
+    std::string filterName;                  // "Pictures"
+    std::vector<std::string> filterPatterns; // "*.jpg", "*.png" …; none: every file
+    std::string folder;                      // where it opens; empty: the documents folder
+};
+// An existing file the user picks; empty when the user cancels.
+std::optional<std::string> openFileDialog(WindowId owner, const OpenFileOptions& options);
+
 // ---------------------------------------------------------------- printing
 
 struct PrinterPage {
