@@ -461,6 +461,11 @@ inline constexpr int pictureJpegQuality = 95;
 PreparedPicture preparePicture(std::span<const std::byte> bytes);
 // The same for a file; a file that is not regular, or cannot be read, is unreadable.
 PreparedPicture preparePictureFile(std::string_view path);
+// A small copy of a puzzle's JPEG for a dialog: at most box.x × box.y,
+// its proportions kept, 32 bits; false (and surface left empty) when the
+// picture cannot be read. The decoder shrinks while it reads, so even the
+// largest picture needs little memory.
+bool pictureThumbnail(std::span<const std::byte> jpeg, Point box, Surface& surface);
 
 // ---------------------------------------------------------------- the process
 
@@ -602,6 +607,9 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
+// The command an edit sends as the user changes its text (value); a text
+// set by the program sends none.
+inline constexpr int32_t editChangedNotification = 0x0300;
 // Dialog procedures get initDialog, command (id = control id), timer,
 // close (Escape and the close box) and destroy; return nonzero when handled.
 using DialogProc = intptr_t (*)(WindowId dialog, const Message& message);

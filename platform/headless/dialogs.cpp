@@ -215,7 +215,7 @@ void runStep(WindowId dialog, const DialogStep& step)
             Message m;
             m.kind = MessageKind::command;
             m.id = step.control;
-            m.value = 0x0300; // the edit's change notification
+            m.value = editChangedNotification;
             m.from = control;
             dispatch(dialog, m);
         }

@@ -158,6 +158,14 @@ QWidget* makeControl(const DialogControl& c, WindowId dialog, WindowId item, QWi
         auto* edit = new QLineEdit(parent);
         edit->setFrame(c.style & ControlStyle::border);
         edit->setText(utf8(c.text));
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [dialog, item, id = c.id] {
+            Message m;
+            m.kind = MessageKind::command;
+            m.id = id;
+            m.value = editChangedNotification;
+            m.from = item;
+            sendMessage(dialog, m);
+        });
         return edit;
     }
     }
