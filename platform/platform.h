@@ -592,7 +592,8 @@ inline constexpr uint32_t group = 1u << 5;
 } // namespace ControlStyle
 
 // A dialog laid out in dialog units (x in quarters and y in eighths of the UI
-// font's average character size).
+// font's average character size). A label 16 units high or more breaks its
+// text between words.
 struct DialogControl {
     int32_t id = -1;
     ControlKind kind = ControlKind::label;

@@ -128,6 +128,8 @@ QWidget* makeControl(const DialogControl& c, WindowId dialog, WindowId item, QWi
     case ControlKind::label: {
         auto* label = new QLabel(utf8(c.text), parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // A label of two lines or more breaks its text between words.
+        label->setWordWrap(c.rect.height() >= 16);
         return label;
     }
     case ControlKind::checkBox: {
