@@ -13,6 +13,11 @@ inline constexpr double minCellPixels = 8.0;
 // and the back buffer are each of the picture's order of size.
 inline constexpr int32_t maxPictureSide = 16383;
 inline constexpr int64_t maxPicturePixels = 100'000'000;
+// The limit a puzzle without a status bar still carries; it never runs down.
+inline constexpr uint32_t defaultTimeLimitSeconds = 1800;
+// 99:59:59, the most the countdown's hours, minutes and seconds show in two
+// digits each.
+inline constexpr uint32_t maxTimeLimitSeconds = 359999;
 
 enum class PuzzleShapeError {
     none,

@@ -33,12 +33,6 @@ struct Refusal {
 };
 
 inline constexpr int32_t defaultPieces = 1000;
-// The limit a puzzle without a status bar still carries; it never runs down.
-inline constexpr uint32_t defaultTimeLimitSeconds = 1800;
-// 99:59:59, the most the countdown's hours, minutes and seconds show in two
-// digits each.
-inline constexpr uint32_t maxTimeLimitSeconds = 359999;
-
 struct MakeOptions {
     std::string picture;
     std::string output;
