@@ -33,6 +33,7 @@ struct Refusal {
 };
 
 inline constexpr int32_t defaultPieces = 1000;
+
 struct MakeOptions {
     std::string picture;
     std::string output;
