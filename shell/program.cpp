@@ -8,6 +8,7 @@
 #include "play/startup.h"
 #include "shell/aboutBox.h"
 #include "shell/clock.h"
+#include "shell/newPuzzleDialog.h"
 #include "shell/playerSettings.h"
 #include "shell/sequences.h"
 #include "shell/originalPicture.h"
@@ -179,6 +180,7 @@ void installShellHooks(Game& game)
     game.hooks.showStatusBar = toggleStatusBar;
     game.hooks.sound = toggleSound;
     game.hooks.about = showAboutBox;
+    game.hooks.newPuzzle = newPuzzleCommand;
 }
 
 Shell& theShell()
