@@ -9,6 +9,7 @@
 #include "shell/aboutBox.h"
 #include "shell/clock.h"
 #include "shell/newPuzzleDialog.h"
+#include "shell/puzzlesWindow.h"
 #include "shell/playerSettings.h"
 #include "shell/sequences.h"
 #include "shell/originalPicture.h"
@@ -181,6 +182,7 @@ void installShellHooks(Game& game)
     game.hooks.sound = toggleSound;
     game.hooks.about = showAboutBox;
     game.hooks.newPuzzle = newPuzzleCommand;
+    game.hooks.puzzles = puzzlesCommand;
 }
 
 Shell& theShell()

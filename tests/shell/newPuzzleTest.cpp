@@ -2,6 +2,7 @@
 #include "tests/shell/programHarness.h"
 
 #include "model/library.h"
+#include "model/puzzleFile.h"
 #include "play/joining.h"
 #include "resources/resourceIds.h"
 #include "shell/switching.h"
@@ -157,4 +158,72 @@ TEST(NewPuzzle, APictureOrValueThatCannotBeAPuzzleIsToldInTheDialogAndNothingIsW
         EXPECT_EQ(program.game().save.savePath, save);
     }
     fs::remove(garbage);
+}
+
+TEST(Puzzles, TheWindowListsOpensRenamesDeletesAndAdds)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    const Library library;
+    Game& game = program.game();
+    const PreparedPicture picture = preparePictureFile(pictures + "picture.png");
+    ASSERT_EQ(picture.error, PictureError::none);
+    PuzzleSpec spec;
+    spec.columns = 5;
+    spec.rows = 3;
+    spec.timeLimitSeconds = 1800;
+    const std::string outside = (library.data / "Outside.tilvern").string();
+    {
+        std::ofstream f(outside, std::ios::binary);
+        const std::vector<std::byte> bytes = puzzleFileBytes("Outside", spec, picture.jpeg);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_EQ(addPuzzle(libraryFolder(), "Blue", spec, picture.jpeg).error, LibraryError::none);
+    const auto text = [](WindowId d, int32_t id) { return dialogItemText(d, id); };
+    using namespace PuzzlesControl;
+
+    // Listed with the carried puzzle first; Open starts the chosen one.
+    std::vector<std::string> seen;
+    expectDialog(DialogId::puzzles, {callAfter(0,
+                                               [&](WindowId d) {
+                                                   seen = {text(d, row1), text(d, row2), text(d, details2), text(d, page)};
+                                                   EXPECT_FALSE(isVisible(dialogItem(d, row3)));
+                                               }),
+                                     clickAfter(50, row2), clickAfter(50, PuzzlesControl::open)});
+    sendCommand(program.board(), CommandId::puzzles);
+    EXPECT_EQ(seen, (std::vector<std::string>{"The program's own puzzle", "Blue", "15 pieces · not played yet", "1–2 of 2"}));
+    EXPECT_EQ(game.save.puzzleFilePath, libraryFolder() + "/Blue.tilvern");
+    join(game, 0);
+
+    // Its progress shows; the one in play cannot be renamed or deleted; back to the carried one.
+    bool renameEnabled = true;
+    expectDialog(DialogId::puzzles, {callAfter(0,
+                                               [&](WindowId d) {
+                                                   seen = {text(d, details2), text(d, played2)};
+                                                   renameEnabled = isWindowEnabled(dialogItem(d, PuzzlesControl::rename));
+                                               }),
+                                     clickAfter(50, row1), clickAfter(50, PuzzlesControl::open)});
+    sendCommand(program.board(), CommandId::puzzles);
+    EXPECT_EQ(seen.at(0), "15 pieces · 7% done · 00:00:00 played");
+    EXPECT_EQ(seen.at(1).rfind("Last played 20", 0), 0u);
+    EXPECT_FALSE(renameEnabled);
+    EXPECT_TRUE(game.save.puzzleFilePath.empty());
+
+    // Renamed, its saved game with it; a file added; deleted after asking.
+    expectDialog(DialogId::puzzles, {clickAfter(50, row2), typeAfter(50, PuzzlesControl::name, "Green"),
+                                     clickAfter(50, PuzzlesControl::rename),
+                                     callAfter(0, [&](WindowId d) { seen = {text(d, row2), text(d, details2)}; }),
+                                     clickAfter(50, PuzzlesControl::add),
+                                     callAfter(100, [&](WindowId d) { seen.push_back(text(d, page)); }),
+                                     clickAfter(50, row2), clickAfter(50, PuzzlesControl::remove),
+                                     callAfter(100, [&](WindowId d) { seen.push_back(text(d, row2)); }),
+                                     escapeAfter(50)});
+    expectOpenFile(outside);
+    expectMessageBox(DialogResult::yes, "Green");
+    sendCommand(program.board(), CommandId::puzzles);
+    EXPECT_EQ(scriptEntriesLeft(), 0u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Green", "15 pieces · 7% done · 00:00:00 played", "1–3 of 3", "Outside"}));
+    EXPECT_FALSE(fs::exists(libraryFolder() + "/Green.tilvern"));
+    EXPECT_TRUE(fs::exists(libraryFolder() + "/Outside.tilvern"));
+    EXPECT_EQ(program.closeAndWait(), 0);
 }
