@@ -107,8 +107,9 @@ void drawPreview(NewPuzzle& n)
         }
 }
 
-// Reads the controls again: the grid line, the preview, the problem line and OK follow.
-void update(WindowId dialog, NewPuzzle& n)
+// Reads the controls again: the grid line, the preview, the problem line and
+// OK follow. True when the puzzle can be made.
+bool update(WindowId dialog, NewPuzzle& n)
 {
     using namespace NewPuzzleControl;
     const bool limited = isDialogButtonChecked(dialog, timeLimitBox);
@@ -143,6 +144,7 @@ void update(WindowId dialog, NewPuzzle& n)
     setDialogItemText(dialog, NewPuzzleControl::problem, problem);
     setDialogItemImage(dialog, preview, n.preview.width ? &n.preview : nullptr);
     enableDialogItem(dialog, ok, problem.empty());
+    return problem.empty();
 }
 
 PuzzleSpec specOf(WindowId dialog, const NewPuzzle& n)
@@ -168,8 +170,7 @@ PuzzleSpec specOf(WindowId dialog, const NewPuzzle& n)
 
 void accept(WindowId dialog, NewPuzzle& n)
 {
-    update(dialog, n);
-    if (!isWindowEnabled(dialogItem(dialog, NewPuzzleControl::ok)))
+    if (!update(dialog, n))
         return;
     const AddedPuzzle added = addPuzzle(libraryFolder(), dialogItemText(dialog, NewPuzzleControl::name), specOf(dialog, n),
                                         n.picture.jpeg);

@@ -162,8 +162,8 @@ void show(WindowId dialog, Puzzles& p)
     const bool changeable = !chosen.path.empty() && chosen.path != p.playing;
     setDialogItemText(dialog, name, chosen.name);
     enableDialogItem(dialog, name, changeable);
-    enableDialogItem(dialog, PuzzlesControl::rename, changeable);
-    enableDialogItem(dialog, PuzzlesControl::remove, changeable);
+    enableDialogItem(dialog, PuzzlesControl::renameButton, changeable);
+    enableDialogItem(dialog, PuzzlesControl::deleteButton, changeable);
 }
 
 void tell(WindowId dialog, uint32_t text) { messageBoxCentred(dialog, loadString(text), MessageBoxButtons::ok); }
@@ -258,14 +258,14 @@ intptr_t puzzlesProc(WindowId dialog, const Message& m)
                 p->first += rowsShown;
             select(dialog, *p, p->first);
             return 1;
-        case PuzzlesControl::rename: renameChosen(dialog, *p); return 1;
-        case PuzzlesControl::remove: deleteChosen(dialog, *p); return 1;
-        case PuzzlesControl::add: addFile(dialog, *p); return 1;
-        case PuzzlesControl::open:
+        case PuzzlesControl::renameButton: renameChosen(dialog, *p); return 1;
+        case PuzzlesControl::deleteButton: deleteChosen(dialog, *p); return 1;
+        case PuzzlesControl::addButton: addFile(dialog, *p); return 1;
+        case PuzzlesControl::openButton:
             p->chosen = p->rows[static_cast<size_t>(p->selected)].entry.path;
             endDialog(dialog, static_cast<int32_t>(DialogResult::ok));
             return 1;
-        case PuzzlesControl::close: endDialog(dialog, static_cast<int32_t>(DialogResult::cancel)); return 1;
+        case PuzzlesControl::closeButton: endDialog(dialog, static_cast<int32_t>(DialogResult::cancel)); return 1;
         default: return 0;
         }
     case MessageKind::close: endDialog(dialog, static_cast<int32_t>(DialogResult::cancel)); return 1;

@@ -189,7 +189,7 @@ TEST(Puzzles, TheWindowListsOpensRenamesDeletesAndAdds)
                                                    seen = {text(d, row1), text(d, row2), text(d, details2), text(d, page)};
                                                    EXPECT_FALSE(isVisible(dialogItem(d, row3)));
                                                }),
-                                     clickAfter(50, row2), clickAfter(50, PuzzlesControl::open)});
+                                     clickAfter(50, row2), clickAfter(50, PuzzlesControl::openButton)});
     sendCommand(program.board(), CommandId::puzzles);
     EXPECT_EQ(seen, (std::vector<std::string>{"The program's own puzzle", "Blue", "15 pieces · not played yet", "1–2 of 2"}));
     EXPECT_EQ(game.save.puzzleFilePath, libraryFolder() + "/Blue.tilvern");
@@ -200,9 +200,9 @@ TEST(Puzzles, TheWindowListsOpensRenamesDeletesAndAdds)
     expectDialog(DialogId::puzzles, {callAfter(0,
                                                [&](WindowId d) {
                                                    seen = {text(d, details2), text(d, played2)};
-                                                   renameEnabled = isWindowEnabled(dialogItem(d, PuzzlesControl::rename));
+                                                   renameEnabled = isWindowEnabled(dialogItem(d, PuzzlesControl::renameButton));
                                                }),
-                                     clickAfter(50, row1), clickAfter(50, PuzzlesControl::open)});
+                                     clickAfter(50, row1), clickAfter(50, PuzzlesControl::openButton)});
     sendCommand(program.board(), CommandId::puzzles);
     EXPECT_EQ(seen.at(0), "15 pieces · 7% done · 00:00:00 played");
     EXPECT_EQ(seen.at(1).rfind("Last played 20", 0), 0u);
@@ -211,11 +211,11 @@ TEST(Puzzles, TheWindowListsOpensRenamesDeletesAndAdds)
 
     // Renamed, its saved game with it; a file added; deleted after asking.
     expectDialog(DialogId::puzzles, {clickAfter(50, row2), typeAfter(50, PuzzlesControl::name, "Green"),
-                                     clickAfter(50, PuzzlesControl::rename),
+                                     clickAfter(50, PuzzlesControl::renameButton),
                                      callAfter(0, [&](WindowId d) { seen = {text(d, row2), text(d, details2)}; }),
-                                     clickAfter(50, PuzzlesControl::add),
+                                     clickAfter(50, PuzzlesControl::addButton),
                                      callAfter(100, [&](WindowId d) { seen.push_back(text(d, page)); }),
-                                     clickAfter(50, row2), clickAfter(50, PuzzlesControl::remove),
+                                     clickAfter(50, row2), clickAfter(50, PuzzlesControl::deleteButton),
                                      callAfter(100, [&](WindowId d) { seen.push_back(text(d, row2)); }),
                                      escapeAfter(50)});
     expectOpenFile(outside);
