@@ -33,6 +33,9 @@ Game successorOf(const Game& game)
 void endGame(Game& game)
 {
     ShellState& s = game.shell;
+    // The original picture's window shows the picture of the game that ends.
+    if (s.isOriginalShown && game.hooks.originalPicture)
+        game.hooks.originalPicture(game);
     if (s.clockTimer != 0) {
         // The time since the last tick counts, as it does when the window closes.
         s.elapsedMs = tickCount() + s.clockStart.elapsed - s.clockStart.tick;

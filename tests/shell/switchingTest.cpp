@@ -60,8 +60,17 @@ TEST(Switching, TheGameLeftIsSavedAndResumedAndEachPuzzleKeepsItsOwn)
     const std::string file = carriedPictureAsFile(program.documents, "Harbour");
     ASSERT_FALSE(file.empty());
 
+    // The original picture of the game left goes with it.
+    ASSERT_TRUE(game.puzzle.spec.allowOriginalPicture);
+    game.hooks.originalPicture(game);
+    headless::runUntilIdle();
+    ASSERT_TRUE(game.shell.isOriginalShown);
+    const WindowId original = theShell().original.originalWindow;
+
     ASSERT_TRUE(switchPuzzle(game, theShell(), file));
     headless::runUntilIdle();
+    EXPECT_FALSE(game.shell.isOriginalShown);
+    EXPECT_FALSE(windowExists(original));
     EXPECT_EQ(game.puzzle.pieceCount, 12);
     EXPECT_NE(game.save.savePath, carriedSave);
     EXPECT_EQ(windowTitle(program.main()).rfind("Harbour \u2013 ", 0), 0u);
