@@ -1,6 +1,7 @@
 // archiveFuzz.cpp: libFuzzer target of the resource archive reader, bare and behind an executable image.
 #include "fuzz/fuzzSupport.h"
 #include "model/carriedPuzzle.h"
+#include "model/puzzleFile.h"
 #include "model/puzzleLimits.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
@@ -13,7 +14,7 @@ constexpr ResourceType types[] = {
     ResourceType::cursor,    ResourceType::bitmap,    ResourceType::icon,    ResourceType::dialog,
     ResourceType::string,    ResourceType::accelerator, ResourceType::cursorGroup, ResourceType::iconGroup,
     ResourceType::toolbar,   ResourceType::sound,     ResourceType::glyphs,  ResourceType::picture,
-    ResourceType::puzzleSpec,
+    ResourceType::puzzleSpec, ResourceType::puzzleName,
 };
 constexpr LanguageId languages[] = {neutralLanguage, 1031, englishLanguage, 1036, 1040, 1043, 1046, 1049, 3082};
 
@@ -74,6 +75,24 @@ void checkCarried(const ResourceArchive& archive)
     fuzzCheck(c.picture.width >= 8 * c.spec.columns && c.picture.height >= 8 * c.spec.rows, "passed cells are too small");
 }
 
+// The input as a puzzle file: one that passes is a playable puzzle with a
+// valid name, and written again it reads back the same.
+void checkPuzzleFile(std::span<const std::byte> bytes)
+{
+    const PuzzleFile f = readPuzzleFile(bytes);
+    fuzzCheck((f.error == PuzzleFileError::unplayable) == (f.carried.error != CarriedError::none),
+              "a puzzle file's verdict and its checks disagree");
+    if (f.error != PuzzleFileError::none)
+        return;
+    fuzzCheck(validPuzzleName(f.name) && !f.picture.empty(), "a passed puzzle file has no name or picture");
+    const int64_t pieces = int64_t{f.carried.spec.columns} * f.carried.spec.rows;
+    fuzzCheck(pieces >= 1 && pieces <= maxPieces, "a passed puzzle file has no pieces or too many");
+    const PuzzleFile again = readPuzzleFile(puzzleFileBytes(f.name, f.carried.spec, f.picture));
+    fuzzCheck(again.error == PuzzleFileError::none && again.name == f.name && again.carried.spec == f.carried.spec &&
+                  again.picture == f.picture,
+              "a puzzle file written again reads differently");
+}
+
 // A parsed archive written again reads back the same.
 void checkRoundTrip(const ResourceArchive& archive)
 {
@@ -92,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lookUpEverything(*archive);
         checkRoundTrip(*archive);
     }
+    checkPuzzleFile(bytes);
 
     // The input as an executable image with an archive behind it; the file
     // reader must find exactly what the in-memory reader finds.

@@ -2,6 +2,7 @@
 #include "model/bmpFile.h"
 #include "model/cut.h"
 #include "model/pictureConversion.h"
+#include "model/puzzleFile.h"
 #include "model/puzzleSpec.h"
 #include "model/savedGame.h"
 #include "model/scatter.h"
@@ -258,6 +259,17 @@ void archives(const fs::path& folder, const ResourceArchive& all)
     writeSeed(folder, "carried-0x5", carried(0x00050000, jpeg));
     writeSeed(folder, "carried-cells-under-8", carried(0x00060009, jpeg));
     writeSeed(folder, "carried-108-megapixels", carried(0x00030004, withFrameSize(jpeg, 12000, 9000)));
+    // Puzzle files: playable, and with a picture or grid no puzzle has.
+    const auto puzzleFile = [&](uint16_t columns, uint16_t rows, const std::vector<uint8_t>& picture) {
+        PuzzleSpec spec = *parsePuzzleSpec(entry(all, ResourceType::puzzleSpec, PuzzleSpecId::carried, neutralLanguage).data);
+        spec.columns = columns;
+        spec.rows = rows;
+        const auto b = std::as_bytes(std::span(picture));
+        return puzzleFileBytes("Evening glow", spec, std::vector<std::byte>(b.begin(), b.end()));
+    };
+    writeSeed(folder, "puzzle-file-4x3.tilvern", puzzleFile(4, 3, jpeg));
+    writeSeed(folder, "puzzle-file-200x200.tilvern", puzzleFile(200, 200, jpeg));
+    writeSeed(folder, "puzzle-file-108-megapixels.tilvern", puzzleFile(4, 3, withFrameSize(jpeg, 12000, 9000)));
     writeSeed(folder, "stripped-image", image);
     writeSeed(folder, "cut-image", std::span<const std::byte>(playable).first(playable.size() - 5));
     std::vector<std::byte> appended = playable;

@@ -243,7 +243,7 @@ TEST(MakeProgram, HelpGoesToStandardOutput)
 {
     const Outcome r = make({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("usage: tilvern-make PICTURE.jpg -o OUT", 0), 0u);
+    EXPECT_EQ(r.out.rfind("usage: tilvern-make PICTURE -o OUT", 0), 0u);
     EXPECT_EQ(r.err, "");
 }
 

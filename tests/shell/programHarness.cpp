@@ -48,6 +48,7 @@ bool ProgramHarness::start()
     if (editArchive)
         editArchive(archive);
     installResources(std::move(archive), language_);
+    theShell().puzzleFilePath = puzzleFile;
     headless::setDocumentsFolder(documents.string());
     headless::setTemporaryFolder(temporary.string());
     exitCode = startProgram();

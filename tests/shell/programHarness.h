@@ -29,6 +29,8 @@ public:
     WindowId main() const { return theGame().shell.mainWindow; }
     // Changes the archive before it is installed (a damaged picture, say).
     std::function<void(ResourceArchive&)> editArchive;
+    // The puzzle file named on the command line; empty: none.
+    std::string puzzleFile;
     std::optional<int> exitCode;
     std::filesystem::path documents;
     std::filesystem::path temporary;

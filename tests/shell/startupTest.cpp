@@ -2,9 +2,13 @@
 #include "tests/shell/programHarness.h"
 
 #include "play/boardWindow.h"
+#include "model/puzzleFile.h"
+#include "tests/support/builtArchive.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -203,5 +207,97 @@ TEST(Startup, WhatTheProgramCarriesIsCheckedBeforeItIsUsed)
         EXPECT_EQ(program.main(), noWindow);
         EXPECT_EQ(filesIn(program.temporary), 0u);
         EXPECT_TRUE(program.game().puzzle.pieces.empty());
+    }
+}
+
+namespace {
+
+PuzzleSpec smallSpec()
+{
+    PuzzleSpec s;
+    s.columns = 4;
+    s.rows = 3;
+    s.timeLimitSeconds = 1800;
+    s.seed = 7;
+    return s;
+}
+
+std::vector<uint8_t> plainBytes(const std::vector<std::byte>& b)
+{
+    return {reinterpret_cast<const uint8_t*>(b.data()), reinterpret_cast<const uint8_t*>(b.data()) + b.size()};
+}
+
+std::vector<std::byte> carriedPicture()
+{
+    const ResourceArchive archive = builtArchive();
+    return findResource(archive, ResourceType::picture, 1, neutralLanguage)->data;
+}
+
+} // namespace
+
+// A puzzle file brings its picture, description and name; its game is saved
+// under the file's own name and resumed from there.
+TEST(Startup, APuzzleFilePlaysUnderItsNameWithItsOwnSavedGame)
+{
+    ProgramHarness program;
+    const std::string path = (program.documents / "Glow.tilvern").string();
+    writeBytes(path, plainBytes(puzzleFileBytes("Evening glow", smallSpec(), carriedPicture())));
+    program.puzzleFile = path;
+    ASSERT_TRUE(program.start());
+    EXPECT_EQ(program.game().puzzle.spec, smallSpec());
+    EXPECT_EQ(program.game().puzzle.pieces.size(), 12u);
+    EXPECT_EQ(theShell().windowTitle, "Evening glow \u2013 Tilvern Solver");
+    const std::string savePath = program.game().save.savePath;
+    EXPECT_EQ(std::filesystem::path(savePath).filename().string().rfind("Glow", 0), 0u) << savePath;
+    EXPECT_EQ(program.closeAndWait(), 0);
+    ASSERT_TRUE(std::filesystem::exists(savePath));
+    ASSERT_TRUE(program.restart());
+    EXPECT_TRUE(program.game().save.saveExists);
+    EXPECT_EQ(program.game().save.savePath, savePath);
+}
+
+TEST(Startup, ADamagedOrForeignPuzzleFileIsRefusedInTheUsersLanguage)
+{
+    PuzzleSpec tooMany = smallSpec();
+    tooMany.columns = 200;
+    tooMany.rows = 200;
+    struct Case {
+        const char* name;
+        LanguageId language;
+        std::optional<std::vector<std::byte>> bytes; // empty: no file
+        std::string text;                            // %s: the path
+    };
+    const Case cases[] = {
+        {"no such file", englishLanguage, std::nullopt, "The puzzle file\n%s\ncannot be read."},
+        {"a picture instead", 1031, carriedPicture(), "Die Datei\n%s\nist keine Puzzledatei oder ist beschädigt."},
+        {"cut short", englishLanguage,
+         [] {
+             std::vector<std::byte> b = puzzleFileBytes("Glow", smallSpec(), carriedPicture());
+             b.resize(b.size() / 2);
+             return b;
+         }(),
+         "The file\n%s\nis not a puzzle file, or it is damaged."},
+        {"too many pieces", englishLanguage, puzzleFileBytes("Glow", tooMany, carriedPicture()),
+         "This puzzle cannot start: it asks for 200 × 200 pieces, more than the 32767 a puzzle can hold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness program(c.language);
+        program.puzzleFile = (program.documents / "Glow.tilvern").string();
+        if (c.bytes)
+            writeBytes(program.puzzleFile, plainBytes(*c.bytes));
+        std::string text = c.text;
+        if (const size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, program.puzzleFile);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(program.start());
+        std::string line = text;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "tilvern: " + line + "\n");
+        EXPECT_EQ(program.exitCode, 1);
+        ASSERT_EQ(headless::popupLog().size(), 1u);
+        EXPECT_EQ(headless::popupLog()[0].text, text);
+        EXPECT_EQ(program.main(), noWindow);
+        EXPECT_EQ(filesIn(program.temporary), 0u);
     }
 }

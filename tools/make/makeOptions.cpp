@@ -176,10 +176,11 @@ PuzzleSpec specForOptions(const MakeOptions& options, Grid grid, uint32_t seed)
 
 const char* makeUsage()
 {
-    return "usage: tilvern-make PICTURE.jpg -o OUT [--pieces N | --grid CxR] [--seed S]\n"
+    return "usage: tilvern-make PICTURE -o OUT [--pieces N | --grid CxR] [--seed S]\n"
            "                    [--random-scatter] [--no-extend] [--no-original]\n"
            "                    [--time-limit SECONDS] [--program PATH]\n"
-           "Makes OUT, a puzzle of its own that carries PICTURE.jpg, from the tilvern program.\n"
+           "Makes OUT, a puzzle of PICTURE (JPEG, PNG, WebP, BMP, TIFF or GIF, turned upright):\n"
+           "NAME.tilvern is a puzzle file that tilvern plays, anything else a copy of tilvern.\n"
            "  -o, --output OUT      the puzzle to write (replaced if it exists)\n"
            "  --pieces N            about N pieces with cells closest to square (default 1000)\n"
            "  --grid CxR            exactly C columns and R rows\n"
@@ -188,7 +189,8 @@ const char* makeUsage()
            "  --no-extend           keep the board at 1.5 times the picture's size\n"
            "  --no-original         leave out the original-picture window\n"
            "  --time-limit SECONDS  show the status bar and count down this limit\n"
-           "  --program PATH        copy this tilvern program (default: the one beside tilvern-make)\n"
+           "  --program PATH        copy this tilvern program (default: the one beside tilvern-make;\n"
+           "                        not used for a puzzle file)\n"
            "  -h, --help            print this text and exit\n"
            "  --version             print the version and exit\n"
            "A puzzle holds at most 32767 pieces, each at least 8 x 8 pixels of the picture,\n"

@@ -1,4 +1,4 @@
-// makePuzzle.h: a new self-contained puzzle from a JPEG picture and a copy of the tilvern program.
+// makePuzzle.h: a new puzzle from a picture: a puzzle file, or a copy of the tilvern program.
 #pragma once
 
 #include "model/jpegInfo.h"
@@ -37,9 +37,12 @@ std::vector<std::string> programCandidates(const std::string& selfPath);
 // itself. An unknown memory status (both zero) does not refuse.
 bool pictureFitsMemory(uint64_t pictureBytes, uint64_t availablePhysical, uint64_t availablePageFile);
 
-// Makes the puzzle the options describe: checks the picture (a colour JPEG
-// that decodes completely, within the size limits, large enough for its
-// grid), reads the program's resource archive, replaces the picture (type
+// Makes the puzzle the options describe: takes the picture through the
+// picture service (any format it reads, turned upright, as a colour JPEG)
+// and checks that it decodes completely, within the size limits, large
+// enough for its grid. An output ending in .tilvern becomes a puzzle file
+// named after it (mode 0644) and needs no program. Otherwise it reads the
+// program's resource archive, replaces the picture (type
 // 21360, id 1) and the puzzle description (type 21361, id 1) and keeps every
 // other resource as it is, then writes options.output atomically with mode
 // 0755. selfPath is tilvern-make's own path, for finding the program;
