@@ -30,7 +30,9 @@ Settings parseSettings(std::span<const std::byte> bytes)
             end = text.size();
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
-        if (!line.empty() && line.back() == '\r')
+        // Every carriage return at the end goes: a kept line written back
+        // with one would not read back the same.
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         const size_t equals = line.find('=');
         const std::string_view key = line.substr(0, equals);

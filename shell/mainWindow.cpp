@@ -123,8 +123,6 @@ intptr_t mainWindowProc(WindowId window, const Message& m)
         onSize(game, m);
         return 0;
     case MessageKind::activate:
-        if (!m.value)
-            closePopupMenu(); // the menu belongs to the active window
         if (m.value && game.shell.boardWindow != noWindow) {
             setFocus(game.shell.boardWindow);
             return 0;

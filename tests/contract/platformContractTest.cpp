@@ -27,6 +27,7 @@ class Contract : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        closePopupMenu();
         releaseCapture();
         for (const WindowId w : made)
             if (windowExists(w))
@@ -106,6 +107,9 @@ TEST_F(Contract, FrameHitTestFindsEveryPartOfAnOwnFrame)
     const Case cases[] = {
         {"client", {200, 150}, HitTest::client},
         {"caption", {150, captionY}, HitTest::caption},
+        {"the icon at the caption's left end", {metric(SystemMetric::frameWidth) + 2, captionY}, HitTest::systemMenu},
+        {"just right of the icon", {metric(SystemMetric::frameWidth) + metric(SystemMetric::captionHeight), captionY},
+         HitTest::caption},
         {"close button", centre(b.close), HitTest::closeButton},
         {"close button's first column", {b.close.left, b.close.top}, HitTest::closeButton},
         {"close button's last pixel", {b.close.right - 1, b.close.bottom - 1}, HitTest::closeButton},
@@ -334,3 +338,94 @@ TEST_F(Contract, RubberBandFlipsItsOutlineInsideTheClientArea)
 }
 
 } // namespace
+
+TEST_F(Contract, APopupMenuFollowsTheKeysAndTheMouseAndPostsWhatIsChosen)
+{
+    const WindowId owner = topLevel(ownFrame);
+    const std::vector<MenuItem> items = {{1, "One", "Ctrl+1", true, false}, {2, "Two (greyed)", "", false, false},
+                                         {0, "", "", true, false}, {3, "Three", "", true, true}};
+    const Rect wr = windowRect(owner);
+    const Point at{wr.left + 20, wr.top + 30};
+    const int32_t row = metric(SystemMetric::captionHeight) + 2;
+    constexpr int32_t border = 3;
+    constexpr int32_t separator = 7;
+    enum class Act { down, up, enter, escape, hover, release, pressOutside };
+    struct Step {
+        Act act;
+        int32_t item = 0; // hover and release: on this item's row
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int32_t highlighted; // −2: the menu has closed
+        std::vector<int32_t> posted;
+    };
+    const Case cases[] = {
+        {"Down from nothing: the first item", {{Act::down}}, 0, {}},
+        {"Down passes the greyed item and the separator", {{Act::down}, {Act::down}}, 3, {}},
+        {"Down round the end", {{Act::down}, {Act::down}, {Act::down}}, 0, {}},
+        {"Up from nothing: the last item", {{Act::up}}, 3, {}},
+        {"Enter chooses the highlighted item", {{Act::down}, {Act::enter}}, -2, {1}},
+        {"Enter with nothing highlighted does nothing", {{Act::enter}}, -1, {}},
+        {"Escape closes", {{Act::down}, {Act::escape}}, -2, {}},
+        {"hover highlights", {{Act::hover, 3}}, 3, {}},
+        {"a greyed item is not highlighted", {{Act::hover, 1}}, -1, {}},
+        {"a release on an item chooses it", {{Act::hover, 3}, {Act::release, 3}}, -2, {3}},
+        {"a release on a greyed item does nothing", {{Act::release, 1}}, -1, {}},
+        {"a press outside closes", {{Act::pressOutside}}, -2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowId menu = openPopupMenu(owner, items, at, 120);
+        ASSERT_NE(menu, noWindow);
+        ASSERT_EQ(popupMenuWindow(), menu);
+        const std::optional<PopupMenuState> s = popupMenuState(menu);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->rows.size(), items.size());
+        EXPECT_EQ(s->rows[0], (Rect{border, border, border + 120, border + row}));
+        EXPECT_EQ(s->rows[2].height(), separator);
+        EXPECT_EQ(s->size, (Point{120 + 2 * border, 3 * row + separator + 2 * border}));
+        EXPECT_EQ(windowRect(menu), (Rect{at.x, at.y, at.x + s->size.x, at.y + s->size.y}));
+        EXPECT_EQ(captureWindow(), menu);
+        for (const Step& step : c.steps) {
+            Message m;
+            const Rect r = s->rows[static_cast<size_t>(step.item)];
+            m.x = (r.left + r.right) / 2;
+            m.y = (r.top + r.bottom) / 2;
+            switch (step.act) {
+            case Act::down: m.kind = MessageKind::keyDown; m.id = static_cast<int32_t>(Key::down); break;
+            case Act::up: m.kind = MessageKind::keyDown; m.id = static_cast<int32_t>(Key::up); break;
+            case Act::enter: m.kind = MessageKind::keyDown; m.id = static_cast<int32_t>(Key::enter); break;
+            case Act::escape: m.kind = MessageKind::keyDown; m.id = static_cast<int32_t>(Key::escape); break;
+            case Act::hover: m.kind = MessageKind::mouseMove; break;
+            case Act::release: m.kind = MessageKind::leftUp; break;
+            case Act::pressOutside: m.kind = MessageKind::leftDown; m.x = -5; m.y = -5; break;
+            }
+            sendMessage(menu, m);
+        }
+        settle(owner);
+        if (c.highlighted == -2) {
+            EXPECT_EQ(popupMenuWindow(), noWindow);
+            EXPECT_FALSE(windowExists(menu));
+            EXPECT_NE(captureWindow(), menu);
+        } else {
+            ASSERT_TRUE(popupMenuState(menu));
+            EXPECT_EQ(popupMenuState(menu)->highlighted, c.highlighted);
+        }
+        std::vector<int32_t> posted;
+        for (const Message& m : commands())
+            posted.push_back(m.id);
+        EXPECT_EQ(posted, c.posted);
+        commands().clear();
+        closePopupMenu();
+    }
+    // Asked to open past the screen's corner, the menu stays on the screen.
+    const Point screen = screenSize();
+    const WindowId corner = openPopupMenu(owner, items, {screen.x - 10, screen.y - 10}, 120);
+    ASSERT_NE(corner, noWindow);
+    const Rect r = windowRect(corner);
+    EXPECT_EQ(r.right, screen.x);
+    EXPECT_EQ(r.bottom, screen.y);
+    closePopupMenu();
+    EXPECT_EQ(openPopupMenu(owner, {}, at, 120), noWindow);
+}
