@@ -13,6 +13,11 @@ inline constexpr double minCellPixels = 8.0;
 // and the back buffer are each of the picture's order of size.
 inline constexpr int32_t maxPictureSide = 16383;
 inline constexpr int64_t maxPicturePixels = 100'000'000;
+// The limit a puzzle without a status bar still carries; it never runs down.
+inline constexpr uint32_t defaultTimeLimitSeconds = 1800;
+// 99:59:59, the most the countdown's hours, minutes and seconds show in two
+// digits each.
+inline constexpr uint32_t maxTimeLimitSeconds = 359999;
 
 enum class PuzzleShapeError {
     none,
@@ -27,3 +32,18 @@ enum class PuzzleShapeError {
 // played. Every product is taken in 64 bits, so any 32-bit inputs are safe;
 // the checks run in the order of the enumerators.
 PuzzleShapeError checkPuzzleShape(int64_t columns, int64_t rows, int64_t width, int64_t height);
+
+struct Grid {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    friend constexpr bool operator==(const Grid&, const Grid&) = default;
+};
+
+// The grid for about `pieces` pieces of a width × height picture whose cells
+// are closest to square. For every column count c it considers the row counts
+// just below and above c × height ÷ width (at least 1), keeps grids of at most
+// maxPieces pieces, and picks the one with the smallest
+//   |ln(cell width ÷ cell height)| + |c × r − pieces| ÷ pieces,
+// on a tie the one nearer to `pieces`, then the one with fewer columns.
+// width, height and pieces are at least 1.
+Grid gridForPieces(int32_t width, int32_t height, int32_t pieces);

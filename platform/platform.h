@@ -484,6 +484,11 @@ inline constexpr int pictureJpegQuality = 95;
 PreparedPicture preparePicture(std::span<const std::byte> bytes);
 // The same for a file; a file that is not regular, or cannot be read, is unreadable.
 PreparedPicture preparePictureFile(std::string_view path);
+// A small copy of a puzzle's JPEG for a dialog: at most box.x × box.y,
+// its proportions kept, 32 bits; false (and surface left empty) when the
+// picture cannot be read. The decoder shrinks while it reads, so even the
+// largest picture needs little memory.
+bool pictureThumbnail(std::span<const std::byte> jpeg, Point box, Surface& surface);
 
 // ---------------------------------------------------------------- the process
 
@@ -620,7 +625,8 @@ inline constexpr uint32_t group = 1u << 5;
 } // namespace ControlStyle
 
 // A dialog laid out in dialog units (x in quarters and y in eighths of the UI
-// font's average character size).
+// font's average character size). A label 16 units high or more breaks its
+// text between words.
 struct DialogControl {
     int32_t id = -1;
     ControlKind kind = ControlKind::label;
@@ -635,6 +641,9 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
+// The command an edit sends as the user changes its text (value); a text
+// set by the program sends none.
+inline constexpr int32_t editChangedNotification = 0x0300;
 // Dialog procedures get initDialog, command (id = control id), timer,
 // close (Escape and the close box) and destroy; return nonzero when handled.
 using DialogProc = intptr_t (*)(WindowId dialog, const Message& message);
@@ -664,6 +673,15 @@ struct SaveFileOptions {
     bool confirmOverwrite = true;
 };
 std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions& options);
+
+struct OpenFileOptions {
+    std::string title;
+    std::string filterName;                  // "Pictures"
+    std::vector<std::string> filterPatterns; // "*.jpg", "*.png" …; none: every file
+    std::string folder;                      // where it opens; empty: the documents folder
+};
+// An existing file the user picks; empty when the user cancels.
+std::optional<std::string> openFileDialog(WindowId owner, const OpenFileOptions& options);
 
 // ---------------------------------------------------------------- printing
 

@@ -71,7 +71,9 @@ void zoomStep(Game& game, bool in, const std::optional<Point>& client)
     afterZoom(game);
 }
 
-void destroyBoard(Game& game)
+} // namespace
+
+void endBoardGame(Game& game)
 {
     saveGameAtExit(game);
     releaseSavedGame(game);
@@ -86,8 +88,6 @@ void destroyBoard(Game& game)
         game.view.picture.pictureFilePath.clear();
     }
 }
-
-} // namespace
 
 ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id)
 {
@@ -188,7 +188,7 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
     Game& game = theGame();
     switch (m.kind) {
     case MessageKind::destroy:
-        destroyBoard(game);
+        endBoardGame(game);
         break;
     case MessageKind::size:
         resizeView(game.view, m.x, m.y);

@@ -7,6 +7,9 @@ struct Game;
 struct ShellHooks;
 
 intptr_t boardWindowProc(WindowId window, const Message& message);
+// What the board's destruction does to the game: the last save, the saved
+// game's lock released, the cursors and the decoded-picture file gone.
+void endBoardGame(Game& game);
 
 // The factors the zoom commands multiply the requested zoom by. 2/3 is the
 // double written out: zooming in and back out returns to the old factor up

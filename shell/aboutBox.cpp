@@ -91,7 +91,7 @@ void showAboutBox(Game& game)
         {pictureLine, ControlKind::label, {6, 50, 324, 60},
          formatText(loadString(StringId::aboutPicture), {std::string_view(loadString(StringId::pictureCredit))})},
         {licenceLine, ControlKind::label, {6, 64, 324, 74}, loadString(StringId::aboutLicence)},
-        {okButton, ControlKind::defaultPushButton, {139, 90, 191, 104}, loadString(StringId::aboutOk), ControlStyle::tabStop},
+        {okButton, ControlKind::defaultPushButton, {139, 90, 139 + 52, 90 + 14}, loadString(StringId::aboutOk), ControlStyle::tabStop},
     };
     centreNextPopup(game.shell.mainWindow);
     runModalDialog(game.shell.mainWindow, t, aboutProc, nullptr);

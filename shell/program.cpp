@@ -8,6 +8,8 @@
 #include "play/startup.h"
 #include "shell/aboutBox.h"
 #include "shell/clock.h"
+#include "shell/newPuzzleDialog.h"
+#include "shell/puzzlesWindow.h"
 #include "shell/playerSettings.h"
 #include "shell/sequences.h"
 #include "shell/startAgain.h"
@@ -101,10 +103,10 @@ void refuseCarried(const CarriedPuzzle& carried)
     reportRefusal(text, loadStringOr(StringId::displayName, englishTitle));
 }
 
-// Takes the puzzle of the file the program was started with into the game,
-// or tells why not. Only the picture, the description and the name come
-// from the file; texts, sounds and images stay the program's own.
-bool takePuzzleFile(Game& game, Shell& shell, const std::string& path)
+// Takes a puzzle file's puzzle into the game, or tells why not. Only the
+// picture, the description and the name come from the file; texts, sounds
+// and images stay the program's own.
+bool takePuzzleFile(Game& game, std::string& title, const std::string& path)
 {
     const std::string caption = loadStringOr(StringId::displayName, englishTitle);
     const std::optional<std::vector<std::byte>> bytes = readFile(path, maxPuzzleFileBytes + 1);
@@ -126,7 +128,7 @@ bool takePuzzleFile(Game& game, Shell& shell, const std::string& path)
     game.puzzlePicture = file.picture;
     game.save.puzzleFilePath = path;
     // Two puzzles' windows are told apart by the name before the title.
-    shell.windowTitle = file.name + " \u2013 " + shell.windowTitle;
+    title = file.name + " \u2013 " + title;
     return true;
 }
 
@@ -182,12 +184,31 @@ void installShellHooks(Game& game)
     game.hooks.showStatusBar = toggleStatusBar;
     game.hooks.sound = toggleSound;
     game.hooks.about = showAboutBox;
+    game.hooks.newPuzzle = newPuzzleCommand;
+    game.hooks.puzzles = puzzlesCommand;
 }
 
 Shell& theShell()
 {
     static Shell shell;
     return shell;
+}
+
+bool takePuzzle(Game& game, std::string& title, const std::string& puzzleFilePath)
+{
+    title = loadString(StringId::displayName);
+    // What a puzzle holds is checked before any file is written or memory
+    // is taken for it: start-up trusts the grid and picture sizes.
+    if (!puzzleFilePath.empty())
+        return takePuzzleFile(game, title, puzzleFilePath);
+    const CarriedPuzzle carried = checkCarriedPuzzle(loadResource(ResourceType::puzzleSpec, PuzzleSpecId::carried),
+                                                     loadResource(ResourceType::picture, PictureId::carried));
+    if (carried.error != CarriedError::none) {
+        refuseCarried(carried);
+        return false;
+    }
+    game.puzzle.spec = carried.spec;
+    return true;
 }
 
 std::optional<int> startProgram()
@@ -205,22 +226,8 @@ std::optional<int> startProgram()
         reportRefusal(noResourcesText, englishTitle);
         return 1;
     }
-    shell.windowTitle = loadString(StringId::displayName);
-    // What the program carries is checked before any file is written or
-    // memory is taken for it: start-up trusts the grid and picture sizes.
-    if (!shell.puzzleFilePath.empty()) {
-        if (!takePuzzleFile(game, shell, shell.puzzleFilePath))
-            return 1;
-    } else {
-        const CarriedPuzzle carried =
-            checkCarriedPuzzle(loadResource(ResourceType::puzzleSpec, PuzzleSpecId::carried),
-                               loadResource(ResourceType::picture, PictureId::carried));
-        if (carried.error != CarriedError::none) {
-            refuseCarried(carried);
-            return 1;
-        }
-        game.puzzle.spec = carried.spec;
-    }
+    if (!takePuzzle(game, shell.windowTitle, shell.puzzleFilePath))
+        return 1;
     initialiseBoardView(game.view, game.puzzle);
     installShellHooks(game);
     loadPlayerSettings(game, shell);

@@ -47,6 +47,11 @@ int runProgram();
 // Everything the entry point does before its message loop: nothing when the
 // loop is to run, else the exit code to end with.
 std::optional<int> startProgram();
+// Takes the puzzle file at puzzleFilePath (empty: the carried puzzle) into
+// a game not yet started: its description, its picture and where it is
+// saved; title becomes its caption's. False when it is refused: the player
+// has been told why.
+bool takePuzzle(Game& game, std::string& title, const std::string& puzzleFilePath);
 // The one game and shell back to their first state (for tests that start
 // the program more than once in one process).
 void resetProgramState();

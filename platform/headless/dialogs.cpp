@@ -215,7 +215,7 @@ void runStep(WindowId dialog, const DialogStep& step)
             Message m;
             m.kind = MessageKind::command;
             m.id = step.control;
-            m.value = 0x0300; // the edit's change notification
+            m.value = editChangedNotification;
             m.from = control;
             dispatch(dialog, m);
         }
@@ -468,6 +468,33 @@ std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions&
     return path;
 }
 
+std::optional<std::string> openFileDialog(WindowId owner, const OpenFileOptions& options)
+{
+    Backend& b = backend();
+    const std::optional<headless::ScriptEntry> entry = takeScript(PopupKind::openFile, 0, options.title);
+    const WindowId popup = createPopup(owner, options.title.empty() ? "Open" : options.title, saveDialogSize, popupProc);
+    if (popup == noWindow)
+        return std::nullopt;
+    findWindow(popup)->dialogResult = static_cast<int32_t>(DialogResult::cancel);
+    PopupRecord record;
+    record.kind = PopupKind::openFile;
+    record.window = popup;
+    record.owner = owner;
+    record.text = options.title;
+    record.scripted = entry.has_value();
+    record.openOptions = options;
+    const size_t index = logPopup(std::move(record));
+    const std::optional<std::string> path = entry ? entry->path : std::nullopt;
+    const int32_t answer = static_cast<int32_t>(path ? DialogResult::ok : DialogResult::cancel);
+    scheduleFor(popup, b.now + (entry ? entry->delayMs : 0), [popup, answer] { endPopup(popup, answer); });
+    const int32_t result = runModal(owner, popup, static_cast<int32_t>(DialogResult::cancel));
+    closeLog(index, result);
+    if (result != static_cast<int32_t>(DialogResult::ok))
+        return std::nullopt;
+    b.popups[index].path = path;
+    return path;
+}
+
 std::optional<PrinterPage> printDialog(WindowId owner)
 {
     Backend& b = backend();
@@ -569,6 +596,14 @@ void headless::expectSaveFile(std::optional<std::string> path)
 {
     ScriptEntry e;
     e.kind = PopupKind::saveFile;
+    e.path = std::move(path);
+    expect(std::move(e));
+}
+
+void headless::expectOpenFile(std::optional<std::string> path)
+{
+    ScriptEntry e;
+    e.kind = PopupKind::openFile;
     e.path = std::move(path);
     expect(std::move(e));
 }

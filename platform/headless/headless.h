@@ -126,7 +126,7 @@ uint32_t shownPixel(WindowId window, Point windowPoint);
 
 // ---------------------------------------------------------------- scripted popups
 
-enum class PopupKind { messageBox, dialog, saveFile, print };
+enum class PopupKind { messageBox, dialog, saveFile, print, openFile };
 
 // One thing the user does in a dialog, delayMs of virtual time after the
 // previous step (or the dialog's start), while the dialog's loop runs.
@@ -156,13 +156,14 @@ struct ScriptEntry {
     uint32_t delayMs = 0;     // message boxes, file and print dialogs: time open before the answer
     DialogResult answer = DialogResult::ok;
     std::vector<DialogStep> steps;   // dialogs; when they end with the dialog open, Escape follows
-    std::optional<std::string> path; // save file; empty: cancelled
+    std::optional<std::string> path; // save and open file; empty: cancelled
     std::optional<PrinterPage> page; // print; empty: cancelled
 };
 void expect(ScriptEntry entry);
 void expectMessageBox(DialogResult answer, std::string textContains = {});
 void expectDialog(int32_t dialogId, std::vector<DialogStep> steps);
 void expectSaveFile(std::optional<std::string> path);
+void expectOpenFile(std::optional<std::string> path);
 void expectPrint(std::optional<PrinterPage> page);
 size_t scriptEntriesLeft();
 
@@ -180,6 +181,7 @@ struct PopupRecord {
     std::optional<std::string> path;
     std::optional<PrinterPage> page;
     SaveFileOptions saveOptions;
+    OpenFileOptions openOptions;
     uint64_t openedAt = 0; // virtual time
     uint64_t closedAt = 0;
 };

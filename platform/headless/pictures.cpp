@@ -9,3 +9,9 @@ PreparedPicture preparePicture(std::span<const std::byte>)
 }
 
 PreparedPicture preparePictureFile(std::string_view) { return preparePicture({}); }
+
+bool pictureThumbnail(std::span<const std::byte>, Point, Surface& surface)
+{
+    freeSurface(surface);
+    return false;
+}

@@ -128,6 +128,8 @@ QWidget* makeControl(const DialogControl& c, WindowId dialog, WindowId item, QWi
     case ControlKind::label: {
         auto* label = new QLabel(utf8(c.text), parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // A label of two lines or more breaks its text between words.
+        label->setWordWrap(c.rect.height() >= 16);
         return label;
     }
     case ControlKind::checkBox: {
@@ -158,6 +160,14 @@ QWidget* makeControl(const DialogControl& c, WindowId dialog, WindowId item, QWi
         auto* edit = new QLineEdit(parent);
         edit->setFrame(c.style & ControlStyle::border);
         edit->setText(utf8(c.text));
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [dialog, item, id = c.id] {
+            Message m;
+            m.kind = MessageKind::command;
+            m.id = id;
+            m.value = editChangedNotification;
+            m.from = item;
+            sendMessage(dialog, m);
+        });
         return edit;
     }
     }

@@ -213,3 +213,32 @@ PreparedPicture preparePictureFile(std::string_view path)
         return refused(PictureError::unreadable);
     return preparePicture(*bytes);
 }
+
+bool pictureThumbnail(std::span<const std::byte> jpeg, Point box, Surface& surface)
+{
+    freeSurface(surface);
+    if (jpeg.empty() || box.x < 1 || box.y < 1 || jpeg.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return false;
+    const QuietReaders quiet;
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg.data()), static_cast<qsizetype>(jpeg.size()));
+    QBuffer device;
+    device.setData(data);
+    if (!device.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return false;
+    const QSize size = stored.scaled(box.x, box.y, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    reader.setScaledSize(size);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return false;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (!createSurface(surface, image.width(), image.height(), 32))
+        return false;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(surfaceRow(surface, y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
+    return true;
+}

@@ -207,3 +207,32 @@ std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions&
         return std::nullopt;
     return files.front().toStdString();
 }
+
+std::optional<std::string> openFileDialog(WindowId owner, const OpenFileOptions& options)
+{
+    if (!QApplication::instance())
+        return std::nullopt;
+    Hooked<QFileDialog> dialog(ownerWidget(owner), utf8(options.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!options.filterPatterns.empty()) {
+        QStringList patterns;
+        for (const std::string& p : options.filterPatterns)
+            patterns << utf8(p);
+        const QString name = utf8(options.filterName);
+        dialog.setNameFilter((name.isEmpty() ? QString() : name + " ") + "(" + patterns.join(' ') + ")");
+    }
+    if (!options.folder.empty())
+        dialog.setDirectory(QString::fromStdString(options.folder));
+    else if (const std::optional<std::string> documents = documentsFolder())
+        dialog.setDirectory(QString::fromStdString(*documents));
+    const WindowId popup = registerPopup(&dialog, owner);
+    dialog.popup = popup;
+    const int result = runQtPopup(dialog, owner);
+    const QStringList files = dialog.selectedFiles();
+    finishPopup(popup);
+    if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    return files.front().toStdString();
+}

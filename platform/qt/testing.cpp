@@ -11,6 +11,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QAudioDevice>
@@ -355,6 +358,33 @@ bool typeIntoDialogItem(WindowId dialog, int32_t id, std::string_view text)
     edit->setFocus();
     QTest::keyClicks(edit, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     return true;
+}
+
+bool dialogItemTextFits(WindowId dialog, int32_t id)
+{
+    QWidget* w = itemWidget(dialog, id);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        QString text = label->text();
+        if (label->buddy())
+            text.remove(QRegularExpression("&(?!&)"));
+        const QFontMetrics m = label->fontMetrics();
+        if (label->wordWrap())
+            return m.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, text).height() <= label->height();
+        return m.horizontalAdvance(text) <= label->width() && m.height() <= label->height();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        QString text = button->text();
+        text.remove(QRegularExpression("&(?!&)"));
+        const QFontMetrics m = button->fontMetrics();
+        int extra = 0;
+        if (qobject_cast<QCheckBox*>(button))
+            extra = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                    button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+        else
+            extra = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        return m.horizontalAdvance(text) + extra <= button->width() && m.height() <= button->height();
+    }
+    return false;
 }
 
 bool acceptFileDialog(WindowId popup, std::string_view name)

@@ -57,6 +57,10 @@ bool closePopupWithCloseBox(WindowId popup);
 bool clickDialogItem(WindowId dialog, int32_t id);
 bool typeIntoDialogItem(WindowId dialog, int32_t id, std::string_view text);
 bool acceptFileDialog(WindowId popup, std::string_view name);
+// Whether the text a dialog's label, check box or button shows fits the
+// control as the style draws it (a label of several lines as it breaks);
+// false for any other control.
+bool dialogItemTextFits(WindowId dialog, int32_t id);
 
 // How many images the presents into windows that repaint their client area
 // have drawn into Qt so far: the work of a present, whatever its region.

@@ -323,6 +323,11 @@ TEST_F(Dialogs, FileAndPrintDialogsAnswerFromTheScript)
     EXPECT_TRUE(log[1].scripted);
     EXPECT_FALSE(log[2].scripted);
 
+    headless::expectOpenFile(std::string("/tmp/x/picture.png"));
+    EXPECT_EQ(openFileDialog(owner, OpenFileOptions{}), std::optional<std::string>("/tmp/x/picture.png"));
+    EXPECT_EQ(openFileDialog(owner, OpenFileOptions{}), std::nullopt); // unscripted: cancelled
+    EXPECT_EQ(log[3].kind, PopupKind::openFile);
+
     headless::expectPrint(PrinterPage{4800, 6600, 600, 600});
     const std::optional<PrinterPage> page = printDialog(owner);
     ASSERT_TRUE(page);

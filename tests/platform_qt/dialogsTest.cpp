@@ -424,6 +424,28 @@ TEST_F(Dialogs, TheSaveDialogReturnsTheChosenName)
     EXPECT_FALSE(cancelled);
 }
 
+TEST_F(Dialogs, TheOpenDialogReturnsAnExistingFileAndNoOther)
+{
+    const std::string folder = temporaryFolder();
+    const std::string path = folder + "/tilvern-open-test.png";
+    ASSERT_TRUE(writeFile(path, std::vector<std::byte>(4)));
+    OpenFileOptions options;
+    options.title = "Open picture";
+    options.filterName = "Pictures";
+    options.filterPatterns = {"*.png", "*.jpg"};
+    options.folder = folder;
+    const std::optional<std::string> chosen = whileModal<std::optional<std::string>>(
+        owner, [](WindowId popup) { qtTesting::acceptFileDialog(popup, "tilvern-open-test.png"); },
+        [&] { return openFileDialog(owner, options); });
+    EXPECT_EQ(chosen, std::optional<std::string>(path));
+    removeFile(path);
+
+    const std::optional<std::string> cancelled = whileModal<std::optional<std::string>>(
+        owner, [](WindowId popup) { qtTesting::pressKeyInPopup(popup, Key::escape); },
+        [&] { return openFileDialog(owner, options); });
+    EXPECT_FALSE(cancelled);
+}
+
 TEST_F(Dialogs, QtsOwnTextsFollowTheInterfaceLanguage)
 {
     struct Case {

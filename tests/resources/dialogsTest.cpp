@@ -343,7 +343,7 @@ TEST_F(DialogFit, BaseUnitsOfTheUiFont)
 TEST_F(DialogFit, EveryTextFitsItsControl)
 {
     for (const Language& l : languages)
-        for (uint32_t id : {DialogId::finish, DialogId::print}) {
+        for (uint32_t id : {DialogId::finish, DialogId::print, DialogId::newPuzzle, DialogId::puzzles}) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
             const std::optional<DialogTemplate> d = dialog(id, l.id);
             if (!d)

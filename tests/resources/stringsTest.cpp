@@ -64,6 +64,29 @@ const std::set<uint32_t> englishIds = {
     StringId::pictureCredit,
     StringId::aboutLicence,
     StringId::aboutOk,
+    StringId::newPuzzlePictureTitle,
+    StringId::pictureFilter,
+    StringId::newPuzzleGrid,
+    StringId::pictureUnreadable,
+    StringId::pictureTruncated,
+    StringId::pictureTooLargeLine,
+    StringId::pictureTooSmallLine,
+    StringId::pictureNeedsMemory,
+    StringId::badPieceCount,
+    StringId::badPuzzleName,
+    StringId::badTimeLimit,
+    StringId::cannotWritePuzzle,
+    StringId::carriedPuzzleName,
+    StringId::puzzleSummary,
+    StringId::puzzleNotPlayed,
+    StringId::puzzleLastPlayed,
+    StringId::deletePuzzleQuestion,
+    StringId::addPuzzleFileTitle,
+    StringId::puzzleFilesFilter,
+    StringId::puzzlesPage,
+    StringId::cannotAddPuzzle,
+    StringId::cannotRenamePuzzle,
+    StringId::cannotDeletePuzzle,
 };
 
 std::set<uint32_t> idsOf(const char* language)
@@ -307,8 +330,13 @@ TEST(StringTables, TextsAreWellFormed)
     const std::set<uint32_t> formats = {StringId::timeLeft,    StringId::hoursPart,     StringId::minutesPart,
                                         StringId::secondsPart, StringId::congratulation, StringId::noGrid,
                                         StringId::tooManyPieces, StringId::pictureTooLarge, StringId::cellsTooSmall,
-                                        StringId::cannotSave,  StringId::cannotReadPuzzleFile, StringId::notPuzzleFile,
-                                        StringId::progressPart, StringId::timePlayedPart, StringId::aboutVersion, StringId::aboutPicture};
+                                        StringId::cannotSave, StringId::aboutVersion, StringId::aboutPicture,
+                                        StringId::cannotReadPuzzleFile, StringId::notPuzzleFile, StringId::newPuzzleGrid,
+                                        StringId::pictureTooLargeLine, StringId::pictureTooSmallLine,
+                                        StringId::badPieceCount, StringId::badTimeLimit, StringId::puzzleSummary,
+                                        StringId::puzzleNotPlayed, StringId::puzzleLastPlayed,
+                                        StringId::deletePuzzleQuestion, StringId::puzzlesPage,
+                                        StringId::progressPart, StringId::timePlayedPart};
     for (const Language& l : languages)
         for (uint32_t id : idsOf(l.name)) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));

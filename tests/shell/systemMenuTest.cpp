@@ -143,7 +143,7 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
     Game& game = program.game();
     game.hooks.newPuzzle = countCall;
     game.hooks.startAgain = countCall;
-    // game.hooks.puzzles stays empty: its item is never offered.
+    game.hooks.puzzles = nullptr; // an item without its handler is never offered
     const WindowId main = program.main();
     enum class State { normal, maximised, paused, printing };
     struct Case {

@@ -1,4 +1,4 @@
-// makeOptions.cpp: strict option parsing and the choice of a grid for a number of pieces.
+// makeOptions.cpp: strict option parsing.
 #include "tools/make/makeOptions.h"
 
 #include <charconv>
@@ -157,33 +157,6 @@ ParsedOptions parseMakeOptions(const std::vector<std::string>& arguments)
     if (o.output.empty())
         return refuse(badOptions("no output given: add -o OUT" + seeHelp));
     return parsed;
-}
-
-Grid gridForPieces(int32_t width, int32_t height, int32_t pieces)
-{
-    const double w = width, h = height, n = pieces;
-    Grid best{1, 1};
-    double bestCost = INFINITY;
-    int64_t bestDistance = INT64_MAX;
-    for (int32_t c = 1; c <= maxPieces; ++c) {
-        const double ideal = c * h / w;
-        const int32_t below = std::max(1, static_cast<int32_t>(std::min(std::floor(ideal), double{maxPieces})));
-        const int32_t above = std::max(1, static_cast<int32_t>(std::min(std::ceil(ideal), double{maxPieces})));
-        for (const int32_t r : {below, above}) {
-            const int64_t count = int64_t{c} * r;
-            if (count > maxPieces)
-                continue;
-            const int64_t distance = std::abs(count - pieces);
-            const double cost = std::fabs(std::log((w / c) / (h / r))) + static_cast<double>(distance) / n;
-            // Columns only grow, so keeping the first of equal grids prefers fewer columns.
-            if (cost < bestCost || (cost == bestCost && distance < bestDistance)) {
-                best = {c, r};
-                bestCost = cost;
-                bestDistance = distance;
-            }
-        }
-    }
-    return best;
 }
 
 PuzzleSpec specForOptions(const MakeOptions& options, Grid grid, uint32_t seed)

@@ -32,18 +32,7 @@ struct Refusal {
     std::string line; // one line for the user, without the program's name or a newline
 };
 
-struct Grid {
-    int32_t columns = 0;
-    int32_t rows = 0;
-    friend constexpr bool operator==(const Grid&, const Grid&) = default;
-};
-
 inline constexpr int32_t defaultPieces = 1000;
-// The limit a puzzle without a status bar still carries; it never runs down.
-inline constexpr uint32_t defaultTimeLimitSeconds = 1800;
-// 99:59:59, the most the countdown's hours, minutes and seconds show in two
-// digits each.
-inline constexpr uint32_t maxTimeLimitSeconds = 359999;
 
 struct MakeOptions {
     std::string picture;
@@ -70,15 +59,6 @@ struct ParsedOptions {
 // silently: an unknown or repeated option, a missing value or one out of
 // range is refused. With help or version set, nothing else is checked.
 ParsedOptions parseMakeOptions(const std::vector<std::string>& arguments);
-
-// The grid for about `pieces` pieces of a width × height picture whose cells
-// are closest to square. For every column count c it considers the row counts
-// just below and above c × height ÷ width (at least 1), keeps grids of at most
-// maxPieces pieces, and picks the one with the smallest
-//   |ln(cell width ÷ cell height)| + |c × r − pieces| ÷ pieces,
-// on a tie the one nearer to `pieces`, then the one with fewer columns.
-// width, height and pieces are at least 1.
-Grid gridForPieces(int32_t width, int32_t height, int32_t pieces);
 
 // The puzzle description the options ask for: status bar and time limit only
 // with a time limit, else hidden with defaultTimeLimitSeconds.
