@@ -167,6 +167,19 @@ std::string freePuzzlePath(std::string_view folder, std::string_view name)
     return {};
 }
 
+namespace {
+
+// Every folder on the way to folder, as `mkdir -p` makes them: a new
+// account has no data folder yet.
+bool createFolders(std::string_view folder)
+{
+    for (size_t slash = folder.find('/', 1); slash != std::string_view::npos; slash = folder.find('/', slash + 1))
+        createDirectory(folder.substr(0, slash));
+    return createDirectory(folder);
+}
+
+} // namespace
+
 AddedPuzzle addPuzzle(std::string_view folder, std::string_view name, const PuzzleSpec& spec, std::span<const std::byte> jpeg)
 {
     AddedPuzzle added;
@@ -174,7 +187,7 @@ AddedPuzzle addPuzzle(std::string_view folder, std::string_view name, const Puzz
         added.error = LibraryError::badName;
         return added;
     }
-    if (folder.empty() || !createDirectory(folderOf(folder)) || !createDirectory(folder)) {
+    if (folder.empty() || !createFolders(folder)) {
         added.error = LibraryError::noFolder;
         return added;
     }

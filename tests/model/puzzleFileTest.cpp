@@ -256,6 +256,16 @@ TEST_F(LibraryFolder, AddsListsRenamesAndDeletes)
     EXPECT_EQ(listLibrary(folder, documents.path.string()).puzzles.size(), 1u);
 }
 
+TEST_F(LibraryFolder, AHomeWithoutItsDataFoldersGetsThemMade)
+{
+    // A new account has no ~/.local/share yet: every folder on the way is made.
+    headless::setDataFolder(data.file("home/.local/share"));
+    const AddedPuzzle a = addPuzzle(libraryFolder(), "Glow", smallSpec(), smallPicture());
+    ASSERT_EQ(a.error, LibraryError::none);
+    EXPECT_EQ(a.path, data.file("home/.local/share/tilvern/puzzles/Glow.tilvern"));
+    EXPECT_TRUE(fileExists(a.path));
+}
+
 TEST_F(LibraryFolder, AFailedWriteLeavesNothingBehind)
 {
     const std::string folder = libraryFolder();
