@@ -2,6 +2,7 @@
 #include "platform/headless/state.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace headless::detail {
 
@@ -441,21 +442,26 @@ void setDialogItemImage(WindowId dialog, int32_t id, const Surface* image)
 
 Point dialogBaseUnits() { return dialogBase; }
 
-std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions& options)
+namespace {
+
+// Both file dialogs: a popup answered from the script with its path (OK)
+// or without one (Cancel); the record says which dialog it was and how.
+std::optional<std::string> fileDialog(WindowId owner, PopupKind kind, const std::string& title, std::string_view fallbackTitle,
+                                      const std::function<void(PopupRecord&)>& describe)
 {
     Backend& b = backend();
-    const std::optional<headless::ScriptEntry> entry = takeScript(PopupKind::saveFile, 0, options.title);
-    const WindowId popup = createPopup(owner, options.title.empty() ? "Save As" : options.title, saveDialogSize, popupProc);
+    const std::optional<headless::ScriptEntry> entry = takeScript(kind, 0, title);
+    const WindowId popup = createPopup(owner, title.empty() ? std::string(fallbackTitle) : title, saveDialogSize, popupProc);
     if (popup == noWindow)
         return std::nullopt;
     findWindow(popup)->dialogResult = static_cast<int32_t>(DialogResult::cancel);
     PopupRecord record;
-    record.kind = PopupKind::saveFile;
+    record.kind = kind;
     record.window = popup;
     record.owner = owner;
-    record.text = options.title;
+    record.text = title;
     record.scripted = entry.has_value();
-    record.saveOptions = options;
+    describe(record);
     const size_t index = logPopup(std::move(record));
     const std::optional<std::string> path = entry ? entry->path : std::nullopt;
     const int32_t answer = static_cast<int32_t>(path ? DialogResult::ok : DialogResult::cancel);
@@ -468,31 +474,18 @@ std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions&
     return path;
 }
 
+} // namespace
+
+std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions& options)
+{
+    return fileDialog(owner, PopupKind::saveFile, options.title, "Save As",
+                      [&](PopupRecord& record) { record.saveOptions = options; });
+}
+
 std::optional<std::string> openFileDialog(WindowId owner, const OpenFileOptions& options)
 {
-    Backend& b = backend();
-    const std::optional<headless::ScriptEntry> entry = takeScript(PopupKind::openFile, 0, options.title);
-    const WindowId popup = createPopup(owner, options.title.empty() ? "Open" : options.title, saveDialogSize, popupProc);
-    if (popup == noWindow)
-        return std::nullopt;
-    findWindow(popup)->dialogResult = static_cast<int32_t>(DialogResult::cancel);
-    PopupRecord record;
-    record.kind = PopupKind::openFile;
-    record.window = popup;
-    record.owner = owner;
-    record.text = options.title;
-    record.scripted = entry.has_value();
-    record.openOptions = options;
-    const size_t index = logPopup(std::move(record));
-    const std::optional<std::string> path = entry ? entry->path : std::nullopt;
-    const int32_t answer = static_cast<int32_t>(path ? DialogResult::ok : DialogResult::cancel);
-    scheduleFor(popup, b.now + (entry ? entry->delayMs : 0), [popup, answer] { endPopup(popup, answer); });
-    const int32_t result = runModal(owner, popup, static_cast<int32_t>(DialogResult::cancel));
-    closeLog(index, result);
-    if (result != static_cast<int32_t>(DialogResult::ok))
-        return std::nullopt;
-    b.popups[index].path = path;
-    return path;
+    return fileDialog(owner, PopupKind::openFile, options.title, "Open",
+                      [&](PopupRecord& record) { record.openOptions = options; });
 }
 
 std::optional<PrinterPage> printDialog(WindowId owner)
