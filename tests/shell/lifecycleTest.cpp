@@ -19,18 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
-
-// Joins piece index + 1 to piece index from the right, as a drop would.
-void join(Game& game, int32_t index)
-{
-    Piece& a = piece(game, index);
-    Piece& b = piece(game, index + 1);
-    b.x = a.x + game.puzzle.cellWidth + 1;
-    b.y = a.y;
-    dropGroup(game, b);
-    headless::runUntilIdle();
-}
+using playing::join;
+using playing::piece;
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {

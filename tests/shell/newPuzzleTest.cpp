@@ -19,17 +19,8 @@ using namespace headless;
 
 const std::string pictures = std::string(TILVERN_SOURCE_DIR) + "/tests/platform_qt/pictures/";
 
-Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
-
-void join(Game& game, int32_t index)
-{
-    Piece& a = piece(game, index);
-    Piece& b = piece(game, index + 1);
-    b.x = a.x + game.puzzle.cellWidth + 1;
-    b.y = a.y;
-    dropGroup(game, b);
-    headless::runUntilIdle();
-}
+using playing::join;
+using playing::piece;
 
 void sendCommand(WindowId window, int32_t id)
 {

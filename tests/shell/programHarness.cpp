@@ -1,6 +1,7 @@
 // programHarness.cpp: a whole program run on the headless backend, with its own documents folder.
 #include "tests/shell/programHarness.h"
 
+#include "play/joining.h"
 #include "tests/support/builtArchive.h"
 
 #include <cstdlib>
@@ -72,4 +73,14 @@ bool ProgramHarness::restart()
     if (windowExists(main()))
         closeAndWait();
     return start();
+}
+
+void playing::join(Game& game, int32_t index)
+{
+    Piece& a = piece(game, index);
+    Piece& b = piece(game, index + 1);
+    b.x = a.x + game.puzzle.cellWidth + 1;
+    b.y = a.y;
+    dropGroup(game, b);
+    headless::runUntilIdle();
 }

@@ -38,3 +38,10 @@ public:
 private:
     LanguageId language_;
 };
+
+// Helpers of the tests that play the program a few joins far.
+namespace playing {
+inline Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
+// Joins piece index + 1 to piece index from the right, as a drop would.
+void join(Game& game, int32_t index);
+} // namespace playing

@@ -15,17 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
-
-void join(Game& game, int32_t index)
-{
-    Piece& a = piece(game, index);
-    Piece& b = piece(game, index + 1);
-    b.x = a.x + game.puzzle.cellWidth + 1;
-    b.y = a.y;
-    dropGroup(game, b);
-    headless::runUntilIdle();
-}
+using playing::join;
+using playing::piece;
 
 size_t filesIn(const fs::path& folder)
 {
