@@ -162,7 +162,7 @@ std::optional<std::string> documentsFolder()
 
 std::string dataFolder()
 {
-    // The base directory specification ignores a relative value.
+    // XDG base directories ignore a relative value.
     if (const char* d = std::getenv("XDG_DATA_HOME"); d && d[0] == '/')
         return d;
     const std::string home = homeFolder();
@@ -196,7 +196,7 @@ std::optional<int64_t> fileModifiedTime(std::string_view path)
 
 std::optional<std::string> configFolder()
 {
-    // The base directory specification ignores a relative value.
+    // XDG base directories ignore a relative value.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/')
         return std::string(xdg);
