@@ -3,7 +3,6 @@
 
 #include "play/game.h"
 #include "projectVersion.h"
-#include "raster/ringGradient.h"
 #include "render/effects.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
@@ -30,16 +29,7 @@ void makeTitle(const Shell& shell)
     const Surface& ink = shell.title.ink;
     if (!ink.pixels || !createSurface(s, ink.width, ink.height, 32))
         return;
-    fillRect(s, surfaceRect(s), pixelFromRgb(systemColour(SystemColour::activeCaption)));
-    RingOptions rings;
-    rings.centreX = s.width / 2.0;
-    rings.centreY = s.height / 2.0;
-    rings.radiusX = 30.0;
-    rings.radiusY = 8.0;
-    rings.rect = surfaceRect(s);
-    const Surface gradient = ringGradient(rings);
-    if (gradient.pixels)
-        addBrightness(s, gradient, 0.3);
+    shadeCaption(s, pixelFromRgb(systemColour(SystemColour::activeCaption)));
     Surface part;
     if (createSurface(part, ink.width, ink.height, 32)) {
         copyRect(part, 0, 0, ink, surfaceRect(ink));

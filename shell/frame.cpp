@@ -59,23 +59,7 @@ void drawCaptionInto(Game& game, Shell& shell, Surface& frame)
     Surface caption;
     if (!createSurface(caption, r.width(), r.height(), 32))
         return;
-    const uint32_t background = pen(game.shell.captionActive ? SystemColour::activeCaption : SystemColour::inactiveCaption);
-    fillRect(caption, surfaceRect(caption), background);
-    RingOptions rings;
-    rings.centreX = r.width() / 2.0;
-    rings.centreY = r.height() / 2.0;
-    rings.radiusX = 30.0;
-    rings.radiusY = 8.0;
-    rings.angle = 0.0;
-    rings.ringWidth = 1.0;
-    rings.shape = RampShape::cosine;
-    rings.phase = 0.0;
-    rings.from = 0;
-    rings.to = 255;
-    rings.rect = {0, 0, r.width(), r.height()};
-    const Surface gradient = ringGradient(rings);
-    if (gradient.pixels)
-        addBrightness(caption, gradient, 0.3);
+    shadeCaption(caption, pen(game.shell.captionActive ? SystemColour::activeCaption : SystemColour::inactiveCaption));
 
     // The title, centred, blended over the shaded background.
     const Surface& ink = shell.title.ink;
@@ -142,6 +126,20 @@ void captionButtons(Game& game, int32_t windowWidth)
 }
 
 } // namespace
+
+void shadeCaption(Surface& s, uint32_t pixel)
+{
+    fillRect(s, surfaceRect(s), pixel);
+    RingOptions rings;
+    rings.centreX = s.width / 2.0;
+    rings.centreY = s.height / 2.0;
+    rings.radiusX = 30.0;
+    rings.radiusY = 8.0;
+    rings.rect = surfaceRect(s);
+    const Surface gradient = ringGradient(rings);
+    if (gradient.pixels)
+        addBrightness(s, gradient, 0.3);
+}
 
 void paintFrame(Game& game, Shell& shell)
 {

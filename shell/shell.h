@@ -68,6 +68,9 @@ void installShellHooks(Game& game);
 void layOutChildren(Game& game);
 // The painted frame and caption of the main window.
 void paintFrame(Game& game, Shell& shell);
+// The caption's look on any surface: pixel lit by elliptic rings about the
+// middle (the caption, its menu's highlight, the About box's title).
+void shadeCaption(Surface& s, uint32_t pixel);
 void paintCaption(Game& game, Shell& shell);
 // Builds the caption title image once, before the main window exists.
 void buildCaptionTitle(Shell& shell);

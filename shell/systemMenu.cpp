@@ -4,8 +4,6 @@
 #include "play/game.h"
 #include "platform/common/common.h"
 #include "raster/numeric.h"
-#include "raster/ringGradient.h"
-#include "render/effects.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
 #include "shell/glyphText.h"
@@ -92,21 +90,6 @@ int32_t textWidth(FontId font, const std::string& utf8)
     if (s <= 0.0 || utf8.empty())
         return 0;
     return measureOutlineText(font, toCodePage(utf8, languageCodePage()), s, s).width + 2;
-}
-
-// The caption's shading: the colour lit by the same elliptic rings.
-void shade(Surface& s, uint32_t pixel)
-{
-    fillRect(s, surfaceRect(s), pixel);
-    RingOptions rings;
-    rings.centreX = s.width / 2.0;
-    rings.centreY = s.height / 2.0;
-    rings.radiusX = 30.0;
-    rings.radiusY = 8.0;
-    rings.rect = surfaceRect(s);
-    const Surface gradient = ringGradient(rings);
-    if (gradient.pixels)
-        addBrightness(s, gradient, 0.3);
 }
 
 void checkMark(Surface& s, const Rect& row, uint32_t pixel)
@@ -215,7 +198,7 @@ intptr_t paintSystemMenu(Game&, Shell& shell, WindowId menu)
         if (lit) {
             Surface band;
             if (createSurface(band, row.width(), row.height(), 32)) {
-                shade(band, pen(SystemColour::activeCaption));
+                shadeCaption(band, pen(SystemColour::activeCaption));
                 copyRect(image, row.left, row.top, band, surfaceRect(band));
             }
         }
