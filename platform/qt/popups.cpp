@@ -164,6 +164,23 @@ DialogResult messageBox(WindowId owner, std::string_view text, std::string_view 
     return escape;
 }
 
+namespace {
+
+// Runs a file dialog set up by the caller as our popup; the one file chosen.
+std::optional<std::string> chosenFile(Hooked<QFileDialog>& dialog, WindowId owner)
+{
+    const WindowId popup = registerPopup(&dialog, owner);
+    dialog.popup = popup;
+    const int result = runQtPopup(dialog, owner);
+    const QStringList files = dialog.selectedFiles();
+    finishPopup(popup);
+    if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    return files.front().toStdString();
+}
+
+} // namespace
+
 std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions& options)
 {
     if (!QApplication::instance())
@@ -198,14 +215,7 @@ std::optional<std::string> saveFileDialog(WindowId owner, const SaveFileOptions&
         if (!initial.isEmpty())
             dialog.selectFile(initial);
     }
-    const WindowId popup = registerPopup(&dialog, owner);
-    dialog.popup = popup;
-    const int result = runQtPopup(dialog, owner);
-    const QStringList files = dialog.selectedFiles();
-    finishPopup(popup);
-    if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
-        return std::nullopt;
-    return files.front().toStdString();
+    return chosenFile(dialog, owner);
 }
 
 std::optional<std::string> openFileDialog(WindowId owner, const OpenFileOptions& options)
@@ -227,12 +237,5 @@ std::optional<std::string> openFileDialog(WindowId owner, const OpenFileOptions&
         dialog.setDirectory(QString::fromStdString(options.folder));
     else if (const std::optional<std::string> documents = documentsFolder())
         dialog.setDirectory(QString::fromStdString(*documents));
-    const WindowId popup = registerPopup(&dialog, owner);
-    dialog.popup = popup;
-    const int result = runQtPopup(dialog, owner);
-    const QStringList files = dialog.selectedFiles();
-    finishPopup(popup);
-    if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
-        return std::nullopt;
-    return files.front().toStdString();
+    return chosenFile(dialog, owner);
 }
