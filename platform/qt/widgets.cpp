@@ -149,16 +149,18 @@ Key keyFromQt(int qtKey, bool keypad)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return static_cast<Key>(13);
+    // Shift+Tab comes as a key of its own, with Shift held.
     case Qt::Key_Tab:
-        return static_cast<Key>(9);
+    case Qt::Key_Backtab:
+        return Key::tab;
     case Qt::Key_Backspace:
         return static_cast<Key>(8);
     case Qt::Key_Left:
-        return static_cast<Key>(0x25);
+        return Key::left;
     case Qt::Key_Up:
         return static_cast<Key>(0x26);
     case Qt::Key_Right:
-        return static_cast<Key>(0x27);
+        return Key::right;
     case Qt::Key_Down:
         return static_cast<Key>(0x28);
     case Qt::Key_Shift:
