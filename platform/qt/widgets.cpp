@@ -321,6 +321,21 @@ bool handleKeyEvent(QWidget* receiver, QEvent* event)
     return true;
 }
 
+namespace {
+
+// Tab and Shift+Tab are keys of our windows (the board's cursor steps on
+// them), never Qt's focus chain, which QWidget::event serves before
+// keyPressEvent as soon as the window holds a widget that Tab may focus.
+bool ourTabKey(QWidget* receiver, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    return (key == Qt::Key_Tab || key == Qt::Key_Backtab) && handleKeyEvent(receiver, e);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- FrameWidget
 
 FrameWidget::FrameWidget(WindowId window, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), id(window)
@@ -336,6 +351,8 @@ FrameWidget::FrameWidget(WindowId window, QWidget* parent, Qt::WindowFlags flags
 
 bool FrameWidget::event(QEvent* e)
 {
+    if (ourTabKey(this, e))
+        return true;
     switch (e->type()) {
     case QEvent::WindowActivate:
         sendActivation(id, true);
@@ -436,6 +453,8 @@ ClientWidget::ClientWidget(WindowId window, QWidget* parent) : QWidget(parent), 
 
 bool ClientWidget::event(QEvent* e)
 {
+    if (ourTabKey(this, e))
+        return true;
     if (e->type() == QEvent::ToolTip) {
         Window* w = findWindow(id);
         if (w && w->kind == WindowKind::toolbar) {
