@@ -77,6 +77,9 @@ void follow(Game& game, const Piece& piece)
 void placeCursor(Game& game, int32_t piece)
 {
     BoardView& view = game.view;
+    // The cursor looks like a selection, and the keys carry one group: a
+    // band's selection ends as a mouse press beside it would end it.
+    dropSelection(game);
     if (Piece* old = cursorPieceOf(game)) {
         view.cursorGroup = -1;
         repaintGroup(view, *old);

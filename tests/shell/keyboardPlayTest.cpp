@@ -277,3 +277,36 @@ TEST(KeyboardPlay, UntilTabTheKeysDoWhatTheyDidAndTheMouseHidesTheCursor)
     press(Key::right);
     EXPECT_EQ(places(game), before);
 }
+
+TEST(KeyboardPlay, TheCursorEndsABandsSelection)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    headless::setScreenSize({2560, 1600});
+    moveWindow(program.main(), {0, 0, 1100, 1300}, true);
+    headless::runUntilIdle();
+    setFocus(program.board());
+    for (int i = 0; i < 3; ++i)
+        press(Key::numpadSubtract);
+    // A band over the whole window selects every loose piece.
+    const Rect client = clientRect(program.board());
+    headless::mouseDown(program.board(), {client.width() - 3, client.height() - 3});
+    headless::mouseMove(program.board(), {1, 1}, MouseKeys::left);
+    headless::mouseUp(program.board(), {1, 1});
+    ASSERT_NE(game.puzzle.selectionHead, nullptr);
+    press(Key::tab);
+    EXPECT_EQ(game.puzzle.selectionHead, nullptr);
+    EXPECT_EQ(game.view.selectionActive, 0);
+    const std::vector<Place> before = places(game);
+    press(Key::enter);
+    press(Key::right);
+    press(Key::enter);
+    // Only the cursor's piece moved.
+    const std::vector<Place> after = places(game);
+    size_t moved = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        moved += !(after[i] == before[i]);
+    EXPECT_EQ(moved, 1u);
+    expectInvariants(game);
+}
