@@ -67,24 +67,6 @@ void appendSelected(Puzzle& puzzle, Piece& p)
     puzzle.selectionTail = &p;
 }
 
-// Clamps the offset so the piece's cell and knobs stay 1.9 board pixels inside the board.
-void clampOffset(const Puzzle& puzzle, const Piece& p, double& dx, double& dy)
-{
-    const double halfW = puzzle.cellWidth * 0.5 + 1.9;
-    const double halfH = puzzle.cellHeight * 0.5 + 1.9;
-    const auto knob = [&](int side, double size) {
-        return sideIsInner(p.edges, side) && sideHasTab(p.edges, side) ? size * 0.25 : 0.0;
-    };
-    if (p.dragX + dx < halfW + knob(3, puzzle.cellWidth))
-        dx = halfW + knob(3, puzzle.cellWidth) - p.dragX;
-    if (p.dragY + dy < halfH + knob(0, puzzle.cellHeight))
-        dy = halfH + knob(0, puzzle.cellHeight) - p.dragY;
-    if (p.dragX + dx > puzzle.board.boardWidth - (halfW + knob(1, puzzle.cellWidth)))
-        dx = puzzle.board.boardWidth - (halfW + knob(1, puzzle.cellWidth)) - p.dragX;
-    if (p.dragY + dy > puzzle.board.boardHeight - (halfH + knob(2, puzzle.cellHeight)))
-        dy = puzzle.board.boardHeight - (halfH + knob(2, puzzle.cellHeight)) - p.dragY;
-}
-
 int32_t scrollLimit(const ScrollInfo& s) { return s.maximum - s.page + 1; }
 
 void setBars(Game& game)
@@ -104,12 +86,12 @@ void moveDragged(Game& game, Point p)
     if (single) {
         Piece* m = in.grabbedPiece;
         do {
-            clampOffset(puzzle, *m, dx, dy);
+            clampDragOffset(puzzle, *m, dx, dy);
             m = m->groupNext;
         } while (m != in.grabbedPiece);
     } else {
         for (Piece* m = puzzle.selectionHead; m; m = m->selectNext)
-            clampOffset(puzzle, *m, dx, dy);
+            clampDragOffset(puzzle, *m, dx, dy);
     }
     // Whole view pixels, so a moved group stays on the pixel lattice.
     dx = floorReal(dx * view.zoomX) / view.zoomX;
@@ -117,16 +99,7 @@ void moveDragged(Game& game, Point p)
 
     const PieceScale scale = pieceScale(view);
     if (single) {
-        Piece& g = *in.grabbedPiece;
-        repaintGroup(view, g);
-        Piece* m = &g;
-        do {
-            m->x = m->dragX + dx;
-            m->y = m->dragY + dy;
-            refreshPiece(view, *m, m == &g, scale);
-            m = m->groupNext;
-        } while (m != &g);
-        repaintGroup(view, g);
+        placeGroup(view, *in.grabbedPiece, dx, dy);
     } else {
         view.selectionActive = 1;
         forEachSelectedGroup(puzzle, [&](Piece& first) {
@@ -216,6 +189,37 @@ void finishBand(Game& game)
 }
 
 } // namespace
+
+void clampDragOffset(const Puzzle& puzzle, const Piece& p, double& dx, double& dy)
+{
+    const double halfW = puzzle.cellWidth * 0.5 + 1.9;
+    const double halfH = puzzle.cellHeight * 0.5 + 1.9;
+    const auto knob = [&](int side, double size) {
+        return sideIsInner(p.edges, side) && sideHasTab(p.edges, side) ? size * 0.25 : 0.0;
+    };
+    if (p.dragX + dx < halfW + knob(3, puzzle.cellWidth))
+        dx = halfW + knob(3, puzzle.cellWidth) - p.dragX;
+    if (p.dragY + dy < halfH + knob(0, puzzle.cellHeight))
+        dy = halfH + knob(0, puzzle.cellHeight) - p.dragY;
+    if (p.dragX + dx > puzzle.board.boardWidth - (halfW + knob(1, puzzle.cellWidth)))
+        dx = puzzle.board.boardWidth - (halfW + knob(1, puzzle.cellWidth)) - p.dragX;
+    if (p.dragY + dy > puzzle.board.boardHeight - (halfH + knob(2, puzzle.cellHeight)))
+        dy = puzzle.board.boardHeight - (halfH + knob(2, puzzle.cellHeight)) - p.dragY;
+}
+
+void placeGroup(BoardView& view, Piece& grabbed, double dx, double dy)
+{
+    const PieceScale scale = pieceScale(view);
+    repaintGroup(view, grabbed);
+    Piece* m = &grabbed;
+    do {
+        m->x = m->dragX + dx;
+        m->y = m->dragY + dy;
+        refreshPiece(view, *m, m == &grabbed, scale);
+        m = m->groupNext;
+    } while (m != &grabbed);
+    repaintGroup(view, grabbed);
+}
 
 Piece* hitPiece(Game& game, Point p)
 {
@@ -370,7 +374,8 @@ bool onMouseMove(Game& game, const Message& m)
         updateBoard(game);
         return true;
     }
-    case DragState::idle: break;
+    case DragState::idle:
+    case DragState::carrying: break;
     }
     return false;
 }

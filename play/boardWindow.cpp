@@ -3,6 +3,7 @@
 
 #include "play/boardInput.h"
 #include "play/game.h"
+#include "play/keyboardPlay.h"
 #include "play/savedGameFile.h"
 #include "raster/numeric.h"
 
@@ -69,6 +70,13 @@ void zoomStep(Game& game, bool in, const std::optional<Point>& client)
     if (anchor)
         scrollToAnchor(game, *anchor);
     afterZoom(game);
+}
+
+// A press on the board ends keyboard play, unless nothing may change now.
+void mouseTakesOver(Game& game)
+{
+    if (!game.shell.isPaused && !game.shell.isPrinting)
+        endKeyboardPlay(game);
 }
 
 } // namespace
@@ -160,6 +168,8 @@ bool runBoardCommand(Game& game, int32_t id)
             call(game.hooks.originalPicture, game);
         return true;
     case CommandId::finished: call(game.hooks.finished, game); return true;
+    case CommandId::keyboardPlay: stepCursor(game, true); return true;
+    case CommandId::previousPiece: stepCursor(game, false); return true;
     // What would replace or restart the game waits for the end of a pause.
     case CommandId::newPuzzle:
     case CommandId::puzzles:
@@ -203,6 +213,10 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
         return 0;
     }
     case MessageKind::cancelMode:
+        if (game.input.dragState == DragState::carrying) {
+            putBackCarried(game);
+            return 0;
+        }
         if (onCancelMode(game))
             return 0;
         break;
@@ -211,6 +225,7 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
             return 1;
         break;
     case MessageKind::leftDown:
+        mouseTakesOver(game);
         if (onLeftDown(game, m))
             return 0;
         break;
@@ -223,6 +238,7 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
             return 0;
         break;
     case MessageKind::rightDown:
+        mouseTakesOver(game);
         if (onRightDown(game, m))
             return 0;
         break;
@@ -246,6 +262,8 @@ intptr_t boardWindowProc(WindowId window, const Message& m)
             return static_cast<intptr_t>(HitTest::client);
         break;
     case MessageKind::keyDown:
+        if (onPlayKey(game, m))
+            return 0;
         if (m.id == static_cast<int32_t>(Key::escape)) {
             Message close;
             close.kind = MessageKind::close;

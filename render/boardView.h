@@ -88,6 +88,7 @@ struct BoardView {
 
     // Set by the board input, read by compositing.
     int32_t draggedGroup = -1;   // drawn in the highlighted colour set
+    int32_t cursorGroup = -1;    // the keyboard cursor's group, drawn as a selected one
     int32_t selectionActive = 0; // mask mode: damage collected as pixel masks
 
     // Every piece's bounds again, by index and packed: a changed rectangle

@@ -242,7 +242,7 @@ void drawPiece(BoardView& view, ComposeScratch& scratch, Piece& piece)
     const int32_t cell = piece.candidates ? piece.candidates[0] : pieceIndex(puzzle, piece);
     const int32_t row = puzzle.columns > 0 ? cell / puzzle.columns : 0;
     const bool selected = puzzle.selectionHead && (piece.selectNext || &piece == puzzle.selectionTail);
-    const int set = piece.group == view.draggedGroup || selected ? 1 : 0;
+    const int set = piece.group == view.draggedGroup || piece.group == view.cursorGroup || selected ? 1 : 0;
     unsigned sockets = 0;
     for (int s = 0; s < 4; ++s)
         if (sideIsInner(piece.edges, s) && !sideHasTab(piece.edges, s) && !piece.neighbours[static_cast<size_t>(s)])

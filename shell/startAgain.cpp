@@ -62,6 +62,9 @@ void startAgainWith(Game& game, uint32_t layoutSeed)
     scatterPieces(puzzle, layoutSeed);
     game.input.grabbedPiece = nullptr;
     game.input.bandRect = {};
+    // The new layout starts without the keyboard cursor.
+    game.input.cursorPiece = -1;
+    game.view.cursorGroup = -1;
     game.zoomWheel = 0;
     const PieceScale scale = pieceScale(game.view);
     for (Piece& p : puzzle.pieces)

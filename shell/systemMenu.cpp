@@ -141,6 +141,7 @@ std::vector<MenuItem> systemMenuItems(const MenuContext& c)
         item(CommandId::puzzles, StringId::menuPuzzles, c.puzzles && free),
         item(CommandId::startAgain, StringId::menuStartAgain, c.startAgain && free),
         item(CommandId::showStatusBar, StringId::menuShowStatusBar, !c.timeLimit && free, c.timeLimit || c.statusBarShown),
+        item(CommandId::keyboardPlay, StringId::keyboardPlay, free),
         item(CommandId::sound, StringId::menuSound, true, c.soundOn),
         item(CommandId::about, StringId::menuAbout, !c.printing),
     };

@@ -88,6 +88,12 @@ Qt::Key qtKeyOf(Key key, bool keypad)
         return Qt::Key_Up;
     case Key::down:
         return Qt::Key_Down;
+    case Key::left:
+        return Qt::Key_Left;
+    case Key::right:
+        return Qt::Key_Right;
+    case Key::tab:
+        return Qt::Key_Tab;
     default:
         break;
     }
@@ -170,7 +176,11 @@ void key(WindowId window, Key key, uint32_t keyModifiers, bool keypad)
     Qt::KeyboardModifiers m = qtModifiers(keyModifiers);
     if (keypad)
         m |= Qt::KeypadModifier;
-    QTest::keyClick(handle, qtKeyOf(key, keypad), m);
+    Qt::Key k = qtKeyOf(key, keypad);
+    // The window system sends Shift+Tab as a key of its own.
+    if (k == Qt::Key_Tab && (m & Qt::ShiftModifier))
+        k = Qt::Key_Backtab;
+    QTest::keyClick(handle, k, m);
 }
 
 void keyOfLayout(WindowId window, uint32_t character, uint32_t keycode, uint32_t keyModifiers)

@@ -149,16 +149,18 @@ Key keyFromQt(int qtKey, bool keypad)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return static_cast<Key>(13);
+    // Shift+Tab comes as a key of its own, with Shift held.
     case Qt::Key_Tab:
-        return static_cast<Key>(9);
+    case Qt::Key_Backtab:
+        return Key::tab;
     case Qt::Key_Backspace:
         return static_cast<Key>(8);
     case Qt::Key_Left:
-        return static_cast<Key>(0x25);
+        return Key::left;
     case Qt::Key_Up:
         return static_cast<Key>(0x26);
     case Qt::Key_Right:
-        return static_cast<Key>(0x27);
+        return Key::right;
     case Qt::Key_Down:
         return static_cast<Key>(0x28);
     case Qt::Key_Shift:
@@ -319,6 +321,21 @@ bool handleKeyEvent(QWidget* receiver, QEvent* event)
     return true;
 }
 
+namespace {
+
+// Tab and Shift+Tab are keys of our windows (the board's cursor steps on
+// them), never Qt's focus chain, which QWidget::event serves before
+// keyPressEvent as soon as the window holds a widget that Tab may focus.
+bool ourTabKey(QWidget* receiver, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    return (key == Qt::Key_Tab || key == Qt::Key_Backtab) && handleKeyEvent(receiver, e);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- FrameWidget
 
 FrameWidget::FrameWidget(WindowId window, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), id(window)
@@ -334,6 +351,8 @@ FrameWidget::FrameWidget(WindowId window, QWidget* parent, Qt::WindowFlags flags
 
 bool FrameWidget::event(QEvent* e)
 {
+    if (ourTabKey(this, e))
+        return true;
     switch (e->type()) {
     case QEvent::WindowActivate:
         sendActivation(id, true);
@@ -434,6 +453,8 @@ ClientWidget::ClientWidget(WindowId window, QWidget* parent) : QWidget(parent), 
 
 bool ClientWidget::event(QEvent* e)
 {
+    if (ourTabKey(this, e))
+        return true;
     if (e->type() == QEvent::ToolTip) {
         Window* w = findWindow(id);
         if (w && w->kind == WindowKind::toolbar) {

@@ -61,6 +61,9 @@ TEST(BuiltResources, Accelerators)
         {Key::plus, KeyModifiers::control | KeyModifiers::shift, CommandId::zoomIn},
         {Key::minus, KeyModifiers::control, CommandId::zoomOut},
         {Key::key0, KeyModifiers::control, CommandId::zoomOne},
+        // The keyboard cursor forwards and back.
+        {Key::tab, 0, CommandId::keyboardPlay},
+        {Key::tab, KeyModifiers::shift, CommandId::previousPiece},
         {Key::key0, KeyModifiers::control | KeyModifiers::shift, CommandId::zoomOne},
     };
     ASSERT_EQ(table->size(), std::size(expected));

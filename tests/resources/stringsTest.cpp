@@ -87,6 +87,8 @@ const std::set<uint32_t> englishIds = {
     StringId::cannotAddPuzzle,
     StringId::cannotRenamePuzzle,
     StringId::cannotDeletePuzzle,
+    StringId::keyboardPlay,
+    StringId::previousPiece,
 };
 
 std::set<uint32_t> idsOf(const char* language)

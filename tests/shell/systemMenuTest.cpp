@@ -2,6 +2,7 @@
 #include "tests/shell/programHarness.h"
 
 #include "play/joining.h"
+#include "model/keyboardStops.h"
 #include "model/puzzleSpec.h"
 #include "shell/playerSettings.h"
 #include "shell/systemMenu.h"
@@ -154,11 +155,11 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
     const Case cases[] = {
         {"normal", State::normal,
          {CommandId::moveWindow, CommandId::sizeWindow, CommandId::minimiseWindow, CommandId::maximiseWindow,
-          CommandId::closeWindow, CommandId::newPuzzle, CommandId::startAgain, CommandId::showStatusBar, CommandId::sound,
-          CommandId::about}},
+          CommandId::closeWindow, CommandId::newPuzzle, CommandId::startAgain, CommandId::showStatusBar,
+          CommandId::keyboardPlay, CommandId::sound, CommandId::about}},
         {"maximised", State::maximised,
          {CommandId::restoreWindow, CommandId::minimiseWindow, CommandId::closeWindow, CommandId::newPuzzle,
-          CommandId::startAgain, CommandId::showStatusBar, CommandId::sound, CommandId::about}},
+          CommandId::startAgain, CommandId::showStatusBar, CommandId::keyboardPlay, CommandId::sound, CommandId::about}},
         // Pausing takes the maximise box away.
         {"paused", State::paused,
          {CommandId::moveWindow, CommandId::sizeWindow, CommandId::minimiseWindow, CommandId::closeWindow,
@@ -180,7 +181,7 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
         case State::printing: game.shell.isPrinting = 1; break;
         }
         const PopupMenuState s = openByKeys(program);
-        ASSERT_EQ(s.items.size(), 13u);
+        ASSERT_EQ(s.items.size(), 14u);
         EXPECT_EQ(s.items[6].command, 0); // the separator between the window's commands and the program's
         std::vector<int32_t> enabled;
         for (const MenuItem& m : s.items)
@@ -188,6 +189,7 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
                 enabled.push_back(m.command);
         EXPECT_EQ(enabled, c.enabled);
         EXPECT_EQ(itemOf(s, CommandId::newPuzzle)->shortcut, "Ctrl+N");
+        EXPECT_EQ(itemOf(s, CommandId::keyboardPlay)->shortcut, "Tab");
         EXPECT_EQ(itemOf(s, CommandId::puzzles)->text, "Puzzles…");
         EXPECT_TRUE(itemOf(s, CommandId::sound)->checked);
         EXPECT_FALSE(itemOf(s, CommandId::showStatusBar)->checked);
@@ -389,4 +391,16 @@ TEST(SystemMenu, AboutShowsTheNameVersionPictureAndLicence)
     EXPECT_EQ(lines[0].rfind("Version ", 0), 0u);
     EXPECT_EQ(lines[1], "Picture: “Evening Glow” by Ian Hex");
     EXPECT_NE(lines[2].find("GNU General Public License"), std::string::npos);
+}
+
+TEST(SystemMenu, TheKeyboardEntryShowsTheCursorAsTabDoes)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    openByKeys(program);
+    chooseByKeys(CommandId::keyboardPlay);
+    headless::runUntilIdle();
+    ASSERT_EQ(game.input.cursorPiece, cursorStops(game.puzzle).front().piece);
+    EXPECT_EQ(game.view.cursorGroup, game.puzzle.pieces[static_cast<size_t>(game.input.cursorPiece)].group);
 }

@@ -84,3 +84,41 @@ void QtProgram::stop()
     }
     resetProgramState();
 }
+
+namespace {
+
+std::function<void()>& loopSteps()
+{
+    static std::function<void()> s;
+    return s;
+}
+
+intptr_t stepsProc(WindowId window, const Message& m)
+{
+    if (m.kind == MessageKind::timer) {
+        killTimer(window, 1);
+        loopSteps()();
+        destroyWindow(window);
+        Message close;
+        close.kind = MessageKind::close;
+        postMessage(theGame().shell.mainWindow, close);
+        return 0;
+    }
+    return defaultWindowProc(window, m);
+}
+
+} // namespace
+
+void runInProgramLoop(std::function<void()> steps)
+{
+    loopSteps() = std::move(steps);
+    WindowSpec spec;
+    spec.style = WindowStyle::popup;
+    spec.rect = {0, 0, 1, 1};
+    spec.proc = stepsProc;
+    const WindowId runner = createWindow(spec);
+    if (runner == noWindow)
+        return;
+    setTimer(runner, 1, 10);
+    runMessageLoop(theShell().accelerators);
+}

@@ -5,6 +5,7 @@
 #include "resources/archive.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,3 +27,7 @@ public:
 private:
     std::optional<std::string> home_, temporary_;
 };
+
+// Runs steps inside the program's own loop, where the accelerators act (from
+// a timer there), then closes the program, which ends the loop.
+void runInProgramLoop(std::function<void()> steps);

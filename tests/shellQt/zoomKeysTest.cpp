@@ -7,47 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-namespace {
-
-// Accelerators act only inside the program's own loop: the steps run from a
-// timer there, then close the program, which ends the loop.
-std::function<void()>& steps()
-{
-    static std::function<void()> s;
-    return s;
-}
-
-intptr_t stepsProc(WindowId window, const Message& m)
-{
-    if (m.kind == MessageKind::timer) {
-        killTimer(window, 1);
-        steps()();
-        destroyWindow(window);
-        Message close;
-        close.kind = MessageKind::close;
-        postMessage(theGame().shell.mainWindow, close);
-        return 0;
-    }
-    return defaultWindowProc(window, m);
-}
-
-void runInLoop(std::function<void()> s)
-{
-    steps() = std::move(s);
-    WindowSpec spec;
-    spec.style = WindowStyle::popup;
-    spec.rect = {0, 0, 1, 1};
-    spec.proc = stepsProc;
-    const WindowId runner = createWindow(spec);
-    ASSERT_NE(runner, noWindow);
-    setTimer(runner, 1, 10);
-    runMessageLoop(theShell().accelerators);
-}
-
-} // namespace
-
 TEST(ZoomKeysQt, TheMainKeyboardAndCtrlWheelZoomTheBoard)
 {
     QtProgram program;
@@ -73,7 +32,7 @@ TEST(ZoomKeysQt, TheMainKeyboardAndCtrlWheelZoomTheBoard)
     std::vector<double> zooms;
     double wheelIn = 0, wheelOut = 0;
     double pointBefore = 0, pointAfter = 0;
-    runInLoop([&] {
+    runInProgramLoop([&] {
         setFocus(board);
         qtTesting::processEvents();
         for (const Press& p : presses) {
