@@ -392,6 +392,7 @@ bool onLeftUp(Game& game, const Message&)
         } else {
             // A moved selection never joins.
             dropSelection(game);
+            placeGuide(view, true);
             compose(view);
         }
     } else {

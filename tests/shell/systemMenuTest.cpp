@@ -154,11 +154,12 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
     const Case cases[] = {
         {"normal", State::normal,
          {CommandId::moveWindow, CommandId::sizeWindow, CommandId::minimiseWindow, CommandId::maximiseWindow,
-          CommandId::closeWindow, CommandId::newPuzzle, CommandId::startAgain, CommandId::showStatusBar, CommandId::sound,
-          CommandId::about}},
+          CommandId::closeWindow, CommandId::newPuzzle, CommandId::startAgain, CommandId::showStatusBar, CommandId::guide,
+          CommandId::guideLevel, CommandId::sound, CommandId::about}},
         {"maximised", State::maximised,
          {CommandId::restoreWindow, CommandId::minimiseWindow, CommandId::closeWindow, CommandId::newPuzzle,
-          CommandId::startAgain, CommandId::showStatusBar, CommandId::sound, CommandId::about}},
+          CommandId::startAgain, CommandId::showStatusBar, CommandId::guide, CommandId::guideLevel, CommandId::sound,
+          CommandId::about}},
         // Pausing takes the maximise box away.
         {"paused", State::paused,
          {CommandId::moveWindow, CommandId::sizeWindow, CommandId::minimiseWindow, CommandId::closeWindow,
@@ -180,7 +181,7 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
         case State::printing: game.shell.isPrinting = 1; break;
         }
         const PopupMenuState s = openByKeys(program);
-        ASSERT_EQ(s.items.size(), 13u);
+        ASSERT_EQ(s.items.size(), 15u);
         EXPECT_EQ(s.items[6].command, 0); // the separator between the window's commands and the program's
         std::vector<int32_t> enabled;
         for (const MenuItem& m : s.items)
