@@ -323,6 +323,70 @@ TEST(SystemMenu, StatusBarAndSoundAreKeptBetweenRuns)
     EXPECT_EQ(program.game().shell.soundOn, 1);
 }
 
+TEST(SystemMenu, TheGuidePictureAndItsStrengthAreKeptBetweenRunsAndWaitForAPausesEnd)
+{
+    MenuProgram program;
+    ASSERT_TRUE(program.start());
+    const auto guideLevel = [&] { return program.game().view.guide.level; };
+    const auto press = [&](uint32_t modifiers) {
+        setFocus(program.board());
+        headless::keyDown(Key::keyI, modifiers);
+        headless::runUntilIdle();
+    };
+    EXPECT_EQ(guideLevel(), 0);
+    press(0);
+    EXPECT_EQ(guideLevel(), 51);
+    EXPECT_EQ(readText(program.settingsFile()), "showStatusBar=0\nsound=1\nguide=1\n");
+    // Shift+I: the next strength, after the strongest the weakest; the
+    // default strength is not written.
+    const std::pair<int32_t, const char*> steps[] = {
+        {89, "guide=1\nguideLevel=35\n"}, {128, "guide=1\nguideLevel=50\n"},
+        {26, "guide=1\nguideLevel=10\n"}, {51, "guide=1\n"}, {89, "guide=1\nguideLevel=35\n"}};
+    for (const auto& [level, lines] : steps) {
+        SCOPED_TRACE(level);
+        press(KeyModifiers::shift);
+        EXPECT_EQ(guideLevel(), level);
+        EXPECT_EQ(readText(program.settingsFile()), std::string("showStatusBar=0\nsound=1\n") + lines);
+    }
+    PopupMenuState s = openByKeys(program);
+    EXPECT_TRUE(itemOf(s, CommandId::guide)->checked);
+    EXPECT_EQ(itemOf(s, CommandId::guide)->shortcut, "I");
+    EXPECT_EQ(itemOf(s, CommandId::guideLevel)->text, "Guide Strength: 35%");
+    EXPECT_EQ(itemOf(s, CommandId::guideLevel)->shortcut, "Shift+I");
+    headless::keyDown(Key::escape);
+
+    // The next start shows it at once, at the strength chosen.
+    ASSERT_TRUE(program.restart());
+    EXPECT_EQ(guideLevel(), 89);
+    EXPECT_EQ(program.game().shell.guidePercent, 35);
+    EXPECT_FALSE(rectIsEmpty(program.game().view.guide.area));
+
+    // The relief hides the board: nothing on it changes until it is gone.
+    setFocus(program.board());
+    headless::keyDown(Key::space);
+    headless::advance(1000);
+    ASSERT_TRUE(program.game().shell.isPaused);
+    press(0);
+    press(KeyModifiers::shift);
+    EXPECT_EQ(guideLevel(), 89);
+    s = openByKeys(program);
+    EXPECT_FALSE(itemOf(s, CommandId::guide)->enabled);
+    EXPECT_FALSE(itemOf(s, CommandId::guideLevel)->enabled);
+    headless::keyDown(Key::escape);
+    setFocus(program.board());
+    headless::keyDown(Key::space);
+    headless::advance(1000);
+    ASSERT_FALSE(program.game().shell.isPaused);
+    openByKeys(program);
+    chooseByKeys(CommandId::guide);
+    headless::runUntilIdle();
+    EXPECT_EQ(guideLevel(), 0);
+    EXPECT_EQ(readText(program.settingsFile()), "showStatusBar=0\nsound=1\nguideLevel=35\n");
+    ASSERT_TRUE(program.restart());
+    EXPECT_EQ(guideLevel(), 0);
+    EXPECT_EQ(program.game().shell.guidePercent, 35);
+}
+
 TEST(SystemMenu, AShownStatusBarCountsNoTimeLimitThePuzzleDoesNotHave)
 {
     // The carried puzzle holds a limit that it does not use (its status bar is off).
