@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::string_view showStatusBarKey = "showStatusBar";
 constexpr std::string_view soundKey = "sound";
+constexpr std::string_view guideKey = "guide";
+constexpr std::string_view guideLevelKey = "guideLevel";
 
 // A flag's value: "0" or "1" only; anything else keeps the default.
 void readFlag(std::string_view value, bool& flag)
@@ -15,6 +17,14 @@ void readFlag(std::string_view value, bool& flag)
         flag = false;
     else if (value == "1")
         flag = true;
+}
+
+// A guide level: one of those offered, written in plain digits.
+void readGuideLevel(std::string_view value, int& level)
+{
+    for (const int offered : guideLevels)
+        if (value == std::to_string(offered))
+            level = offered;
 }
 
 } // namespace
@@ -41,6 +51,10 @@ Settings parseSettings(std::span<const std::byte> bytes)
             readFlag(value, s.showStatusBar);
         else if (equals != std::string_view::npos && key == soundKey)
             readFlag(value, s.sound);
+        else if (equals != std::string_view::npos && key == guideKey)
+            readFlag(value, s.guide);
+        else if (equals != std::string_view::npos && key == guideLevelKey)
+            readGuideLevel(value, s.guideLevel);
         else if (!line.empty() && line.find('\0') == std::string_view::npos)
             s.otherLines.emplace_back(line); // a NUL would make the file binary to every other tool
     }
@@ -52,6 +66,11 @@ std::vector<std::byte> settingsBytes(const Settings& settings)
     std::string text;
     text += std::string(showStatusBarKey) + "=" + (settings.showStatusBar ? "1" : "0") + "\n";
     text += std::string(soundKey) + "=" + (settings.sound ? "1" : "0") + "\n";
+    const Settings defaults;
+    if (settings.guide != defaults.guide)
+        text += std::string(guideKey) + "=" + (settings.guide ? "1" : "0") + "\n";
+    if (settings.guideLevel != defaults.guideLevel)
+        text += std::string(guideLevelKey) + "=" + std::to_string(settings.guideLevel) + "\n";
     for (const std::string& line : settings.otherLines)
         text += line + "\n";
     const auto* p = reinterpret_cast<const std::byte*>(text.data());

@@ -119,7 +119,7 @@ inline constexpr uint32_t middle = 0x10;
 
 // Virtual keys the program knows by number.
 enum class Key : int32_t {
-    none = 0, enter = 13, escape = 27, space = 32, up = 0x26, down = 0x28, key0 = '0', keyN = 'N', keyO = 'O',
+    none = 0, enter = 13, escape = 27, space = 32, up = 0x26, down = 0x28, key0 = '0', keyI = 'I', keyN = 'N', keyO = 'O',
     keyP = 'P', numpadMultiply = 0x6A, numpadAdd = 0x6B, numpadSubtract = 0x6D, f1 = 0x70,
     // The main keyboard's = key (+ where the layout has a key of its own for
     // it) and its - key.

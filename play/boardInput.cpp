@@ -397,6 +397,7 @@ bool onLeftUp(Game& game, const Message&)
         } else {
             // A moved selection never joins.
             dropSelection(game);
+            placeGuide(view, true);
             compose(view);
         }
     } else {

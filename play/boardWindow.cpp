@@ -106,6 +106,8 @@ ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id)
     case CommandId::showStatusBar: return hooks.showStatusBar;
     case CommandId::sound: return hooks.sound;
     case CommandId::about: return hooks.about;
+    case CommandId::guide: return hooks.guide;
+    case CommandId::guideLevel: return hooks.guideLevel;
     default: return nullptr;
     }
 }
@@ -174,6 +176,9 @@ bool runBoardCommand(Game& game, int32_t id)
     case CommandId::newPuzzle:
     case CommandId::puzzles:
     case CommandId::startAgain:
+    // The relief hides the board, and what lies on it stays hidden.
+    case CommandId::guide:
+    case CommandId::guideLevel:
         if (!shell.isPaused)
             call(programCommandHook(game.hooks, id), game);
         return true;

@@ -32,6 +32,8 @@ struct ShellHooks {
     void (*showStatusBar)(Game&) = nullptr; // CommandId::showStatusBar: shows or hides it
     void (*sound)(Game&) = nullptr;         // CommandId::sound: on or off
     void (*about)(Game&) = nullptr;         // CommandId::about
+    void (*guide)(Game&) = nullptr;         // CommandId::guide: the guide picture shown or hidden
+    void (*guideLevel)(Game&) = nullptr;    // CommandId::guideLevel: the next strength, shown
 };
 
 struct Game {

@@ -18,14 +18,18 @@ void dropGroup(Game& game, Piece& grabbed)
         joinGroups(puzzle, *join);
     }
     lowerGroup(game.puzzle, grabbed);
-    if (!join)
+    if (!join) {
+        placeGuide(game.view, true);
         return;
+    }
     playGameSound(game, SoundId::join);
     const PieceScale scale = pieceScale(game.view);
     refreshPiece(game.view, grabbed, true, scale);
     for (Piece* p = grabbed.groupNext; p != &grabbed; p = p->groupNext)
         refreshPiece(game.view, *p, false, scale);
     repaintGroup(game.view, grabbed);
+    // The guide goes where the largest group now lies.
+    placeGuide(game.view, true);
     saveGame(game);
     if (game.hooks.joined)
         game.hooks.joined(game);

@@ -32,4 +32,5 @@ struct ShellState {
     int32_t victoryHeld = 0; // the puzzle was completed during a pause: the victory follows its fade-out
     uint32_t showCommand = 1; // for the first showing of the main window
     int32_t soundOn = 1;      // the player's setting: the join and completion sounds play
+    int32_t guidePercent = 20; // the player's setting: how strongly the guide picture shows when on
 };

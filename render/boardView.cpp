@@ -272,6 +272,7 @@ void setZoom(BoardView& view, double z)
     computeKnobLineEnds(view);
     prepareInteriorRows(view);
     refreshAllPieces(view);
+    placeGuide(view, false);
 
     if (view.back.pixels) {
         // Bars that come or go resize the back buffer, which is redrawn whole below.

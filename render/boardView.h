@@ -8,6 +8,7 @@
 #include "render/compositing.h"
 #include "render/damage.h"
 #include "render/effects.h"
+#include "render/guide.h"
 #include "render/maskProgram.h"
 #include "render/picture.h"
 
@@ -61,6 +62,8 @@ struct BoardView {
     int32_t zoomedBoardHeight = 0;
     double zoomX = 1;
     double zoomY = 1;
+
+    GuidePicture guide; // off unless the player asks for it
 
     Rect pendingRect;
     // Buffer pixels that hold boardFilledPixel and nothing drawn since: a

@@ -5,6 +5,7 @@
 #include "render/boardView.h"
 #include "render/compositing.h"
 #include "render/effects.h"
+#include "render/guide.h"
 
 #include <algorithm>
 #include <array>
@@ -510,6 +511,7 @@ void fillBackground(BoardView& view, const Rect& rect)
         return;
     const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
     fillBuffer(view.back, b, view.boardPixel);
+    drawGuide(view, b);
     invalidateWindowRect(view, b);
 }
 
@@ -519,6 +521,7 @@ void fillBackgroundDeferred(BoardView& view, const Rect& rect)
         return;
     const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
     fillBuffer(view.back, b, view.boardPixel);
+    drawGuide(view, b);
     rectUnion(view.pendingRect, view.pendingRect, b);
 }
 

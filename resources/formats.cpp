@@ -214,7 +214,7 @@ std::optional<std::vector<Accelerator>> parseAccelerators(std::span<const std::b
 {
     constexpr uint32_t virtualKey = 0x01, noInvert = 0x02, shift = 0x04, control = 0x08, alt = 0x10, last = 0x80;
     static_assert(shift == KeyModifiers::shift && control == KeyModifiers::control && alt == KeyModifiers::alt);
-    constexpr Key knownKeys[] = {Key::escape,         Key::space, Key::key0, Key::keyN, Key::keyO, Key::keyP,
+    constexpr Key knownKeys[] = {Key::escape,         Key::space, Key::key0, Key::keyI, Key::keyN, Key::keyO, Key::keyP,
                                  Key::numpadMultiply, Key::numpadAdd, Key::numpadSubtract, Key::f1, Key::plus,
                                  Key::minus, Key::tab};
     if (bytes.empty() || bytes.size() % 8 != 0)

@@ -2,7 +2,11 @@
 #include "shell/playerSettings.h"
 
 #include "play/game.h"
+#include "raster/numeric.h"
 #include "shell/shell.h"
+
+#include <algorithm>
+#include <iterator>
 
 std::optional<std::string> settingsPath()
 {
@@ -20,6 +24,8 @@ void loadPlayerSettings(Game& game, Shell& shell)
         if (const std::optional<std::vector<std::byte>> bytes = readFile(*path, 64 * 1024))
             shell.settings = parseSettings(*bytes);
     game.shell.soundOn = shell.settings.sound ? 1 : 0;
+    game.shell.guidePercent = shell.settings.guideLevel;
+    setGuideLevel(game.view, shell.settings.guide ? guideWeight(shell.settings.guideLevel) : 0);
 }
 
 void savePlayerSettings(const Shell& shell)
@@ -60,5 +66,31 @@ void toggleSound(Game& game)
     // A sound cut short by turning them off stops now.
     if (!game.shell.soundOn)
         playSound({}, {});
+    savePlayerSettings(shell);
+}
+
+int32_t guideWeight(int32_t percent)
+{
+    return std::clamp(roundNearest(percent * 255 / 100.0), 0, 255);
+}
+
+void toggleGuide(Game& game)
+{
+    Shell& shell = theShell();
+    shell.settings.guide = game.view.guide.level == 0;
+    setGuideLevel(game.view, shell.settings.guide ? guideWeight(game.shell.guidePercent) : 0);
+    updateWindow(game.shell.boardWindow);
+    savePlayerSettings(shell);
+}
+
+void nextGuideLevel(Game& game)
+{
+    Shell& shell = theShell();
+    const int* level = std::upper_bound(std::begin(guideLevels), std::end(guideLevels), game.shell.guidePercent);
+    game.shell.guidePercent = level == std::end(guideLevels) ? guideLevels[0] : *level;
+    shell.settings.guideLevel = game.shell.guidePercent;
+    shell.settings.guide = true;
+    setGuideLevel(game.view, guideWeight(game.shell.guidePercent));
+    updateWindow(game.shell.boardWindow);
     savePlayerSettings(shell);
 }

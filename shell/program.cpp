@@ -183,6 +183,8 @@ void installShellHooks(Game& game)
     game.hooks.joined = updateStatusFields;
     game.hooks.showStatusBar = toggleStatusBar;
     game.hooks.sound = toggleSound;
+    game.hooks.guide = toggleGuide;
+    game.hooks.guideLevel = nextGuideLevel;
     game.hooks.about = showAboutBox;
     game.hooks.newPuzzle = newPuzzleCommand;
     game.hooks.puzzles = puzzlesCommand;

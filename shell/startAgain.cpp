@@ -69,6 +69,7 @@ void startAgainWith(Game& game, uint32_t layoutSeed)
     const PieceScale scale = pieceScale(game.view);
     for (Piece& p : puzzle.pieces)
         refreshPiece(puzzle, p, true, scale);
+    placeGuide(game.view, false);
     if (game.view.back.pixels)
         invalidate(game.view, viewRect(game.view), true);
 

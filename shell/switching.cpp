@@ -13,7 +13,7 @@
 namespace {
 
 // What outlives a game in the same windows: the windows, the handlers and
-// the player's setting.
+// the player's settings.
 Game successorOf(const Game& game)
 {
     Game next;
@@ -25,6 +25,8 @@ Game successorOf(const Game& game)
     next.shell.boardWindow = s.boardWindow;
     next.shell.captionActive = s.captionActive;
     next.shell.soundOn = s.soundOn;
+    next.shell.guidePercent = s.guidePercent;
+    next.view.guide.level = game.view.guide.level;
     next.view.window = game.view.window;
     next.view.toolbar = game.view.toolbar;
     return next;

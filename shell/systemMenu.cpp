@@ -8,6 +8,7 @@
 #include "resources/resourceIds.h"
 #include "shell/glyphText.h"
 #include "shell/shell.h"
+#include "shell/textFormat.h"
 
 #include <algorithm>
 
@@ -21,11 +22,12 @@ constexpr int32_t rightPadding = 10;
 
 uint32_t pen(SystemColour c) { return pixelFromRgb(systemColour(c)); }
 
-MenuItem item(int32_t command, uint32_t text, bool enabled, bool checked = false)
+// The text may take one number (a %d field), given as argument.
+MenuItem item(int32_t command, uint32_t text, bool enabled, bool checked = false, long long argument = 0)
 {
     MenuItem m;
     m.command = command;
-    m.text = loadString(text);
+    m.text = formatText(loadString(text), {argument});
     // The key, when the text names one, goes to the right end of the row.
     if (const size_t tab = m.text.find('\t'); tab != std::string::npos) {
         m.shortcut = m.text.substr(tab + 1);
@@ -120,6 +122,9 @@ MenuContext menuContext(const Game& game)
     c.newPuzzle = game.hooks.newPuzzle != nullptr;
     c.puzzles = game.hooks.puzzles != nullptr;
     c.startAgain = game.hooks.startAgain != nullptr;
+    c.guide = game.hooks.guide != nullptr && game.hooks.guideLevel != nullptr;
+    c.guideOn = game.view.guide.level > 0;
+    c.guidePercent = game.shell.guidePercent;
     return c;
 }
 
@@ -142,6 +147,8 @@ std::vector<MenuItem> systemMenuItems(const MenuContext& c)
         item(CommandId::startAgain, StringId::menuStartAgain, c.startAgain && free),
         item(CommandId::showStatusBar, StringId::menuShowStatusBar, !c.timeLimit && free, c.timeLimit || c.statusBarShown),
         item(CommandId::keyboardPlay, StringId::keyboardPlay, free),
+        item(CommandId::guide, StringId::menuGuide, c.guide && free, c.guideOn),
+        item(CommandId::guideLevel, StringId::menuGuideLevel, c.guide && free, false, c.guidePercent),
         item(CommandId::sound, StringId::menuSound, true, c.soundOn),
         item(CommandId::about, StringId::menuAbout, !c.printing),
     };

@@ -23,6 +23,9 @@ struct MenuContext {
     bool newPuzzle = false;
     bool puzzles = false;
     bool startAgain = false;
+    bool guide = false;        // the guide picture's commands
+    bool guideOn = false;
+    int32_t guidePercent = 20; // its strength, named in the menu
 };
 MenuContext menuContext(const Game& game);
 

@@ -58,3 +58,32 @@ TEST(SettingsFile, WritesOneLinePerSettingThenTheLinesItKept)
     EXPECT_EQ(textOf(settingsBytes(s)), "showStatusBar=1\nsound=0\nzoom=2\n");
     EXPECT_EQ(textOf(settingsBytes(Settings{})), "showStatusBar=0\nsound=1\n");
 }
+
+TEST(SettingsFile, TheGuideKeysTakeOnlyTheOfferedStrengthsAndAreWrittenOnlyWhenChosen)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        bool guide;
+        int guideLevel;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a file of before: off at 20 %, written as before", "showStatusBar=0\nsound=1\n", false, 20,
+         "showStatusBar=0\nsound=1\n"},
+        {"on at 35 %", "guide=1\nguideLevel=35\n", true, 35, "showStatusBar=0\nsound=1\nguide=1\nguideLevel=35\n"},
+        {"off at 50 %: the strength is kept", "guide=0\nguideLevel=50\n", false, 50,
+         "showStatusBar=0\nsound=1\nguideLevel=50\n"},
+        {"strengths not offered keep the default", "guideLevel=15\nguideLevel=035\nguideLevel=-10\nguideLevel= 10\n",
+         false, 20, "showStatusBar=0\nsound=1\n"},
+        {"a flag other than 0 or 1", "guide=on\n", false, 20, "showStatusBar=0\nsound=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Settings s = parseSettings(bytesOf(c.file));
+        EXPECT_EQ(s.guide, c.guide);
+        EXPECT_EQ(s.guideLevel, c.guideLevel);
+        EXPECT_TRUE(s.otherLines.empty());
+        EXPECT_EQ(textOf(settingsBytes(s)), c.written);
+    }
+}

@@ -55,6 +55,8 @@ TEST(BuiltResources, Accelerators)
         {Key::keyN, KeyModifiers::control, CommandId::newPuzzle},
         {Key::keyO, KeyModifiers::control, CommandId::puzzles},
         {Key::f1, 0, CommandId::originalPicture},
+        {Key::keyI, 0, CommandId::guide},
+        {Key::keyI, KeyModifiers::shift, CommandId::guideLevel},
         // The main keyboard's keys beside the keypad's, with and without the
         // Shift that some layouts need for + and the digits.
         {Key::plus, KeyModifiers::control, CommandId::zoomIn},

@@ -59,6 +59,8 @@ const std::set<uint32_t> englishIds = {
     StringId::menuShowStatusBar,
     StringId::menuSound,
     StringId::menuAbout,
+    StringId::menuGuide,
+    StringId::menuGuideLevel,
     StringId::aboutVersion,
     StringId::aboutPicture,
     StringId::pictureCredit,
@@ -338,7 +340,7 @@ TEST(StringTables, TextsAreWellFormed)
                                         StringId::badPieceCount, StringId::badTimeLimit, StringId::puzzleSummary,
                                         StringId::puzzleNotPlayed, StringId::puzzleLastPlayed,
                                         StringId::deletePuzzleQuestion, StringId::puzzlesPage,
-                                        StringId::progressPart, StringId::timePlayedPart};
+                                        StringId::progressPart, StringId::timePlayedPart, StringId::menuGuideLevel};
     for (const Language& l : languages)
         for (uint32_t id : idsOf(l.name)) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(id));
@@ -353,6 +355,10 @@ TEST(StringTables, TextsAreWellFormed)
             // No conversions where the program passes no arguments.
             if (!formats.contains(id)) {
                 EXPECT_TRUE(conversions(s).empty());
+            }
+            // The guide's strength row names its percent.
+            if (id == StringId::menuGuideLevel) {
+                EXPECT_EQ(conversions(s), std::vector<std::string>{"%d"});
             }
         }
 }

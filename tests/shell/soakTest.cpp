@@ -54,7 +54,9 @@ void makeLargest(ResourceArchive& archive)
 
 class Soak {
 public:
-    Soak(ProgramHarness& program, uint32_t seed) : program_(program), rng_(seed) {}
+    // With guide, the guide picture is shown and now and then hidden or
+    // made stronger; without, the gestures are those of before.
+    Soak(ProgramHarness& program, uint32_t seed, bool guide) : program_(program), rng_(seed), guide_(guide) {}
 
     // Makes one gesture and names it.
     const char* gesture()
@@ -76,6 +78,8 @@ public:
             return wheelOrScroll(), "wheel or scroll bar";
         if (k < 97)
             return zoom(), "zoom";
+        if (guide_ && k == 99)
+            return command(pick(0, 2) == 0 ? CommandId::guide : CommandId::guideLevel), "guide";
         return pauseOrTime(), "pause or time";
     }
 
@@ -215,6 +219,7 @@ private:
 
     ProgramHarness& program_;
     std::mt19937 rng_;
+    bool guide_ = false;
 };
 
 // Every gesture is followed by the invariants of the board, on the carried
@@ -225,6 +230,7 @@ struct SoakCase {
     const char* variable; // how many gestures, when set
     int gestures;
     void (*editArchive)(ResourceArchive&);
+    bool guide = false;
 };
 
 void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
@@ -248,12 +254,22 @@ TEST_P(Soaks, RandomGesturesKeepEveryInvariant)
     // redraw of the oracle costs less.
     moveWindow(program.main(), {0, 0, 800, 600}, true);
     headless::runUntilIdle();
-    Soak soak(program, seed);
+    if (c.guide) {
+        setFocus(program.board());
+        headless::keyDown(Key::keyI);
+        headless::runUntilIdle();
+        ASSERT_GT(program.game().view.guide.level, 0);
+    }
+    Soak soak(program, seed, c.guide);
     for (int i = 0; i < gestures; ++i) {
         const char* name = soak.gesture();
         expectInvariants(program.game());
         ASSERT_FALSE(testing::Test::HasFatalFailure()) << "after gesture " << i << ", " << name;
         expectScreenMatchesFullRedraw(program.game());
+        // Wherever groups were dropped, the guide lies under the largest.
+        if (program.game().view.guide.level > 0) {
+            ASSERT_EQ(program.game().view.guide.origin, guidePlacement(program.game().view)) << "after gesture " << i;
+        }
         const Surface& scaled = program.game().view.scaled;
         ASSERT_LE(int64_t{scaled.rowBytes} * (scaled.height + 2), zoomedPictureBudget) << "after gesture " << i;
         ASSERT_FALSE(testing::Test::HasFailure()) << "after gesture " << i << ", " << name;
@@ -266,5 +282,6 @@ TEST_P(Soaks, RandomGesturesKeepEveryInvariant)
 
 INSTANTIATE_TEST_SUITE_P(Soak, Soaks,
                          testing::Values(SoakCase{"Carried", "TILVERN_SOAK_GESTURES", TILVERN_SOAK_DEFAULT_GESTURES, nullptr},
-                                         SoakCase{"Largest", "TILVERN_SOAK_LARGEST_GESTURES", TILVERN_SOAK_LARGEST_DEFAULT_GESTURES, makeLargest}),
+                                         SoakCase{"Largest", "TILVERN_SOAK_LARGEST_GESTURES", TILVERN_SOAK_LARGEST_DEFAULT_GESTURES, makeLargest},
+                                         SoakCase{"CarriedWithGuide", "TILVERN_SOAK_GUIDE_GESTURES", TILVERN_SOAK_GUIDE_DEFAULT_GESTURES, nullptr, true}),
                          [](const testing::TestParamInfo<SoakCase>& named) { return std::string(named.param.name); });

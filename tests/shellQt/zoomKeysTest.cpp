@@ -1,4 +1,4 @@
-// zoomKeysTest.cpp: the main keyboard's zoom keys and Ctrl with the wheel, through real Qt events in the program's loop.
+// zoomKeysTest.cpp: the main keyboard's zoom keys, Ctrl with the wheel and the guide picture's keys, through real Qt events in the program's loop.
 #include "tests/shellQt/qtProgram.h"
 
 #include "play/boardWindow.h"
@@ -66,4 +66,44 @@ TEST(ZoomKeysQt, TheMainKeyboardAndCtrlWheelZoomTheBoard)
     EXPECT_DOUBLE_EQ(wheelIn, 1.5 * 1.5);
     EXPECT_NEAR(pointAfter, pointBefore, 1.0);
     EXPECT_DOUBLE_EQ(wheelOut, 1.5);
+}
+
+TEST(GuideKeysQt, IShowsAndHidesTheGuideAndShiftIMakesItStrongerOnAnyLayout)
+{
+    QtProgram program;
+    const std::string config = (program.scratch / "config").string();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    const WindowId board = game.shell.boardWindow;
+    struct Press {
+        const char* name;
+        uint32_t character; // as Qt names the key
+        uint32_t modifiers;
+        int32_t level;
+    };
+    // 31 is the place of the I key; a Russian layout gives Ш there.
+    constexpr Press presses[] = {
+        {"I", 'I', 0, 51},
+        {"Shift+I", 'I', KeyModifiers::shift, 89},
+        {"Ш at the place of I", 0x428, 0, 0},
+        {"Shift+Ш", 0x428, KeyModifiers::shift, 128},
+        {"Ctrl+I does nothing", 'I', KeyModifiers::control, 128},
+    };
+    std::vector<int32_t> levels;
+    runInProgramLoop([&] {
+        setFocus(board);
+        qtTesting::processEvents();
+        for (const Press& p : presses) {
+            qtTesting::keyOfLayout(board, p.character, 31, p.modifiers);
+            qtTesting::processEvents();
+            levels.push_back(game.view.guide.level);
+        }
+    });
+    unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(levels.size(), std::size(presses));
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(presses[i].name);
+        EXPECT_EQ(levels[i], presses[i].level);
+    }
 }
