@@ -167,9 +167,9 @@ Surface widenedImage(const Surface& source, int32_t blockWidth, int32_t blockHei
     if (!createSurface(out, w, h, source.bitsPerPixel))
         return Surface{};
     const int32_t bytes = source.bitsPerPixel / 8;
-    // The source pixel a device pixel shows: nearest, within its own block.
+    // The source pixel under a device pixel's centre, within its own block.
     const auto from = [](int32_t at, int32_t block, int32_t scaled) {
-        return at / scaled * block + std::min(block - 1, (at % scaled) * block / scaled);
+        return at / scaled * block + std::min(block - 1, (2 * (at % scaled) + 1) * block / (2 * scaled));
     };
     for (int32_t y = 0; y < h; ++y) {
         const int32_t sy = std::min(source.height - 1, from(y, blockHeight, bh));

@@ -156,9 +156,9 @@ CursorId createCursor(const CursorImage& image)
     QImage bitmap = monoImage(width, height);
     QImage mask = monoImage(width, height);
     for (int y = 0; y < height; ++y) {
-        const auto sy = std::min(image.height - 1, static_cast<int32_t>(y / ratio));
+        const auto sy = std::min(image.height - 1, static_cast<int32_t>((y + 0.5) / ratio));
         for (int x = 0; x < width; ++x) {
-            const auto sx = std::min(image.width - 1, static_cast<int32_t>(x / ratio));
+            const auto sx = std::min(image.width - 1, static_cast<int32_t>((x + 0.5) / ratio));
             const bool a = bitAt(image.andMask, rowBytes, sx, sy);
             const bool b = bitAt(image.xorMask, rowBytes, sx, sy);
             if (!a)
