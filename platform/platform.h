@@ -363,6 +363,10 @@ uint32_t systemColour(SystemColour colour); // an RGB value, red in the low byte
 
 Point screenSize();  // the screen the main window is on
 Point logicalDpi();  // dots per inch in x and y (96 under the headless backend)
+// Device pixels per pixel of the desktop's layout on that screen (1 unless
+// the screen is scaled, also under the headless backend): what the program
+// draws itself is drawn this much larger to keep its size on screen.
+double pixelRatio();
 
 struct MemoryStatus {
     uint64_t availablePhysical = 0;

@@ -137,8 +137,9 @@ bool writeSavedGame(Game& game)
     WindowPlacement placement = windowPlacement(game.shell.mainWindow);
     placement.length = 44;
     state.placement = placementBytes(placement);
-    state.scrollX = game.view.scrollX;
-    state.scrollY = game.view.scrollY;
+    // In the screen's layout pixels, as the zoom is: the same game on a scaled screen.
+    state.scrollX = layoutScroll(game.view, game.view.scrollX);
+    state.scrollY = layoutScroll(game.view, game.view.scrollY);
     // Written beside the old file and renamed over it: a failed save keeps
     // the game the player had.
     if (!writeFileAtomically(save.savePath, serialiseSavedGame(game.puzzle, state)))

@@ -71,8 +71,8 @@ void restoreScroll(Game& game)
         const ScrollInfo s = scrollInfo(game.shell.boardWindow, bar);
         return std::clamp(v, 0, std::max(0, s.maximum - s.page + 1));
     };
-    const int32_t x = view.scrollX < 0 ? view.scrollX : limit(ScrollBar::horizontal, save.savedScrollX);
-    const int32_t y = view.scrollY < 0 ? view.scrollY : limit(ScrollBar::vertical, save.savedScrollY);
+    const int32_t x = view.scrollX < 0 ? view.scrollX : limit(ScrollBar::horizontal, deviceScroll(view, save.savedScrollX));
+    const int32_t y = view.scrollY < 0 ? view.scrollY : limit(ScrollBar::vertical, deviceScroll(view, save.savedScrollY));
     scrollTo(view, x, y);
     setScrollPosition(game.shell.boardWindow, ScrollBar::horizontal, view.scrollX, true);
     setScrollPosition(game.shell.boardWindow, ScrollBar::vertical, view.scrollY, true);

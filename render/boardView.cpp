@@ -174,6 +174,8 @@ void initialiseBoardView(BoardView& view, Puzzle& puzzle)
     view.shadowPixel = pixelFromRgb(systemColour(SystemColour::buttonShadow));
     view.darkShadowPixel = pixelFromRgb(systemColour(SystemColour::darkShadow));
     view.lightPixel = pixelFromRgb(systemColour(SystemColour::light3d));
+    const double ratio = pixelRatio();
+    view.pixelRatio = std::isfinite(ratio) && ratio > 0 ? ratio : 1;
 }
 
 PieceScale pieceScale(const BoardView& view)
@@ -210,8 +212,9 @@ bool loadPicture(BoardView& view)
 
 void freePicture(BoardView& view) { freePicture(view.picture); }
 
-void setZoom(BoardView& view, double z)
+void setZoom(BoardView& view, double requested)
 {
+    const double z = requested * view.pixelRatio;
     Puzzle* puzzle = view.puzzle;
     if (!puzzle || puzzle->columns <= 0 || puzzle->rows <= 0 || !std::isfinite(z) || !(z > 0))
         return;
@@ -282,8 +285,9 @@ void setZoom(BoardView& view, double z)
     }
 }
 
-int64_t zoomedPictureBytes(const BoardView& view, double z)
+int64_t zoomedPictureBytes(const BoardView& view, double requested)
 {
+    const double z = requested * view.pixelRatio;
     const Puzzle* puzzle = view.puzzle;
     if (!puzzle || !std::isfinite(z) || !(z > 0) || !(puzzle->cellWidth > 0) || !(puzzle->cellHeight > 0))
         return 0;
@@ -301,7 +305,8 @@ bool canZoomIn(const BoardView& view, double z)
         return false;
     const PictureInfo& info = view.picture.pictureInfo;
     const double picture = static_cast<double>(info.width) * info.height * 3;
-    const double extra = std::nearbyint((z * z - view.zoomX * view.zoomY) * picture);
+    const double shown = z * view.pixelRatio;
+    const double extra = std::nearbyint((shown * shown - view.zoomX * view.zoomY) * picture);
     const MemoryStatus memory = memoryStatus();
     const double limit = std::nearbyint(0.8 * static_cast<double>(std::max(memory.availablePhysical, memory.availablePageFile)));
     return picture + extra < limit && view.puzzle->cellWidth * z <= largestZoomedCell &&
@@ -313,6 +318,18 @@ bool canZoomOut(const BoardView& view, double z)
     if (!view.puzzle || !std::isfinite(z))
         return false;
     return view.puzzle->cellWidth * z >= smallestZoomedCell && view.puzzle->cellHeight * z >= smallestZoomedCell;
+}
+
+int32_t layoutScroll(const BoardView& view, int32_t scroll)
+{
+    return view.pixelRatio == 1 ? scroll : roundNearest(scroll / view.pixelRatio);
+}
+
+int32_t deviceScroll(const BoardView& view, int32_t scroll)
+{
+    // A damaged file's position stays a number the scroll bars can clamp.
+    constexpr double limit = 0x1p30;
+    return view.pixelRatio == 1 ? scroll : roundNearest(std::clamp(scroll * view.pixelRatio, -limit, limit));
 }
 
 void updateScrollBars(BoardView& view, bool jump)

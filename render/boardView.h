@@ -60,6 +60,11 @@ struct BoardView {
 
     int32_t zoomedBoardWidth = 0;
     int32_t zoomedBoardHeight = 0;
+    // Device pixels per pixel of the screen's layout: a zoom z is shown at
+    // z × pixelRatio, so the board keeps its size on a scaled screen and is
+    // drawn at every device pixel. zoomX, zoomY, scroll positions and all
+    // view pixels are device pixels.
+    double pixelRatio = 1;
     double zoomX = 1;
     double zoomY = 1;
 
@@ -115,6 +120,7 @@ void refreshPiece(BoardView& view, Piece& piece, bool own, const PieceScale& sca
 bool loadPicture(BoardView& view);
 void freePicture(BoardView& view);
 
+// z is the zoom the player asks for; the view shows it at z × pixelRatio.
 void setZoom(BoardView& view, double z);
 // The zoomed picture is the one image that grows with the zoom (by its
 // square); every other surface is window- or cell-sized. Zooming in stops
@@ -129,8 +135,14 @@ inline constexpr int64_t zoomedPictureBudget = int64_t{192} << 20;
 // included; 0 without a puzzle or for a z it does not take.
 int64_t zoomedPictureBytes(const BoardView& view, double z);
 // Also false when the zoomed picture would pass zoomedPictureBudget.
+// The cell limits hold for z, so a scaled screen zooms over the same sizes
+// on screen; the memory limits for z × pixelRatio.
 bool canZoomIn(const BoardView& view, double z);
 bool canZoomOut(const BoardView& view, double z);
+// A scroll position of the view in pixels of the screen's layout, as a saved
+// game keeps it, and back.
+int32_t layoutScroll(const BoardView& view, int32_t scroll);
+int32_t deviceScroll(const BoardView& view, int32_t scroll);
 void updateScrollBars(BoardView& view, bool jump);
 void scrollTo(BoardView& view, int32_t x, int32_t y);
 // Moves a w × h block of a 32-bit surface, both corners top-down; overlapping blocks are fine.

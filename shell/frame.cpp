@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -82,7 +83,8 @@ void drawCaptionInto(Game& game, Shell& shell, Surface& frame)
     // The small icon in the caption's top-left corner.
     if (shell.smallIcon.pixels) {
         Surface under;
-        const Rect iconArea{0, 0, std::min(16, caption.width), std::min(16, caption.height)};
+        const Surface& small = shell.smallIcon;
+        const Rect iconArea{0, 0, std::min(small.width, caption.width), std::min(small.height, caption.height)};
         if (createSurface(under, iconArea.width(), iconArea.height(), 32)) {
             copyRect(under, 0, 0, caption, iconArea);
             Surface icon;
@@ -133,8 +135,11 @@ void shadeCaption(Surface& s, uint32_t pixel)
     RingOptions rings;
     rings.centreX = s.width / 2.0;
     rings.centreY = s.height / 2.0;
-    rings.radiusX = 30.0;
-    rings.radiusY = 8.0;
+    // Rings of the same size on screen at any scale.
+    const double ratio = pixelRatio();
+    const double scale = std::isfinite(ratio) && ratio > 0 ? ratio : 1;
+    rings.radiusX = 30.0 * scale;
+    rings.radiusY = 8.0 * scale;
     rings.rect = surfaceRect(s);
     const Surface gradient = ringGradient(rings);
     if (gradient.pixels)

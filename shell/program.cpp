@@ -20,6 +20,9 @@
 #include "resources/resourceIds.h"
 #include "shell/textFormat.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -28,6 +31,57 @@ Surface loadIcon(uint32_t id)
 {
     std::optional<DecodedIcon> icon = parseIcon(loadResource(ResourceType::iconGroup, id));
     return icon ? std::move(icon->surface) : Surface{};
+}
+
+// A 32-bit image with alpha at side × side pixels, each pixel the average of
+// the source area it covers (colours weighted by their alpha).
+Surface resizedIcon(const Surface& source, int32_t side)
+{
+    Surface out;
+    if (!source.pixels || source.bitsPerPixel != 32 || side <= 0 || !createSurface(out, side, side, 32))
+        return Surface{};
+    const double sx = static_cast<double>(source.width) / side, sy = static_cast<double>(source.height) / side;
+    // How much of source column or row i the span [from, to) covers.
+    const auto cover = [](int32_t i, double from, double to) {
+        return std::max(0.0, std::min(to, i + 1.0) - std::max(from, static_cast<double>(i)));
+    };
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            std::array<double, 4> sum{};
+            double area = 0;
+            const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+            for (int32_t j = static_cast<int32_t>(y0); j < std::min(source.height, static_cast<int32_t>(std::ceil(y1))); ++j)
+                for (int32_t i = static_cast<int32_t>(x0); i < std::min(source.width, static_cast<int32_t>(std::ceil(x1))); ++i) {
+                    const double w = cover(i, x0, x1) * cover(j, y0, y1);
+                    const uint32_t p = *pixelAt(source, i, j);
+                    const double a = (p >> 24) * w;
+                    for (int c = 0; c < 3; ++c)
+                        sum[static_cast<size_t>(c)] += ((p >> (8 * c)) & 0xFF) * a;
+                    sum[3] += a;
+                    area += w;
+                }
+            uint32_t q = 0;
+            if (sum[3] > 0) {
+                for (int c = 0; c < 3; ++c)
+                    q |= static_cast<uint32_t>(std::lround(sum[static_cast<size_t>(c)] / sum[3])) << (8 * c);
+                q |= static_cast<uint32_t>(std::lround(sum[3] / area)) << 24;
+            }
+            *pixelAt(out, x, y) = q;
+        }
+    return out;
+}
+
+// The caption's icon at the screen's scale: the small one as it is, else
+// made from the larger one.
+Surface captionIcon(Surface small, const Surface& large)
+{
+    const double ratio = pixelRatio();
+    const int32_t side = scaledExtent(16, std::isfinite(ratio) && ratio > 0 ? ratio : 1);
+    if (side == small.width && side == small.height)
+        return small;
+    const Surface& from = large.pixels ? large : small;
+    Surface resized = resizedIcon(from, side);
+    return resized.pixels ? std::move(resized) : std::move(small);
 }
 
 // The refusals of a carried puzzle: the string of each, and the English text
@@ -233,8 +287,8 @@ std::optional<int> startProgram()
     initialiseBoardView(game.view, game.puzzle);
     installShellHooks(game);
     loadPlayerSettings(game, shell);
-    shell.smallIcon = loadIcon(IconGroupId::small);
     shell.largeIcon = loadIcon(IconGroupId::large);
+    shell.smallIcon = captionIcon(loadIcon(IconGroupId::small), shell.largeIcon);
     buildCaptionTitle(shell);
     if (!createWindows(game, shell))
         return 0;

@@ -25,7 +25,7 @@ struct Shell {
     // The puzzle file the program was started with; empty: the carried puzzle.
     std::string puzzleFilePath;
     CaptionTitle title;
-    Surface smallIcon;  // IconGroupId::small, 32-bit with alpha
+    Surface smallIcon;  // IconGroupId::small, 32-bit with alpha, at the screen's scale: the caption's
     Surface largeIcon;  // IconGroupId::large
     // The frame around the client area in four strips (top with the caption,
     // bottom, left, right), reused between paints while their sizes stay.

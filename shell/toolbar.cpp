@@ -10,6 +10,9 @@
 #include "resources/formats.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -69,6 +72,22 @@ SpanList rasteriseShape(int32_t width, int32_t height, uint32_t lit, uint32_t sh
     return storeRasterisedList();
 }
 
+// The images at the strip's ratio: each glyph on its own, so none bleeds into its neighbour.
+void widenButtonImages(ToolbarImages& images)
+{
+    const double r = images.ratio;
+    if (r == 1)
+        return;
+    const int32_t w = images.imageWidth, h = images.imageHeight;
+    for (Surface* s : {&images.buttonColours, &images.buttonGreys, &images.buttonMask})
+        if (s->pixels)
+            *s = widenedImage(*s, w, h, r);
+    if (images.buttonTexture.pixels)
+        images.buttonTexture = widenedImage(images.buttonTexture, 1, 1, r);
+    images.imageWidth = scaledExtent(w, r);
+    images.imageHeight = scaledExtent(h, r);
+}
+
 void drawButton(ToolbarImages& images, int32_t index, const ToolbarButton& button)
 {
     const int32_t imageWidth = images.imageWidth;
@@ -83,7 +102,7 @@ void drawButton(ToolbarImages& images, int32_t index, const ToolbarButton& butto
     drawSpanList(image, fill, left, 0, 0, 0, viewOf(down ? images.shapePressed : images.shapeNormal), r);
 
     // A pushed-in glyph moves a pixel down and to the right.
-    const int32_t o = (images.buttonWidth - imageWidth) / 2 + (down ? 1 : 0);
+    const int32_t o = (images.buttonWidth - imageWidth) / 2 + (down ? scaledExtent(1, images.ratio) : 0);
     const Surface& ink = button.enabled ? images.buttonColours : images.buttonGreys;
     if (!images.buttonMask.pixels || !ink.pixels)
         return;
@@ -104,13 +123,24 @@ void polyline(Surface& s, uint32_t pixel, std::initializer_list<Point> points)
 
 // The strip stands out from the board by a three-pixel edge along its
 // bottom and right, the columns and rows the buttons leave free.
-void drawStripEdges(Surface& image, const BoardView& view)
+void drawStripEdges(Surface& image, const BoardView& view, double ratio)
 {
     const int32_t w = image.width;
     const int32_t h = image.height;
-    polyline(image, view.highlightPixel, {{0, h - 3}, {w - 3, h - 3}, {w - 3, -1}});
-    polyline(image, view.facePenPixel, {{0, h - 2}, {w - 2, h - 2}, {w - 2, -1}});
-    polyline(image, view.darkShadowPixel, {{0, h - 1}, {w - 1, h - 1}, {w - 1, -1}});
+    if (ratio == 1) {
+        polyline(image, view.highlightPixel, {{0, h - 3}, {w - 3, h - 3}, {w - 3, -1}});
+        polyline(image, view.facePenPixel, {{0, h - 2}, {w - 2, h - 2}, {w - 2, -1}});
+        polyline(image, view.darkShadowPixel, {{0, h - 1}, {w - 1, h - 1}, {w - 1, -1}});
+        return;
+    }
+    // Each line as a band of device pixels, the bands meeting without a gap.
+    const std::array<uint32_t, 3> pens{view.darkShadowPixel, view.facePenPixel, view.highlightPixel};
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t outer = scaledExtent(k, ratio), inner = scaledExtent(k + 1, ratio);
+        const uint32_t pixel = pens[static_cast<size_t>(k)];
+        fillRect(image, {0, h - inner, w - outer, h - outer}, pixel);
+        fillRect(image, {w - inner, 0, w - outer, h - inner}, pixel);
+    }
 }
 
 void enable(WindowId toolbar, int32_t command, bool on) { enableToolbarButton(toolbar, command, on); }
@@ -118,6 +148,41 @@ void enable(WindowId toolbar, int32_t command, bool on) { enableToolbarButton(to
 } // namespace
 
 int32_t buttonExtent(int32_t imageSize) { return roundNearest(imageSize * 1.41421356237309) + 2; }
+
+int32_t scaledExtent(int32_t size, double ratio) { return ratio == 1 ? size : roundNearest(size * ratio); }
+
+Surface widenedImage(const Surface& source, int32_t blockWidth, int32_t blockHeight, double ratio)
+{
+    Surface out;
+    if (!source.pixels || (source.bitsPerPixel != 32 && source.bitsPerPixel != 24) || blockWidth <= 0 || blockHeight <= 0)
+        return out;
+    const int32_t bw = scaledExtent(blockWidth, ratio), bh = scaledExtent(blockHeight, ratio);
+    if (bw <= 0 || bh <= 0)
+        return out;
+    // Whole blocks, and what is left of a last one at the block's scale.
+    const auto widened = [](int32_t size, int32_t block, int32_t scaled) {
+        return size / block * scaled + scaledExtent(size % block, static_cast<double>(scaled) / block);
+    };
+    const int32_t w = widened(source.width, blockWidth, bw), h = widened(source.height, blockHeight, bh);
+    if (!createSurface(out, w, h, source.bitsPerPixel))
+        return Surface{};
+    const int32_t bytes = source.bitsPerPixel / 8;
+    // The source pixel under a device pixel's centre, within its own block.
+    const auto from = [](int32_t at, int32_t block, int32_t scaled) {
+        return at / scaled * block + std::min(block - 1, (2 * (at % scaled) + 1) * block / (2 * scaled));
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t sy = std::min(source.height - 1, from(y, blockHeight, bh));
+        const uint8_t* in = surfaceRow(source, sy);
+        uint8_t* row = surfaceRow(out, y);
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t sx = std::min(source.width - 1, from(x, blockWidth, bw));
+            std::memcpy(row + static_cast<ptrdiff_t>(x) * bytes, in + static_cast<ptrdiff_t>(sx) * bytes,
+                        static_cast<size_t>(bytes));
+        }
+    }
+    return out;
+}
 
 std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height)
 {
@@ -142,8 +207,10 @@ bool createMainToolbar(Game& game, ToolbarImages& images)
     const std::optional<Toolbar> resource = parseToolbar(loadResource(ResourceType::toolbar, ToolbarId::buttons));
     if (!resource)
         return false;
-    images.buttonWidth = buttonExtent(resource->imageWidth);
-    images.buttonHeight = buttonExtent(resource->imageHeight);
+    const double ratio = pixelRatio();
+    images.ratio = std::isfinite(ratio) && ratio > 0 ? ratio : 1;
+    images.buttonWidth = scaledExtent(buttonExtent(resource->imageWidth), images.ratio);
+    images.buttonHeight = scaledExtent(buttonExtent(resource->imageHeight), images.ratio);
     images.imageWidth = resource->imageWidth;
     images.imageHeight = resource->imageHeight;
     std::vector<int32_t> commands = resource->commands;
@@ -154,7 +221,8 @@ bool createMainToolbar(Game& game, ToolbarImages& images)
     std::erase(commands, 0);
     const auto n = static_cast<int32_t>(commands.size());
     // Three rows and four columns more than the buttons hold the strip's edge.
-    const Rect rect{0, 0, n * images.buttonWidth + 4, images.buttonHeight + 3};
+    const Rect rect{0, 0, n * images.buttonWidth + scaledExtent(4, images.ratio),
+                    images.buttonHeight + scaledExtent(3, images.ratio)};
     const WindowId toolbar = createToolbar(game.shell.mainWindow, MainWindowControl::toolbar, rect,
                                            {images.buttonWidth, images.buttonHeight}, commands);
     if (toolbar == noWindow)
@@ -165,6 +233,7 @@ bool createMainToolbar(Game& game, ToolbarImages& images)
     const Rect size = windowRect(toolbar);
     createSurface(images.toolbarImage, size.width(), size.height(), 32);
     loadButtonImages(images);
+    widenButtonImages(images);
     const uint32_t shadow = systemColour(SystemColour::buttonShadow);
     images.shapeNormal = rasteriseShape(images.buttonWidth, images.buttonHeight, 0xFFFFFF, shadow);
     images.shapePressed = rasteriseShape(images.buttonWidth, images.buttonHeight, shadow, 0xFFFFFF);
@@ -207,7 +276,7 @@ intptr_t paintToolbar(Game& game, ToolbarImages& images, WindowId toolbar)
             break;
         drawButton(images, i, *button);
     }
-    drawStripEdges(image, view);
+    drawStripEdges(image, view, images.ratio);
     presentSurface(toolbar, image, surfaceRect(image), {0, 0});
     return 1;
 }

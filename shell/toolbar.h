@@ -27,6 +27,10 @@ struct ToolbarImages {
     int32_t imageHeight = 15;
     int32_t buttonWidth = 0;  // 25: an image's width times √2, rounded, plus 2
     int32_t buttonHeight = 0; // 23
+    // Device pixels per layout pixel (pixelRatio()): every size above is
+    // this much larger, the images widened pixel for pixel and the round
+    // shapes and edges drawn at the device's resolution.
+    double ratio = 1;
     Surface toolbarImage;  // the whole strip, toolbar-sized, 32 bits
     Surface buttonMask;    // strip-sized: 0x00FFFFFF where BitmapId::buttonImages is light grey, else 0
     Surface buttonColours; // BitmapId::buttonImages, its light grey turned black
@@ -38,6 +42,13 @@ struct ToolbarImages {
 
 // The button size for images of imageWidth × imageHeight pixels.
 int32_t buttonExtent(int32_t imageSize);
+// A size of the strip in layout pixels as device pixels at ratio.
+int32_t scaledExtent(int32_t size, double ratio);
+// source's columns and rows repeated so that each block of blockWidth ×
+// blockHeight pixels becomes one of scaledExtent(blockWidth, ratio) ×
+// scaledExtent(blockHeight, ratio): no block bleeds into the next, and at
+// a whole ratio every pixel becomes an even square. 32 or 24 bits.
+Surface widenedImage(const Surface& source, int32_t blockWidth, int32_t blockHeight, double ratio);
 
 // The ellipse inscribed half a pixel inside a width × height button: four
 // curves from the left-most point through the top, and the close.

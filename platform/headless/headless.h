@@ -226,6 +226,9 @@ inline constexpr PrinterPage defaultPrinterPage{4800, 6600, 600, 600};
 void setRenderPrintedPages(bool render);
 
 void setScreenSize(Point size);
+// pixelRatio() answers ratio (1 for one that is not a positive number);
+// the metrics and the screen stay as they are.
+void setPixelRatio(double ratio);
 void setMemoryStatus(MemoryStatus status);
 // The lines given to reportLine(), oldest first; nothing is written to the
 // standard error stream.

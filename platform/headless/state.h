@@ -146,6 +146,7 @@ struct Backend {
     WindowId hover = noWindow; // the window the mouse was last over
 
     Point screen{1920, 1080};
+    double pixelRatio = 1;
     MemoryStatus memory{8ull << 30, 16ull << 30};
     bool systemDocuments = false;
     std::optional<std::string> documents;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace headless::detail {
 
@@ -74,9 +75,13 @@ Point screenSize() { return backend().screen; }
 
 Point logicalDpi() { return {96, 96}; }
 
+double pixelRatio() { return backend().pixelRatio; }
+
 MemoryStatus memoryStatus() { return backend().memory; }
 
 void headless::setScreenSize(Point size) { backend().screen = {std::max(size.x, 1), std::max(size.y, 1)}; }
+
+void headless::setPixelRatio(double ratio) { backend().pixelRatio = std::isfinite(ratio) && ratio > 0 ? ratio : 1; }
 
 void headless::setMemoryStatus(MemoryStatus status) { backend().memory = status; }
 

@@ -168,6 +168,12 @@ Point screenSize()
     return {static_cast<int32_t>(std::lround(size.width() * ratio)), static_cast<int32_t>(std::lround(size.height() * ratio))};
 }
 
+double pixelRatio()
+{
+    const QScreen* screen = mainScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 Point logicalDpi()
 {
     // Qt reports dots per inch of logical pixels; our pixels are device pixels.

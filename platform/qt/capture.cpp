@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -145,20 +147,29 @@ CursorId createCursor(const CursorImage& image)
     // AND 0 draws: XOR 0 black, XOR 1 white. AND 1 leaves the screen: XOR 0
     // transparent, XOR 1 inverted. Qt's pair (bitmap, mask) says the same
     // with mask = not AND and bitmap = not (AND xor XOR).
-    QImage bitmap = monoImage(image.width, image.height);
-    QImage mask = monoImage(image.width, image.height);
-    for (int32_t y = 0; y < image.height; ++y) {
-        for (int32_t x = 0; x < image.width; ++x) {
-            const bool a = bitAt(image.andMask, rowBytes, x, y);
-            const bool b = bitAt(image.xorMask, rowBytes, x, y);
+    // X shows a cursor's pixels as they are, in device pixels: on a scaled
+    // screen each pixel becomes a square of them (nearest, so the shape
+    // stays two-coloured). Wayland scales a cursor itself.
+    const double ratio = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 1.0 : ::pixelRatio();
+    const int width = std::max(1, toDevice(image.width, ratio));
+    const int height = std::max(1, toDevice(image.height, ratio));
+    QImage bitmap = monoImage(width, height);
+    QImage mask = monoImage(width, height);
+    for (int y = 0; y < height; ++y) {
+        const auto sy = std::min(image.height - 1, static_cast<int32_t>((y + 0.5) / ratio));
+        for (int x = 0; x < width; ++x) {
+            const auto sx = std::min(image.width - 1, static_cast<int32_t>((x + 0.5) / ratio));
+            const bool a = bitAt(image.andMask, rowBytes, sx, sy);
+            const bool b = bitAt(image.xorMask, rowBytes, sx, sy);
             if (!a)
                 mask.setPixel(x, y, 1);
             if (a == b)
                 bitmap.setPixel(x, y, 1);
         }
     }
-    const int hotX = std::clamp(image.hotSpot.x, 0, image.width - 1);
-    const int hotY = std::clamp(image.hotSpot.y, 0, image.height - 1);
+    // The hot spot in the middle of its pixel's square.
+    const int hotX = std::clamp(static_cast<int>(std::floor((image.hotSpot.x + 0.5) * ratio)), 0, width - 1);
+    const int hotY = std::clamp(static_cast<int>(std::floor((image.hotSpot.y + 0.5) * ratio)), 0, height - 1);
     const CursorId id = nextCursor++;
     createdCursors().emplace(id, QCursor(QBitmap::fromImage(bitmap), QBitmap::fromImage(mask), hotX, hotY));
     return id;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -334,6 +335,45 @@ TEST(Play, ARestartResumesZoomScrollTimeAndGroups)
     EXPECT_EQ(piece(again, 10).group, piece(again, 11).group);
     EXPECT_EQ(piece(again, 11).neighbours[3], &piece(again, 10));
     expectInvariants(again);
+}
+
+// A saved game keeps its zoom and scroll position in the screen's layout
+// pixels: resumed on a screen of another scale, the same part of the board
+// lies in the same place on screen.
+TEST(Play, AGameResumesAtTheSamePlaceOnAScreenOfAnotherScale)
+{
+    struct Case {
+        double saved, resumed;
+    };
+    for (const Case k : {Case{2, 1}, Case{1, 2}, Case{1.5, 1}}) {
+        SCOPED_TRACE(std::to_string(k.saved) + " to " + std::to_string(k.resumed));
+        ProgramHarness program;
+        headless::setPixelRatio(k.saved);
+        ASSERT_TRUE(program.start());
+        Game& game = program.game();
+        command(program.board(), CommandId::zoomIn);
+        const Point layout{300, 200};
+        scrollTo(game.view, roundNearest(layout.x * k.saved), roundNearest(layout.y * k.saved));
+        setScrollPosition(program.board(), ScrollBar::horizontal, game.view.scrollX, true);
+        setScrollPosition(program.board(), ScrollBar::vertical, game.view.scrollY, true);
+        ASSERT_EQ(program.closeAndWait(), 0);
+        const std::optional<std::vector<std::byte>> file = readFile(game.save.savePath);
+        ASSERT_TRUE(file);
+        LoadedGame saved;
+        ASSERT_EQ(parseSavedGame(*file, game.puzzle.pieceCount, saved), LoadError::none);
+        EXPECT_EQ(saved.state.scrollX, layout.x);
+        EXPECT_EQ(saved.state.scrollY, layout.y);
+        EXPECT_EQ(saved.state.requestedZoom, 1.5);
+
+        headless::setPixelRatio(k.resumed);
+        ASSERT_TRUE(program.start());
+        Game& again = program.game();
+        EXPECT_EQ(again.requestedZoom, 1.5);
+        EXPECT_NEAR(again.view.zoomX, 1.5 * k.resumed, 0.05);
+        EXPECT_EQ(again.view.scrollX, roundNearest(layout.x * k.resumed));
+        EXPECT_EQ(again.view.scrollY, roundNearest(layout.y * k.resumed));
+        expectInvariants(again);
+    }
 }
 
 TEST(Play, ZoomingBackOnceTheBarsCameShowsWhatAFreshStartShows)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -344,3 +345,93 @@ TEST_F(Strip, ImagesAreFreedWithTheLoop)
 }
 
 } // namespace
+
+// On a scaled screen the strip keeps its size on screen: every size grows
+// by the ratio, the glyphs pixel for pixel, and the buttons and the edge
+// bands meet without a gap.
+TEST_F(Strip, OnAScaledScreenEverythingGrowsByTheRatio)
+{
+    struct Case {
+        double ratio;
+        int32_t button, width, height; // button width, strip size
+        std::array<int32_t, 3> bands;  // dark shadow, face, highlight from the outer edge
+    };
+    const Case cases[] = {
+        {2, 50, 6 * 50 + 8, 46 + 6, {2, 2, 2}},
+        {1.5, 38, 6 * 38 + 6, 34 + 4, {2, 1, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ratio);
+        TearDown();
+        SetUp();
+        headless::setPixelRatio(k.ratio);
+        open();
+        const Rect r = windowRect(toolbar);
+        EXPECT_EQ(theShell().toolbar.buttonWidth, k.button);
+        EXPECT_EQ(r.width(), k.width);
+        EXPECT_EQ(r.height(), k.height);
+        // A press in the middle of the third button's place presses it.
+        headless::mouseDown(toolbar, {k.button * 2 + k.button / 2, r.height() / 2});
+        EXPECT_TRUE(toolbarButton(toolbar, 2)->pressed);
+        headless::mouseUp(toolbar, {k.button * 2 + k.button / 2, r.height() / 2});
+        headless::runUntilIdle();
+        const BoardView& view = theGame().view;
+        const uint32_t pens[] = {view.darkShadowPixel, view.facePenPixel, view.highlightPixel};
+        int32_t d = 0;
+        for (size_t band = 0; band < 3; ++band)
+            for (int32_t i = 0; i < k.bands[band]; ++i, ++d) {
+                EXPECT_EQ(at(r.width() / 2, r.height() - 1 - d), pens[band]) << "row " << d;
+                EXPECT_EQ(at(r.width() - 1 - d, r.height() / 2), pens[band]) << "column " << d;
+            }
+        EXPECT_NE(at(r.width() / 2, r.height() - 1 - d), view.highlightPixel);
+    }
+    // At twice the pixels a glyph pixel is a square of two by two.
+    const Surface images = strip(BitmapId::buttonImages);
+    ASSERT_TRUE(images.pixels);
+    const int32_t o = (50 - 32) / 2;
+    int32_t glyphPixels = 0;
+    TearDown();
+    SetUp();
+    headless::setPixelRatio(2);
+    open();
+    for (int32_t y = 0; y < 15; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const uint32_t pixel = *pixelAt(images, 16 + x, y) & 0x00FFFFFF;
+            if (pixel == lightGrey)
+                continue;
+            ++glyphPixels;
+            for (const Point d : {Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}})
+                ASSERT_EQ(at(50 + o + 2 * x + d.x, o + 2 * y + d.y), pixel) << x << ", " << y;
+        }
+    EXPECT_GT(glyphPixels, 30);
+}
+
+TEST(ToolbarShape, WidenedImagesKeepEachBlockToItself)
+{
+    // Two blocks of 3 × 1 pixels, every pixel of its own colour.
+    Surface source;
+    ASSERT_TRUE(createSurface(source, 6, 1, 32));
+    for (int32_t x = 0; x < 6; ++x)
+        *pixelAt(source, x, 0) = static_cast<uint32_t>(x + 1);
+    struct Case {
+        double ratio;
+        std::vector<uint32_t> row;
+    };
+    const Case cases[] = {
+        {1, {1, 2, 3, 4, 5, 6}},
+        {2, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}},
+        // 4.5 rounds to 4 pixels a block: the last source pixel of a block never shows in the next.
+        {1.5, {1, 2, 2, 3, 4, 5, 5, 6}},
+        {1.25, {1, 2, 2, 3, 4, 5, 5, 6}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ratio);
+        const Surface out = widenedImage(source, 3, 1, k.ratio);
+        ASSERT_EQ(out.width, static_cast<int32_t>(k.row.size()));
+        ASSERT_EQ(out.height, k.ratio == 1.25 || k.ratio == 1 ? 1 : 2);
+        std::vector<uint32_t> row;
+        for (int32_t x = 0; x < out.width; ++x)
+            row.push_back(*pixelAt(out, x, out.height - 1));
+        EXPECT_EQ(row, k.row);
+    }
+}
