@@ -1,7 +1,8 @@
-// playBench.cpp: a join of two large groups with its save, and a drag of a large group, against copying the back buffer.
+// playBench.cpp: a join of two large groups with its save, drags of a piece, a large group and after a band, and a band, against copying the back buffer and one another.
 #include "bench/benchRatio.h"
 #include "bench/carriedArchive.h"
 
+#include "play/boardInput.h"
 #include "play/game.h"
 #include "play/joining.h"
 #include "model/savedGame.h"
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -120,6 +122,38 @@ void joinTwoGroupsAndSave(benchmark::State& state)
 }
 BENCHMARK(joinTwoGroupsAndSave)->Unit(benchmark::kMillisecond);
 
+// The rectangles and pixels the board window presented per motion.
+void countPresents(benchmark::State& state, WindowId board, int64_t motions)
+{
+    const std::vector<Rect> shown = headless::takePresentedRects(board);
+    int64_t pixels = 0;
+    for (const Rect& r : shown)
+        pixels += int64_t{r.width()} * r.height();
+    const double n = static_cast<double>(std::max<int64_t>(motions, 1));
+    state.counters["rects"] = static_cast<double>(shown.size()) / n;
+    state.counters["pixels"] = static_cast<double>(pixels) / n;
+}
+
+// 100 moves there and back, one view pixel apart, of whatever is held at from.
+void moveHeld(benchmark::State& state, Game& game, Point from)
+{
+    const WindowId board = game.shell.boardWindow;
+    int32_t step = 0;
+    int64_t motions = 0;
+    for (auto _ : state) {
+        const int32_t k = step++ % 200;
+        const int32_t dx = k < 100 ? k : 200 - k;
+        headless::mouseMove(board, {from.x + dx, from.y + dx / 2}, MouseKeys::left);
+        // What the log keeps is bounded: the count is taken now and then.
+        if (++motions % 256 == 0)
+            headless::takePresentedRects(board);
+    }
+    headless::takePresentedRects(board);
+    for (int32_t k = 1; k <= 64; ++k)
+        headless::mouseMove(board, {from.x + k % 2, from.y}, MouseKeys::left);
+    countPresents(state, board, 64);
+}
+
 void dragGroupOf300(benchmark::State& state)
 {
     Game& game = startedProgram();
@@ -131,16 +165,92 @@ void dragGroupOf300(benchmark::State& state)
 
     const Point from{grab.cellLeft + m.cellPixelWidth / 2 - game.view.scrollX, grab.cellTop + m.cellPixelHeight / 2 - game.view.scrollY};
     headless::mouseDown(game.shell.boardWindow, from);
-    int32_t step = 0;
-    for (auto _ : state) {
-        // 100 moves there and back, one view pixel apart.
-        const int32_t k = step++ % 200;
-        const int32_t dx = k < 100 ? k : 200 - k;
-        headless::mouseMove(game.shell.boardWindow, {from.x + dx, from.y + dx / 2}, MouseKeys::left);
-    }
+    moveHeld(state, game, from);
     headless::mouseUp(game.shell.boardWindow, from);
 }
 BENCHMARK(dragGroupOf300)->Unit(benchmark::kMillisecond);
+
+Point centreOf(const Game& game, const Piece& p)
+{
+    const CellMetrics& m = game.view.masks.metrics;
+    return {p.cellLeft + m.cellPixelWidth / 2 - game.view.scrollX, p.cellTop + m.cellPixelHeight / 2 - game.view.scrollY};
+}
+
+// A band over most of the new game's pieces at zoom 1, released: they are selected.
+void selectByBand(Game& game)
+{
+    const WindowId board = game.shell.boardWindow;
+    const Rect c = clientRect(board);
+    Point press{c.width() / 3, c.height() / 3};
+    while (press.x > 0 && hitPiece(game, {press.x + game.view.scrollX, press.y + game.view.scrollY}))
+        --press.x;
+    headless::mouseDown(board, press);
+    headless::mouseMove(board, {c.width() - 8, c.height() - 8}, MouseKeys::left);
+    headless::mouseUp(board, {c.width() - 8, c.height() - 8});
+}
+
+// A piece of the new game shown whole in the top left sixth of the window,
+// away from the band, that a press on its centre takes.
+Piece& loosePiece(Game& game)
+{
+    const Rect c = clientRect(game.shell.boardWindow);
+    for (Piece& p : game.puzzle.pieces) {
+        const Rect b = offsetRect(p.bounds, -game.view.scrollX, -game.view.scrollY);
+        const Point at = centreOf(game, p);
+        if (b.left > 40 && b.top > 40 && b.right < c.width() / 3 && b.bottom < c.height() / 2 &&
+            hitPiece(game, {at.x + game.view.scrollX, at.y + game.view.scrollY}) == &p)
+            return p;
+    }
+    return piece(game, 0);
+}
+
+void dragOnePiece(benchmark::State& state)
+{
+    Game& game = startedProgram();
+    restore(game, newGame());
+    scrollTo(game.view, 0, 0);
+    headless::runUntilIdle();
+    const Point from = centreOf(game, loosePiece(game));
+    headless::mouseDown(game.shell.boardWindow, from);
+    moveHeld(state, game, from);
+    headless::mouseUp(game.shell.boardWindow, from);
+}
+BENCHMARK(dragOnePiece)->Unit(benchmark::kMicrosecond);
+
+// The same piece dragged after a band selected many others (the press drops the selection).
+void dragOnePieceAfterBand(benchmark::State& state)
+{
+    Game& game = startedProgram();
+    restore(game, newGame());
+    scrollTo(game.view, 0, 0);
+    headless::runUntilIdle();
+    selectByBand(game);
+    Piece& p = loosePiece(game);
+    if (game.puzzle.selectionHead == nullptr || p.selectNext || game.puzzle.selectionTail == &p)
+        state.SkipWithError("the band selected nothing, or the piece to drag");
+    const Point from = centreOf(game, p);
+    headless::mouseDown(game.shell.boardWindow, from);
+    moveHeld(state, game, from);
+    headless::mouseUp(game.shell.boardWindow, from);
+}
+BENCHMARK(dragOnePieceAfterBand)->Unit(benchmark::kMicrosecond);
+
+// The band's moving corner over the new game.
+void bandMotion(benchmark::State& state)
+{
+    Game& game = startedProgram();
+    restore(game, newGame());
+    scrollTo(game.view, 0, 0);
+    headless::runUntilIdle();
+    const Rect c = clientRect(game.shell.boardWindow);
+    Point press{c.width() / 3, c.height() / 3};
+    while (press.x > 0 && hitPiece(game, {press.x + game.view.scrollX, press.y + game.view.scrollY}))
+        --press.x;
+    headless::mouseDown(game.shell.boardWindow, press);
+    moveHeld(state, game, {c.width() - 200, c.height() - 200});
+    headless::mouseUp(game.shell.boardWindow, press);
+}
+BENCHMARK(bandMotion)->Unit(benchmark::kMicrosecond);
 
 // The peer: copying the bytes of a 1920 × 1080 back buffer once.
 void copyBackBuffer(benchmark::State& state)
@@ -159,6 +269,8 @@ BENCHMARK(copyBackBuffer)->Unit(benchmark::kMillisecond);
 constexpr Ratio ratios[] = {
     {"join_700_700_and_save_vs_memcpy", "joinTwoGroupsAndSave", "copyBackBuffer", "<=", 8},
     {"drag_step_group_300_vs_memcpy", "dragGroupOf300", "copyBackBuffer", "<=", 3},
+    {"drag_after_band_vs_clean_drag", "dragOnePieceAfterBand", "dragOnePiece", "<=", 1.2},
+    {"band_motion_vs_one_piece_drag", "bandMotion", "dragOnePiece", "<=", 1},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "model/puzzle.h"
 #include "platform/platform.h"
 #include "raster/knobMasks.h"
+#include "raster/rectSet.h"
 #include "raster/surface.h"
 #include "render/compositing.h"
 #include "render/damage.h"
@@ -70,7 +71,11 @@ struct BoardView {
 
     GuidePicture guide; // off unless the player asks for it
 
-    Rect pendingRect;
+    // Buffer rectangles whose background was painted but whose window
+    // invalidation waits for flushPending: a moved group's old and new
+    // places stay apart, and however many runs and rims come, the window is
+    // handed a handful of rectangles.
+    RectSet pending;
     // Buffer pixels that hold boardFilledPixel and nothing drawn since: a
     // group's repaint after its move fills only what the one before the move
     // left out. Emptied by everything else that draws into the back buffer.

@@ -307,7 +307,7 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
         for (int i = 0; i < count; ++i)
             fillBackgroundDeferred(view, parts[static_cast<size_t>(i)]);
         // The part skipped still belongs to what this repaint shows.
-        rectUnion(view.pendingRect, view.pendingRect, offsetRect(r, -view.scrollX, -view.scrollY));
+        addToRectSet(view.pending, offsetRect(r, -view.scrollX, -view.scrollY));
     }
     previous = r;
     noteBoardFilled(view, offsetRect(r, -view.scrollX, -view.scrollY));
@@ -522,14 +522,14 @@ void fillBackgroundDeferred(BoardView& view, const Rect& rect)
     const Rect b = offsetRect(rect, -view.scrollX, -view.scrollY);
     fillBuffer(view.back, b, view.boardPixel);
     drawGuide(view, b);
-    rectUnion(view.pendingRect, view.pendingRect, b);
+    addToRectSet(view.pending, b);
 }
 
 void flushPending(BoardView& view)
 {
-    if (!rectIsEmpty(view.pendingRect))
-        invalidateWindowRect(view, view.pendingRect);
-    view.pendingRect = {};
+    for (int i = 0; i < view.pending.count; ++i)
+        invalidateWindowRect(view, view.pending.rects[static_cast<size_t>(i)]);
+    clearRectSet(view.pending);
 }
 
 void compose(BoardView& view)

@@ -123,6 +123,11 @@ Rect clientAreaInWindow(WindowId window);
 Surface composedImage(WindowId window);
 // The shown pixel (0x00RRGGBB) at a window coordinate, 0 outside.
 uint32_t shownPixel(WindowId window, Point windowPoint);
+// The rectangles presentSurface copied into window's client area (client
+// coordinates) since the last call, in order, and forgets them. Inside
+// paint a repaintsClient window's present is clipped to the rectangles
+// that were invalidated, one entry for each.
+std::vector<Rect> takePresentedRects(WindowId window);
 
 // ---------------------------------------------------------------- scripted popups
 

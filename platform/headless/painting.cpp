@@ -302,9 +302,33 @@ void drawDefaultFrame(WindowId window)
     }
 }
 
+namespace {
+
+// Presents kept for takePresentedRects; a run that never takes them keeps
+// only the latest.
+void notePresented(Window& w, const Rect& clientPart)
+{
+    constexpr size_t kept = 4096;
+    if (w.presented.size() >= kept)
+        w.presented.clear();
+    w.presented.push_back(clientPart);
+}
+
+} // namespace
+
 } // namespace headless::detail
 
 using namespace headless::detail;
+
+std::vector<Rect> headless::takePresentedRects(WindowId window)
+{
+    Window* w = findWindow(window);
+    if (!w)
+        return {};
+    std::vector<Rect> out;
+    out.swap(w->presented);
+    return out;
+}
 
 void invalidateRect(WindowId window, std::optional<Rect> rect, bool /*erase*/)
 {
@@ -317,6 +341,9 @@ void invalidateRect(WindowId window, std::optional<Rect> rect, bool /*erase*/)
     const Rect r = rect && !rectIsEmpty(*rect) ? intersectRects(*rect, whole) : (rect ? Rect{} : whole);
     if (rectIsEmpty(r))
         return;
+    if (!w->invalid)
+        clearRectSet(w->invalidParts);
+    addToRectSet(w->invalidParts, r);
     if (w->invalid) {
         Rect u;
         rectUnion(u, *w->invalid, r);
@@ -347,6 +374,10 @@ Rect beginPaint(WindowId window)
     ensureImage(*w);
     w->paintBegun = true;
     const Rect r = w->invalid.value_or(Rect{});
+    clearRectSet(w->paintParts);
+    if (w->invalid)
+        w->paintParts = w->invalidParts;
+    clearRectSet(w->invalidParts);
     w->invalid.reset();
     return r;
 }
@@ -374,7 +405,21 @@ void presentSurface(WindowId window, const Surface& src, const Rect& srcRect, Po
     const Rect d = intersectRects({dx, dy, dx + s.width(), dy + s.height()}, c);
     if (rectIsEmpty(d))
         return;
-    copyRect(w->image, d.left, d.top, src, {s.left + d.left - dx, s.top + d.top - dy, s.left + d.right - dx, s.top + d.bottom - dy});
+    const auto show = [&](const Rect& part) {
+        if (rectIsEmpty(part))
+            return;
+        copyRect(w->image, part.left, part.top, src,
+                 {s.left + part.left - dx, s.top + part.top - dy, s.left + part.right - dx, s.top + part.bottom - dy});
+        notePresented(*w, offsetRect(part, -c.left, -c.top));
+    };
+    // Inside its paint a window that repaints its client area shows only
+    // what was invalid, as a clipped paint context would.
+    if (w->inPaint && w->paintBegun && (w->style & WindowStyle::repaintsClient)) {
+        for (int i = 0; i < w->paintParts.count; ++i)
+            show(intersectRects(d, offsetRect(w->paintParts.rects[static_cast<size_t>(i)], c.left, c.top)));
+        return;
+    }
+    show(d);
 }
 
 void presentWindowSurface(WindowId window, const Surface& src, const Rect& srcRect, Point dst)

@@ -3,6 +3,7 @@
 
 #include "platform/common/common.h"
 #include "platform/headless/headless.h"
+#include "raster/rectSet.h"
 
 #include <deque>
 #include <map>
@@ -39,6 +40,13 @@ struct Window {
 
     // Invalid area in client coordinates (its bounding box) and the frame.
     std::optional<Rect> invalid;
+    // The invalid area as the rectangles it was made of (client
+    // coordinates), meaningful while invalid is set; beginPaint moves them
+    // to paintParts, where a repaintsClient window's presents are clipped,
+    // as a window system clips a paint to its update region.
+    RectSet invalidParts;
+    RectSet paintParts;
+    std::vector<Rect> presented; // see headless::takePresentedRects
     bool frameInvalid = false;
     bool inPaint = false;
     bool paintBegun = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/common/common.h"
+#include "raster/rectSet.h"
 
 #include <QEvent>
 #include <QImage>
@@ -112,6 +113,11 @@ struct Window {
     QRegion owed;
 
     std::optional<Rect> invalid; // client coordinates
+    // The rectangles invalid was made of, and those of the paint under way:
+    // a paint outside Qt's paint event owes Qt only those, not the
+    // rectangle around them.
+    RectSet invalidParts;
+    RectSet paintParts;
     bool inPaint = false;
     bool paintBegun = false; // beginPaint was called during the paint message being sent
     Rect paintRect;

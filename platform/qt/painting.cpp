@@ -463,6 +463,18 @@ void presentWithoutPixels(Window& w, const Surface& src, const Rect& from, const
     const Rect update = offsetRect(w.paintRect, c.left, c.top);
     Rect inside;
     rectIntersect(inside, target, update);
+    if (w.inPaint && inside == target && !w.direct.painter) {
+        // Only what this paint was asked for changed on screen: a moved
+        // group's old and new places, not the span between them.
+        const RectSet parts = w.paintParts;
+        for (int i = 0; i < parts.count; ++i) {
+            Rect part;
+            rectIntersect(part, target, offsetRect(parts.rects[static_cast<size_t>(i)], c.left, c.top));
+            if (!rectIsEmpty(part))
+                invalidateRect(w.id, offsetRect(part, -c.left, -c.top), false);
+        }
+        return;
+    }
     if (!w.direct.painter || !w.inPaint || inside != target)
         invalidateRect(w.id, offsetRect(target, -c.left, -c.top), false);
 }
@@ -645,6 +657,9 @@ void invalidateRect(WindowId window, std::optional<Rect> rect, bool /*erase*/)
     rectIntersect(r, r, whole);
     if (rectIsEmpty(r))
         return;
+    if (!w->invalid)
+        clearRectSet(w->invalidParts);
+    addToRectSet(w->invalidParts, r);
     w->invalid = w->invalid ? unite(*w->invalid, r) : r;
     requestRepaint(*w, offsetRect(r, c.left, c.top));
 }
@@ -667,6 +682,10 @@ Rect beginPaint(WindowId window)
         return {};
     // Validated at once: what is invalidated while painting makes a new paint.
     w->paintRect = w->invalid.value_or(Rect{});
+    clearRectSet(w->paintParts);
+    if (w->invalid)
+        w->paintParts = w->invalidParts;
+    clearRectSet(w->invalidParts);
     w->invalid.reset();
     w->inPaint = true;
     w->paintBegun = true;

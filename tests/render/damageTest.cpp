@@ -308,7 +308,7 @@ TEST_F(DamageTest, RepaintGroupRedrawsTheGroupAndWhatLiesAround)
     placePiece(*board, 9, 10, 130); // far away
     invalidate(view, viewRect(view), true);
     compose(view);
-    ASSERT_TRUE(rectIsEmpty(view.pendingRect));
+    ASSERT_TRUE(rectSetIsEmpty(view.pending));
 
     fillRect(view.back, surfaceRect(view.back), marker);
     repaintGroup(view, puzzle.pieces[2]);
@@ -321,14 +321,14 @@ TEST_F(DamageTest, RepaintGroupRedrawsTheGroupAndWhatLiesAround)
     // One run: the two cells with room for tabs on every side.
     const CellMetrics& m = view.masks.metrics;
     const Rect run{40 - m.tabPixelWidth, 40 - m.tabPixelHeight, 120 + m.tabPixelWidth, 80 + m.tabPixelHeight};
-    EXPECT_EQ(view.pendingRect, run);
+    EXPECT_EQ(rectSetBounds(view.pending), run);
     EXPECT_EQ(backPixel(view, run.left, run.top), boardColour);
     EXPECT_EQ(backPixel(view, run.left - 1, run.top), marker);
     EXPECT_GT(pending(view, puzzle.pieces[7]).count, 0);
     EXPECT_EQ(listed(pending(view, puzzle.pieces[7])), (std::vector<Rect>{intersectRects(run, puzzle.pieces[7].bounds)}));
     EXPECT_EQ(pending(view, puzzle.pieces[9]).count, 0);
     flushPending(view);
-    EXPECT_TRUE(rectIsEmpty(view.pendingRect));
+    EXPECT_TRUE(rectSetIsEmpty(view.pending));
     compose(view);
     EXPECT_EQ(backPixel(view, 60, 60), picturePixel(puzzle.pieces[1].sourceLeft + 20, puzzle.pieces[1].sourceTop + 20));
 }
