@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -196,6 +197,12 @@ bool ensureShownImage(Window& w);       // window-sized, preserving what it held
 bool hasShownImage(const Window& w);
 void markShown(Window& w, const Rect& windowArea); // schedule repaint of window coordinates
 void paintShownImage(Window& w, QWidget* widget, const QRegion& region);
+// Our pixels carry no alpha (0x00RRGGBB), and Qt copies 32-bit RGB images
+// as they are: into a backing store with an alpha channel (a compositor's
+// buffer under Wayland) they would come out transparent. Makes what the
+// painter drew within region opaque there, its colours kept; nothing where
+// the backing store has no alpha (X11).
+void keepOpaque(QPainter& p, const QRegion& region);
 // The images drawn so far into Qt's painter by presents into windows that keep no client pixels.
 extern int presentDraws;
 // Asks Qt to repaint part of the window (window coordinates).

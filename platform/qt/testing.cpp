@@ -417,6 +417,22 @@ uint32_t renderedPixel(WindowId window, Point client)
     return image.pixel(x, y) & 0x00FFFFFF;
 }
 
+uint32_t renderedPixelWithAlpha(WindowId window, Point client)
+{
+    const Window* w = findWindow(window);
+    QWidget* widget = w ? w->top.data() : nullptr;
+    if (!widget)
+        return 0;
+    const double ratio = widget->devicePixelRatioF();
+    QImage image((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    if (client.x < 0 || client.y < 0 || client.x >= image.width() || client.y >= image.height())
+        return 0;
+    return image.pixel(client.x, client.y);
+}
+
 int presentDrawCalls()
 {
     return presentDraws;

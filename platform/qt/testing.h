@@ -68,6 +68,9 @@ int presentDrawCalls();
 
 // What Qt draws for a window or control at a client point (0x00RRGGBB).
 uint32_t renderedPixel(WindowId window, Point client);
+// The same drawn into an image with an alpha channel, as a compositor's
+// buffer under Wayland is (0xAARRGGBB, alpha not multiplied in).
+uint32_t renderedPixelWithAlpha(WindowId window, Point client);
 
 bool showToolbarTip(WindowId toolbar, Point client);
 std::string toolTipText();
