@@ -152,6 +152,15 @@ Window* topLevelOf(WindowId id);
 // A window that gets input: it and every ancestor enabled.
 bool acceptsInput(WindowId id);
 
+// Under Wayland the compositor places every top-level window and tells no
+// client where any is: Qt reports each at (0, 0), so a window's screen
+// coordinates are its own, and only a popup can be put beside its parent.
+bool onWayland();
+// How often the window manager or compositor has been asked to run a move
+// or a resize of a window (whether it could or not): for the tests.
+extern int systemMovesAsked;
+extern int systemResizesAsked;
+
 // ---------------------------------------------------------------- device pixels (registry.cpp)
 
 double pixelRatio(const Window& w);

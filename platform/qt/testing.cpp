@@ -433,6 +433,38 @@ uint32_t renderedPixelWithAlpha(WindowId window, Point client)
     return image.pixel(client.x, client.y);
 }
 
+WindowId ownerShownWith(WindowId window)
+{
+    const Window* w = findWindow(window);
+    const QWindow* handle = w && w->top ? w->top->windowHandle() : nullptr;
+    const QWindow* parent = handle ? handle->transientParent() : nullptr;
+    for (WindowId other : allWindows()) {
+        const Window* o = findWindow(other);
+        if (parent && o && o->top && o->top->windowHandle() == parent)
+            return other;
+    }
+    return noWindow;
+}
+
+bool isPopupOfOwner(WindowId window)
+{
+    const Window* w = findWindow(window);
+    if (!w || !w->top || !w->top->isWindow())
+        return false;
+    const Qt::WindowType type = w->top->windowType();
+    return (type == Qt::ToolTip || type == Qt::Popup) && ownerShownWith(window) != noWindow;
+}
+
+int systemMovesAsked()
+{
+    return qtBackend::systemMovesAsked;
+}
+
+int systemResizesAsked()
+{
+    return qtBackend::systemResizesAsked;
+}
+
 int presentDrawCalls()
 {
     return presentDraws;

@@ -79,6 +79,17 @@ std::string toolTipText();
 // given by createCursor when it is a created one; noCursor when unknown.
 CursorId cursorShown(WindowId window);
 
+// The top-level window the window system is told window belongs to (its
+// transient parent: kept above it and placed with it), or noWindow.
+WindowId ownerShownWith(WindowId window);
+// Whether window is a popup of the window it belongs to, which even a
+// Wayland compositor puts where the program says, beside that window.
+bool isPopupOfOwner(WindowId window);
+// How often a move or resize of a window was asked of the window manager
+// or compositor so far.
+int systemMovesAsked();
+int systemResizesAsked();
+
 int soundsStarted();
 bool audioOutputAvailable();
 
