@@ -16,5 +16,7 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libdbus-1.so\n"
            "leak:libcups.so\n"
            "leak:libglib-2.0.so\n"
-           "leak:libpulse.so\n";
+           "leak:libpulse.so\n"
+           // the C library's message of a failed dlopen (Qt's Wayland plugin probing for EGL), kept per thread
+           "leak:_dlerror_run\n";
 }

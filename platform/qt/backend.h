@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -157,6 +158,15 @@ Window* topLevelOf(WindowId id);
 // A window that gets input: it and every ancestor enabled.
 bool acceptsInput(WindowId id);
 
+// Under Wayland the compositor places every top-level window and tells no
+// client where any is: Qt reports each at (0, 0), so a window's screen
+// coordinates are its own, and only a popup can be put beside its parent.
+bool onWayland();
+// How often the window manager or compositor has been asked to run a move
+// or a resize of a window (whether it could or not): for the tests.
+extern int systemMovesAsked;
+extern int systemResizesAsked;
+
 // ---------------------------------------------------------------- device pixels (registry.cpp)
 
 double pixelRatio(const Window& w);
@@ -202,6 +212,12 @@ bool ensureShownImage(Window& w);       // window-sized, preserving what it held
 bool hasShownImage(const Window& w);
 void markShown(Window& w, const Rect& windowArea); // schedule repaint of window coordinates
 void paintShownImage(Window& w, QWidget* widget, const QRegion& region);
+// Our pixels carry no alpha (0x00RRGGBB), and Qt copies 32-bit RGB images
+// as they are: into a backing store with an alpha channel (a compositor's
+// buffer under Wayland) they would come out transparent. Makes what the
+// painter drew within region opaque there, its colours kept; nothing where
+// the backing store has no alpha (X11).
+void keepOpaque(QPainter& p, const QRegion& region);
 // The images drawn so far into Qt's painter by presents into windows that keep no client pixels.
 extern int presentDraws;
 // Asks Qt to repaint part of the window (window coordinates).

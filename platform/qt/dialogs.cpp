@@ -85,6 +85,7 @@ protected:
         QPainter p(this);
         p.setClipRect(area);
         p.drawImage(at, picture);
+        keepOpaque(p, QRegion(area) & e->region());
     }
 
 private:

@@ -136,6 +136,18 @@ intptr_t sendSizing(WindowId id, SizingEdge edge, Rect& rect)
     return sendMessage(id, m);
 }
 
+bool askSystemMove(QWindow& handle)
+{
+    ++systemMovesAsked;
+    return handle.startSystemMove();
+}
+
+bool askSystemResize(QWindow& handle, Qt::Edges edges)
+{
+    ++systemResizesAsked;
+    return handle.startSystemResize(edges);
+}
+
 // Asks the procedure about a one-pixel growth: a window that keeps its size
 // (the pause lock) is not resized at all, rather than fought with the
 // window manager's resizing.
@@ -452,7 +464,7 @@ bool ncDragMouse(QEvent::Type type, Point global)
                     break;
                 drag.systemMovePending = false;
                 QWindow* handle = w->top ? w->top->windowHandle() : nullptr;
-                if (handle && handle->startSystemMove()) {
+                if (handle && askSystemMove(*handle)) {
                     drag = NcDrag{};
                     break;
                 }
@@ -507,14 +519,14 @@ bool startDragWithoutPress(Window& w, bool size)
             return false;
         const MinMaxInfo limits = minMaxOf(w);
         applyQtLimits(w, limits);
-        if (handle && handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge)) {
+        if (handle && askSystemResize(*handle, Qt::BottomEdge | Qt::RightEdge)) {
             w.systemResizeEdge = SizingEdge::bottomRight;
             return true;
         }
         drag = NcDrag{NcDrag::Kind::resize, w.id, HitTest::bottomRight, SizingEdge::bottomRight, at, windowRect(w.id),
                       limits, false};
     } else {
-        if (handle && handle->startSystemMove())
+        if (handle && askSystemMove(*handle))
             return true;
         drag = NcDrag{NcDrag::Kind::move, w.id, HitTest::caption, SizingEdge::right, at, windowRect(w.id), {}, false};
     }
@@ -562,7 +574,7 @@ void startNcLeftDown(Window& w, HitTest hit, Point screen)
             return;
         const MinMaxInfo limits = minMaxOf(w);
         applyQtLimits(w, limits);
-        if (handle && handle->startSystemResize(qtEdges(*edge))) {
+        if (handle && askSystemResize(*handle, qtEdges(*edge))) {
             w.systemResizeEdge = *edge;
             return;
         }

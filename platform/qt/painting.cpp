@@ -1,6 +1,7 @@
 // painting.cpp: invalidation, paint messages, and every window's shown image as its backing store.
 #include "platform/qt/backend.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -532,6 +533,7 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     if (w.inPaint || w.flushing) {
         // Asked while it paints already: the face colour now, the picture later.
         drawParts(w.shown, target, bounds, true);
+        keepOpaque(p, region);
         gather(w.owed, region);
         return;
     }
@@ -566,6 +568,7 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     drawOutlines(*again);
     again->direct = {};
     drawParts(again->shown, target, bounds, false);
+    keepOpaque(p, region);
     endFlush(*again, region);
 }
 
@@ -616,6 +619,21 @@ void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
     p.setClipRegion(region);
     const Window::DirectTarget target{&p, pixelRatio(*again), widgetOrigin(*again), region};
     drawParts(again->shown, target, region.boundingRect(), true);
+    keepOpaque(p, region);
+}
+
+void keepOpaque(QPainter& p, const QRegion& region)
+{
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || !static_cast<QImage*>(device)->hasAlphaChannel())
+        return;
+    // Black laid under what is there: an alpha of 0 becomes 255, and the colours stay.
+    p.save();
+    p.setClipRegion(region);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    p.fillRect(region.boundingRect(), Qt::black);
+    p.restore();
 }
 
 void blitImageToShown(Window& w, const QImage& image, Point at, const Rect& clip)

@@ -104,6 +104,14 @@ bool acceptsInput(WindowId id)
     return findWindow(id) != nullptr;
 }
 
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+int systemMovesAsked = 0;
+int systemResizesAsked = 0;
+
 double pixelRatioOf(const QWidget* widget)
 {
     if (widget)

@@ -427,6 +427,54 @@ uint32_t renderedPixel(WindowId window, Point client)
     return image.pixel(x, y) & 0x00FFFFFF;
 }
 
+uint32_t renderedPixelWithAlpha(WindowId window, Point client)
+{
+    const Window* w = findWindow(window);
+    QWidget* widget = w ? w->top.data() : nullptr;
+    if (!widget)
+        return 0;
+    const double ratio = widget->devicePixelRatioF();
+    QImage image((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    if (client.x < 0 || client.y < 0 || client.x >= image.width() || client.y >= image.height())
+        return 0;
+    return image.pixel(client.x, client.y);
+}
+
+WindowId ownerShownWith(WindowId window)
+{
+    const Window* w = findWindow(window);
+    const QWindow* handle = w && w->top ? w->top->windowHandle() : nullptr;
+    const QWindow* parent = handle ? handle->transientParent() : nullptr;
+    for (WindowId other : allWindows()) {
+        const Window* o = findWindow(other);
+        if (parent && o && o->top && o->top->windowHandle() == parent)
+            return other;
+    }
+    return noWindow;
+}
+
+bool isPopupOfOwner(WindowId window)
+{
+    const Window* w = findWindow(window);
+    if (!w || !w->top || !w->top->isWindow())
+        return false;
+    const Qt::WindowType type = w->top->windowType();
+    return (type == Qt::ToolTip || type == Qt::Popup) && ownerShownWith(window) != noWindow;
+}
+
+int systemMovesAsked()
+{
+    return qtBackend::systemMovesAsked;
+}
+
+int systemResizesAsked()
+{
+    return qtBackend::systemResizesAsked;
+}
+
 int presentDrawCalls()
 {
     return presentDraws;

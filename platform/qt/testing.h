@@ -68,6 +68,9 @@ int presentDrawCalls();
 
 // What Qt draws for a window or control at a client point (0x00RRGGBB).
 uint32_t renderedPixel(WindowId window, Point client);
+// The same drawn into an image with an alpha channel, as a compositor's
+// buffer under Wayland is (0xAARRGGBB, alpha not multiplied in).
+uint32_t renderedPixelWithAlpha(WindowId window, Point client);
 
 bool showToolbarTip(WindowId toolbar, Point client);
 std::string toolTipText();
@@ -75,6 +78,17 @@ std::string toolTipText();
 // The cursor shape shown over window: a standard cursor's id, or the id
 // given by createCursor when it is a created one; noCursor when unknown.
 CursorId cursorShown(WindowId window);
+
+// The top-level window the window system is told window belongs to (its
+// transient parent: kept above it and placed with it), or noWindow.
+WindowId ownerShownWith(WindowId window);
+// Whether window is a popup of the window it belongs to, which even a
+// Wayland compositor puts where the program says, beside that window.
+bool isPopupOfOwner(WindowId window);
+// How often a move or resize of a window was asked of the window manager
+// or compositor so far.
+int systemMovesAsked();
+int systemResizesAsked();
 
 int soundsStarted();
 bool audioOutputAvailable();

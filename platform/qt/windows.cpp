@@ -22,6 +22,11 @@ int applyingGeometry = 0;
 
 Qt::WindowFlags topLevelFlags(uint32_t style)
 {
+    // A window that never takes the focus (the popup menu) opens where the
+    // program puts it; under Wayland only a popup of its owner can, as a tool
+    // window would be placed by the compositor, anywhere.
+    if ((style & WindowStyle::noActivate) && onWayland())
+        return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     if (style & WindowStyle::noActivate)
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                Qt::X11BypassWindowManagerHint;

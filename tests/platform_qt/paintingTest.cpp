@@ -320,6 +320,36 @@ TEST_F(Painting, AWindowThatRepaintsItsClientAreaIsPaintedStraightIntoQt)
     EXPECT_EQ(rendered(65, 45), 0x0000FF00u);
 }
 
+TEST_F(Painting, WhatQtDrawsIsOpaqueInABufferWithAlpha)
+{
+    // A compositor's buffer (Wayland's) keeps alpha; pixels of ours, which
+    // carry none, must not come out transparent there.
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    const Rect window = windowRect(s.parent);
+    const Point child = clientToScreen(s.child, {0, 0});
+    const Point inChild{child.x - window.left, child.y - window.top};
+    const Point client = clientToScreen(s.parent, {0, 0});
+    struct Case {
+        const char* name;
+        Point at; // the top-level window's coordinates
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"the frame", {0, 0}, pixelFromRgb(systemColour(SystemColour::light3d))},
+        {"the client area", {client.x - window.left + 300, client.y - window.top + 200},
+         pixelFromRgb(systemColour(SystemColour::window))},
+        {"a child that paints straight into Qt", inChild, 0x00336699},
+        {"its block", {inChild.x + 20, inChild.y + 10}, 0x00FF0000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const uint32_t pixel = qtTesting::renderedPixelWithAlpha(s.parent, k.at);
+        EXPECT_EQ(pixel >> 24, 0xFFu);
+        EXPECT_EQ(pixel & 0x00FFFFFF, k.colour);
+    }
+}
+
 TEST_F(Painting, WhatQtAsksForDuringAPaintIsPaintedAfterIt)
 {
     SelfPainting s;
