@@ -23,6 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, not linked: the X11 platform plugin and the fonts the
 # shell asks fontconfig for.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-dejavu-core")
+# Also loaded at run time, and the program runs without them: the Wayland
+# platform plugin (X11 through XWayland otherwise) and the toolkit's own
+# dialog texts in the player's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # Not stripped here: the debug-symbol package takes the symbols out first.
 set(CPACK_STRIP_FILES OFF)
