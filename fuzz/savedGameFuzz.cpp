@@ -182,6 +182,7 @@ bool sameGame(const LoadedGame& a, const LoadedGame& b)
     if (a.state.exeFolder != b.state.exeFolder || a.state.elapsedMs != b.state.elapsedMs ||
         std::bit_cast<uint64_t>(a.state.requestedZoom) != std::bit_cast<uint64_t>(b.state.requestedZoom) ||
         a.state.placement != b.state.placement || a.state.scrollX != b.state.scrollX || a.state.scrollY != b.state.scrollY ||
+        a.state.edgesOnly != b.state.edgesOnly ||
         a.pieces.size() != b.pieces.size())
         return false;
     for (size_t i = 0; i < a.pieces.size(); ++i) {
