@@ -124,6 +124,8 @@ enum class Key : int32_t {
     // The main keyboard's = key (+ where the layout has a key of its own for
     // it) and its - key.
     plus = 0xBB, minus = 0xBD, other = 0xFFFF,
+    // Letters of the commands that help find pieces.
+    keyE = 'E', keyG = 'G',
 };
 namespace KeyModifiers {
 inline constexpr uint32_t shift = 0x4;

@@ -103,6 +103,7 @@ bool loadSavedGame(Game& game)
     game.save.savedScrollX = loaded.state.scrollX;
     game.save.savedScrollY = loaded.state.scrollY;
     applySavedGame(game.puzzle, loaded);
+    setEdgesOnly(game.view, loaded.state.edgesOnly);
     return true;
 }
 
@@ -139,6 +140,7 @@ bool writeSavedGame(Game& game)
     state.placement = placementBytes(placement);
     state.scrollX = game.view.scrollX;
     state.scrollY = game.view.scrollY;
+    state.edgesOnly = game.view.edgesOnly;
     // Written beside the old file and renamed over it: a failed save keeps
     // the game the player had.
     if (!writeFileAtomically(save.savePath, serialiseSavedGame(game.puzzle, state)))

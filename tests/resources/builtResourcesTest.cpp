@@ -61,6 +61,9 @@ TEST(BuiltResources, Accelerators)
         {Key::plus, KeyModifiers::control | KeyModifiers::shift, CommandId::zoomIn},
         {Key::minus, KeyModifiers::control, CommandId::zoomOut},
         {Key::key0, KeyModifiers::control, CommandId::zoomOne},
+        {Key::keyE, 0, CommandId::gatherEdgePieces},
+        {Key::keyE, KeyModifiers::shift, CommandId::edgePiecesOnly},
+        {Key::keyG, 0, CommandId::gatherIntoView},
         {Key::key0, KeyModifiers::control | KeyModifiers::shift, CommandId::zoomOne},
     };
     ASSERT_EQ(table->size(), std::size(expected));

@@ -87,6 +87,9 @@ const std::set<uint32_t> englishIds = {
     StringId::cannotAddPuzzle,
     StringId::cannotRenamePuzzle,
     StringId::cannotDeletePuzzle,
+    StringId::menuGatherEdgePieces,
+    StringId::menuEdgePiecesOnly,
+    StringId::menuGatherIntoView,
 };
 
 std::set<uint32_t> idsOf(const char* language)

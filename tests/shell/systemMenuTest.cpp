@@ -155,10 +155,11 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
         {"normal", State::normal,
          {CommandId::moveWindow, CommandId::sizeWindow, CommandId::minimiseWindow, CommandId::maximiseWindow,
           CommandId::closeWindow, CommandId::newPuzzle, CommandId::startAgain, CommandId::showStatusBar, CommandId::sound,
-          CommandId::about}},
+          CommandId::gatherEdgePieces, CommandId::edgePiecesOnly, CommandId::gatherIntoView, CommandId::about}},
         {"maximised", State::maximised,
          {CommandId::restoreWindow, CommandId::minimiseWindow, CommandId::closeWindow, CommandId::newPuzzle,
-          CommandId::startAgain, CommandId::showStatusBar, CommandId::sound, CommandId::about}},
+          CommandId::startAgain, CommandId::showStatusBar, CommandId::sound, CommandId::gatherEdgePieces,
+          CommandId::edgePiecesOnly, CommandId::gatherIntoView, CommandId::about}},
         // Pausing takes the maximise box away.
         {"paused", State::paused,
          {CommandId::moveWindow, CommandId::sizeWindow, CommandId::minimiseWindow, CommandId::closeWindow,
@@ -180,7 +181,7 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
         case State::printing: game.shell.isPrinting = 1; break;
         }
         const PopupMenuState s = openByKeys(program);
-        ASSERT_EQ(s.items.size(), 13u);
+        ASSERT_EQ(s.items.size(), 18u);
         EXPECT_EQ(s.items[6].command, 0); // the separator between the window's commands and the program's
         std::vector<int32_t> enabled;
         for (const MenuItem& m : s.items)
@@ -191,6 +192,8 @@ TEST(SystemMenu, OffersWhatTheWindowsStateAllows)
         EXPECT_EQ(itemOf(s, CommandId::puzzles)->text, "Puzzles…");
         EXPECT_TRUE(itemOf(s, CommandId::sound)->checked);
         EXPECT_FALSE(itemOf(s, CommandId::showStatusBar)->checked);
+        EXPECT_EQ(itemOf(s, CommandId::edgePiecesOnly)->shortcut, "Shift+E");
+        EXPECT_FALSE(itemOf(s, CommandId::edgePiecesOnly)->checked);
         headless::keyDown(Key::escape);
         switch (c.state) {
         case State::normal: break;
