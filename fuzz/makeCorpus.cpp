@@ -115,6 +115,14 @@ void savedGames(const fs::path& folder)
         writeSeed(folder, "three-joined-4x3.sav", serialiseSavedGame(p, stateOf("/opt/tilvern", 65000, 2.0 / 3)));
     }
     {
+        // Only edge pieces shown: the extension behind the check word.
+        Puzzle p = newGame(4, 3, 0x4FCF3D22, 0);
+        joinBehind(p, 5, 6);
+        SavedGameState s = stateOf("/opt/tilvern", 65000, 1.0);
+        s.edgesOnly = true;
+        writeSeed(folder, "edges-only-4x3.sav", serialiseSavedGame(p, s));
+    }
+    {
         Puzzle p = newGame(6, 5, 1234, 1);
         for (int32_t i = 0; i + 1 < 6; ++i)
             joinBehind(p, i, i + 1);

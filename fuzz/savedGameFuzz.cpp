@@ -182,6 +182,7 @@ bool sameGame(const LoadedGame& a, const LoadedGame& b)
     if (a.state.exeFolder != b.state.exeFolder || a.state.elapsedMs != b.state.elapsedMs ||
         std::bit_cast<uint64_t>(a.state.requestedZoom) != std::bit_cast<uint64_t>(b.state.requestedZoom) ||
         a.state.placement != b.state.placement || a.state.scrollX != b.state.scrollX || a.state.scrollY != b.state.scrollY ||
+        a.state.edgesOnly != b.state.edgesOnly ||
         a.pieces.size() != b.pieces.size())
         return false;
     for (size_t i = 0; i < a.pieces.size(); ++i) {
@@ -248,13 +249,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)puzzleComplete(puzzle);
 
     // What was installed is what the file held: written back and read again
-    // it is the same game, and with this puzzle's description the same bytes.
+    // it is the same game, and with this puzzle's description the same bytes
+    // up to the check word. An extension is written as this program knows
+    // it: flags it does not know, or a longer one, are not kept.
     const std::vector<std::byte> again = serialiseSavedGame(puzzle, game.state);
     LoadedGame reread;
     fuzzCheck(parseSavedGame(again, puzzle.pieceCount, reread) == LoadError::none, "a written game does not load");
     fuzzCheck(sameGame(game, reread), "a written game differs from the one installed");
+    const size_t whole = again.size() - (game.state.edgesOnly ? savedGameExtensionBytes : 0);
     if (stored && *stored == spec)
-        fuzzCheck(again.size() <= size && std::memcmp(again.data(), data, again.size()) == 0,
-                  "a written game differs from its file");
+        fuzzCheck(whole <= size && std::memcmp(again.data(), data, whole) == 0, "a written game differs from its file");
     return 0;
 }

@@ -81,6 +81,22 @@ int16_t indexOf(const Puzzle& puzzle, const Piece* p) { return p ? static_cast<i
 // view arithmetic later.
 constexpr float positionLimit = 16777216.0f;
 
+// The optional extension behind the check word. Anything else there, or an
+// extension cut short, leaves the state as a file without one has it.
+void readExtension(Reader r, SavedGameState& state)
+{
+    if (!r.has(4 + 2) || r.u32() != savedGameExtensionTag)
+        return;
+    const uint16_t length = r.u16();
+    if (length < 4 || !r.has(size_t{length} + 2))
+        return;
+    const uint32_t flags = r.u32();
+    r.skip(length - 4u);
+    if (r.u16() != savedGameCheckWord)
+        return;
+    state.edgesOnly = (flags & savedGameEdgesOnlyFlag) != 0;
+}
+
 } // namespace
 
 std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameState& state)
@@ -88,7 +104,7 @@ std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameS
     Writer w;
     // Room for the header, and for every record with one candidate.
     const size_t header = 4 + state.exeFolder.size() + puzzleSpecBytes + 4 + 8 + state.placement.size() + 8;
-    w.bytes.reserve(header + 20 * puzzle.pieces.size() + 2);
+    w.bytes.reserve(header + 20 * puzzle.pieces.size() + 2 + savedGameExtensionBytes);
     w.room(header);
     w.u32(static_cast<uint32_t>(state.exeFolder.size()));
     w.raw(std::as_bytes(std::span(state.exeFolder.data(), state.exeFolder.size())));
@@ -114,6 +130,13 @@ std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameS
     }
     w.room(2);
     w.u16(savedGameCheckWord);
+    if (state.edgesOnly) {
+        w.room(savedGameExtensionBytes);
+        w.u32(savedGameExtensionTag);
+        w.u16(4);
+        w.u32(savedGameEdgesOnlyFlag);
+        w.u16(savedGameCheckWord);
+    }
     return std::move(w.bytes);
 }
 
@@ -194,6 +217,7 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
         return LoadError::truncated;
     if (r.u16() != savedGameCheckWord)
         return LoadError::wrongCheckWord;
+    readExtension(r, out.state);
 
     // Rings: following groupNext from any piece must come back to it through
     // members of one group only. A group value may also own one ring only:
@@ -279,7 +303,7 @@ LoadError parseSavedGame(std::span<const std::byte> file, int32_t pieceCount, Lo
 size_t savedGameLargestFile(int32_t pieceCount)
 {
     const size_t header = 4 + savedGameFolderLimit + puzzleSpecBytes + 4 + 8 + 44 + 8;
-    return header + 20 * static_cast<size_t>(std::clamp(pieceCount, 0, savedGamePieceLimit)) + 2;
+    return header + 20 * static_cast<size_t>(std::clamp(pieceCount, 0, savedGamePieceLimit)) + 2 + savedGameExtensionBytes;
 }
 
 SavedGameTarget savedGameTarget(const Puzzle& puzzle)

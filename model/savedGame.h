@@ -21,9 +21,19 @@ struct SavedGameState {
     std::array<std::byte, 44> placement{}; // the main window's placement record
     int32_t scrollX = 0;
     int32_t scrollY = 0;
+    // Kept in the extension behind the check word; a file without one says off.
+    bool edgesOnly = false; // only edge pieces are shown for play
 };
 
 inline constexpr uint16_t savedGameCheckWord = 0xA87C;
+// Behind the check word a file may carry an extension: this tag, a 16-bit
+// length, that many bytes (32-bit flags first), and the check word again.
+// A reader that stops at the first check word never sees it; a file without
+// it is the file as it always was. An extension that is not whole or not
+// closed by the check word is passed over, and the file loads without it.
+inline constexpr uint32_t savedGameExtensionTag = 0x31545845; // "EXT1"
+inline constexpr uint32_t savedGameEdgesOnlyFlag = 1;
+inline constexpr size_t savedGameExtensionBytes = 4 + 2 + 4 + 2;
 // The longest folder the system names (its path limit, the terminator not
 // counted). Nothing longer is stored, and a stored folder longer than this
 // never matches.
@@ -33,11 +43,13 @@ inline constexpr int32_t savedGamePieceLimit = 32767;
 
 // The longest file a game of pieceCount pieces can have: the longest folder,
 // and one candidate cell a piece (the cut gives every piece a shape of its
-// own, and a candidate list is part of the piece's shape ring). Nothing
-// beyond it is read.
+// own, and a candidate list is part of the piece's shape ring), and the
+// extension. Nothing beyond it is read.
 size_t savedGameLargestFile(int32_t pieceCount);
 
-// The whole file. Every piece record written has one candidate cell.
+// The whole file. Every piece record written has one candidate cell; the
+// extension is written only when something in it is on, so that a game that
+// uses none of it keeps the bytes it always had.
 std::vector<std::byte> serialiseSavedGame(const Puzzle& puzzle, const SavedGameState& state);
 
 // Whether the file's folder and puzzle description are those of this

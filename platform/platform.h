@@ -126,6 +126,8 @@ enum class Key : int32_t {
     plus = 0xBB, minus = 0xBD, other = 0xFFFF,
     // Shift+Tab is Tab with Shift held.
     tab = 9, left = 0x25, right = 0x27,
+    // Letters of the commands that help find pieces.
+    keyE = 'E', keyG = 'G',
 };
 namespace KeyModifiers {
 inline constexpr uint32_t shift = 0x4;

@@ -166,7 +166,8 @@ void finishBand(Game& game)
             inside = false;
         const bool frontOfRun = !p->zPrev || p->zPrev->group != p->group;
         if (frontOfRun) {
-            if (inside) {
+            // A dimmed group stays out of the band as it stays out of a click.
+            if (inside && !pieceDimmed(game.view, static_cast<size_t>(pieceIndex(puzzle, *p)))) {
                 for (Piece* q = runBack;; q = q->zPrev) {
                     appendSelected(puzzle, *q);
                     if (q == p)
@@ -242,7 +243,8 @@ Piece* hitPiece(Game& game, Point p)
             under.emplace_back(k++, q);
     }
     for (const auto& [rank, q] : under) {
-        if (!rectContains(q->bounds, p.x, p.y))
+        // A dimmed piece lets the click through to whatever lies under it.
+        if (!rectContains(q->bounds, p.x, p.y) || pieceDimmed(game.view, static_cast<size_t>(pieceIndex(puzzle, *q))))
             continue;
         PieceShape shape;
         shape.edges = q->edges;
@@ -289,6 +291,7 @@ bool onLeftDown(Game& game, const Message& m)
         updateWindow(shell.boardWindow);
     }
     if (q) {
+        forgetGatherUndo(game);
         in.dragState = DragState::dragging;
         if (puzzle.selectionHead) {
             for (Piece* p = puzzle.selectionHead; p; p = p->selectNext) {

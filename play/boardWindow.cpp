@@ -185,6 +185,9 @@ bool runBoardCommand(Game& game, int32_t id)
     case CommandId::showStatusBar:
     case CommandId::sound:
     case CommandId::about: call(programCommandHook(game.hooks, id), game); return true;
+    case CommandId::gatherEdgePieces: gatherEdgePieces(game); return true;
+    case CommandId::edgePiecesOnly: toggleEdgePiecesOnly(game); return true;
+    case CommandId::gatherIntoView: gatherIntoView(game); return true;
     case CommandId::print:
         if (shell.isPaused)
             return true;

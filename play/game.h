@@ -2,6 +2,7 @@
 #pragma once
 
 #include "play/boardInput.h"
+#include "play/gather.h"
 #include "model/puzzle.h"
 #include "play/savedGameFile.h"
 #include "play/shellState.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // What the board window asks of the shell above it. Null entries do nothing.
@@ -45,6 +47,7 @@ struct Game {
     ShellHooks hooks;
     double requestedZoom = 1.0; // the zoom the user asked for; the view quantises it
     int32_t zoomWheel = 0;      // wheel delta with Ctrl not yet a whole zoom step
+    std::optional<GatherUndo> gatherUndo; // set by a gathering into view until anything else moves pieces
     // The picture of a puzzle file being played (save.puzzleFilePath); empty:
     // the picture the program carries.
     std::vector<std::byte> puzzlePicture;

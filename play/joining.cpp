@@ -8,6 +8,7 @@
 void dropGroup(Game& game, Piece& grabbed)
 {
     Puzzle& puzzle = game.puzzle;
+    forgetGatherUndo(game);
     repaintGroup(game.view, grabbed);
     const std::optional<Join> join = findDropJoin(puzzle, grabbed);
     if (join) {
@@ -27,6 +28,9 @@ void dropGroup(Game& game, Piece& grabbed)
     refreshPiece(game.view, grabbed, true, scale);
     for (Piece* p = grabbed.groupNext; p != &grabbed; p = p->groupNext)
         refreshPiece(game.view, *p, false, scale);
+    // A dimmed group joined to one with an edge piece is shown whole again.
+    if (game.view.edgesOnly)
+        updateDimmed(game.view);
     repaintGroup(game.view, grabbed);
     // The guide goes where the largest group now lies.
     placeGuide(game.view, true);

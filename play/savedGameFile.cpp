@@ -103,6 +103,7 @@ bool loadSavedGame(Game& game)
     game.save.savedScrollX = loaded.state.scrollX;
     game.save.savedScrollY = loaded.state.scrollY;
     applySavedGame(game.puzzle, loaded);
+    setEdgesOnly(game.view, loaded.state.edgesOnly);
     return true;
 }
 
@@ -140,6 +141,7 @@ bool writeSavedGame(Game& game)
     // In the screen's layout pixels, as the zoom is: the same game on a scaled screen.
     state.scrollX = layoutScroll(game.view, game.view.scrollX);
     state.scrollY = layoutScroll(game.view, game.view.scrollY);
+    state.edgesOnly = game.view.edgesOnly;
     // Written beside the old file and renamed over it: a failed save keeps
     // the game the player had.
     if (!writeFileAtomically(save.savePath, serialiseSavedGame(game.puzzle, state)))

@@ -151,6 +151,13 @@ constexpr int32_t blendByte(int32_t source, int32_t dest, int32_t weight)
     return ((source * w) >> 8) + ((dest * (256 - w)) >> 8);
 }
 
+// Each byte of two pixels halfway between them, rounded down: (a + b) ÷ 2
+// byte by byte, without a carry from one byte into the next.
+constexpr uint32_t halfwayPixel(uint32_t a, uint32_t b)
+{
+    return ((a & 0xFEFEFEFEu) >> 1) + ((b & 0xFEFEFEFEu) >> 1) + (a & b & 0x01010101u);
+}
+
 // a × b ÷ c with a 64-bit product, rounded to nearest with halves away from
 // zero, as the other platform's MulDiv does; 0 when c is 0 (MulDiv fails
 // then). The quotient must fit in 32 bits.

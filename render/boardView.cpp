@@ -1,6 +1,7 @@
 // boardView.cpp: zoom, scroll bars, scrolling and resizing of the one board view, and the board effect's level.
 #include "render/boardView.h"
 
+#include "model/gathering.h"
 #include "model/zOrder.h"
 #include "raster/matrix3.h"
 #include "raster/numeric.h"
@@ -178,6 +179,36 @@ void initialiseBoardView(BoardView& view, Puzzle& puzzle)
     view.pixelRatio = std::isfinite(ratio) && ratio > 0 ? ratio : 1;
 }
 
+void setEdgesOnly(BoardView& view, bool on)
+{
+    view.edgesOnly = on;
+    updateDimmed(view);
+}
+
+void updateDimmed(BoardView& view)
+{
+    view.dimmed.clear();
+    if (!view.edgesOnly || !view.puzzle)
+        return;
+    Puzzle& puzzle = *view.puzzle;
+    // 2: not looked at yet. A group is walked once, from its first member met.
+    view.dimmed.assign(puzzle.pieces.size(), 2);
+    for (Piece& p : puzzle.pieces) {
+        if (view.dimmed[static_cast<size_t>(pieceIndex(puzzle, p))] != 2)
+            continue;
+        bool edge = false;
+        const Piece* q = &p;
+        do {
+            edge = edge || isEdgePiece(q->edges);
+            q = q->groupNext;
+        } while (q != &p);
+        do {
+            view.dimmed[static_cast<size_t>(pieceIndex(puzzle, *q))] = edge ? 0 : 1;
+            q = q->groupNext;
+        } while (q != &p);
+    }
+}
+
 PieceScale pieceScale(const BoardView& view)
 {
     return {view.zoomX, view.zoomY, view.masks.metrics, view.zoomedBoardWidth, view.zoomedBoardHeight};
@@ -267,6 +298,7 @@ void setZoom(BoardView& view, double requested)
     view.zoomY = zoomY;
     view.scratch = std::move(scratch);
     view.scaled = std::move(scaled);
+    freeSurface(view.dimmedScaled);
     view.zoomedBoardWidth = roundNearest(puzzle->board.boardWidth * zoomX);
     view.zoomedBoardHeight = roundNearest(puzzle->board.boardHeight * zoomY);
     buildKnobMasks(view.masks, zoomX, zoomY, cellWidth, cellHeight);

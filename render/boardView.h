@@ -104,6 +104,15 @@ struct BoardView {
     int32_t cursorGroup = -1;    // the keyboard cursor's group, drawn as a selected one
     int32_t selectionActive = 0; // mask mode: damage collected as pixel masks
 
+    // Only edge pieces for play: the pieces of a group without an edge
+    // piece are drawn dimmed and take no click. dimmed says so by piece
+    // index; it is empty while edgesOnly is off.
+    bool edgesOnly = false;
+    std::vector<uint8_t> dimmed;
+    // The zoomed picture halfway to the board's colour, for dimmed pieces:
+    // made when first drawn from, dropped with the zoomed picture.
+    Surface dimmedScaled;
+
     // Every piece's bounds again, by index and packed: a changed rectangle
     // and a mouse position find their pieces in it without reading the
     // whole piece array. Written with the bounds by refreshPiece below.
@@ -120,6 +129,13 @@ PieceScale pieceScale(const BoardView& view);
 // with what the view keeps of it: the packed bounds, and pending damage
 // dropped. Every piece that is moved on the board is refreshed through this one.
 void refreshPiece(BoardView& view, Piece& piece, bool own, const PieceScale& scale);
+
+// Turns the edge pieces' view on or off and works out which pieces it
+// dims; the caller repaints.
+void setEdgesOnly(BoardView& view, bool on);
+// Works the dimmed pieces out again, after a join or a new layout.
+void updateDimmed(BoardView& view);
+inline bool pieceDimmed(const BoardView& view, size_t index) { return index < view.dimmed.size() && view.dimmed[index]; }
 
 // Loads the decoded picture; the first successful load fixes the board size.
 bool loadPicture(BoardView& view);

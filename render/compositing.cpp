@@ -2,6 +2,7 @@
 #include "render/compositing.h"
 
 #include "raster/blend.h"
+#include "raster/numeric.h"
 #include "render/boardView.h"
 
 #include <algorithm>
@@ -184,13 +185,12 @@ bool batchSpan(BoardView& view, ComposeScratch& scratch, const Piece& piece, siz
 
 // The interior of a narrow cell copied a row a step; false where it must go
 // rectangle by rectangle: clipped, beyond either image, or no such step here.
-bool copyInteriorRows(BoardView& view, Surface& target, const Rect& clip, int32_t x0, int32_t y0, const Piece& piece,
-                      unsigned sockets)
+bool copyInteriorRows(BoardView& view, Surface& target, const Surface& scaled, const Rect& clip, int32_t x0, int32_t y0,
+                      const Piece& piece, unsigned sockets)
 {
     const std::vector<uint16_t>& rows = view.interiorRows[sockets & 15u];
     const CellMetrics& m = view.masks.metrics;
     const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
-    const Surface& scaled = view.scaled;
     const Rect cell{x0, y0, x0 + w, y0 + h};
     if (rows.size() != static_cast<size_t>(h) || intersectRects(cell, clip) != cell ||
         intersectRects(cell, surfaceRect(target)) != cell || !scaled.pixels || scaled.bitsPerPixel != 24 ||
@@ -200,6 +200,30 @@ bool copyInteriorRows(BoardView& view, Surface& target, const Rect& clip, int32_
     return maskedPictureRowsToWords(reinterpret_cast<uint8_t*>(pixelAt(target, x0, y0)), -static_cast<ptrdiff_t>(target.rowBytes),
                                     surfaceRow(scaled, piece.sourceTop) + 3 * static_cast<ptrdiff_t>(piece.sourceLeft),
                                     -static_cast<ptrdiff_t>(scaled.rowBytes), w, rows.data(), h);
+}
+
+// The picture a dimmed piece is drawn from, made from the zoomed picture
+// on first use; the zoomed picture itself when it cannot be made.
+const Surface& dimmedPicture(BoardView& view)
+{
+    const Surface& scaled = view.scaled;
+    Surface& dim = view.dimmedScaled;
+    if (dim.pixels || !scaled.pixels || scaled.bitsPerPixel != 24)
+        return dim.pixels ? dim : scaled;
+    // Spare rows as the zoomed picture has, for the copies that read a
+    // little past a row's end.
+    if (!createSurface(dim, scaled.width, scaled.height, 24, 1))
+        return scaled;
+    const uint32_t board = view.boardPixel;
+    const std::array<uint32_t, 3> towards = {board & 0xFF, (board >> 8) & 0xFF, (board >> 16) & 0xFF};
+    const size_t rowLength = 3 * static_cast<size_t>(scaled.width);
+    for (int32_t y = 0; y < scaled.height; ++y) {
+        const uint8_t* in = surfaceRow(scaled, y);
+        uint8_t* out = surfaceRow(dim, y);
+        for (size_t k = 0; k < rowLength; ++k)
+            out[k] = static_cast<uint8_t>(halfwayPixel(in[k], towards[k % 3]));
+    }
+    return dim;
 }
 
 } // namespace
@@ -269,13 +293,17 @@ void drawPiece(BoardView& view, ComposeScratch& scratch, Piece& piece)
         toTargetX = -piece.bounds.left;
         toTargetY = -piece.bounds.top;
     }
-    const Surface* picture = view.scaled.pixels ? &view.scaled : nullptr;
+    // A dimmed piece draws the same shapes from the dimmed picture, and
+    // its rim halfway to the board's colour as well.
+    const bool dimmed = pieceDimmed(view, number);
+    const Surface& source = dimmed ? dimmedPicture(view) : view.scaled;
+    const Surface* picture = source.pixels ? &source : nullptr;
     // Worked out only where the rows of a narrow cell do not serve.
     Interior interior;
     bool interiorKnown = false;
     // A fully joined interior piece is the picture itself: its cell goes
     // into the spans. Not in mask mode, where the cell must pass the mask.
-    const bool joinedAllRound = !maskMode && (piece.edges & 0x0F) == 0x0F && piece.neighbours[0] && piece.neighbours[1] &&
+    const bool joinedAllRound = !maskMode && !dimmed && (piece.edges & 0x0F) == 0x0F && piece.neighbours[0] && piece.neighbours[1] &&
                                 piece.neighbours[2] && piece.neighbours[3];
     const std::array<Point, 4> corners = {{{x0, y0}, {x0 + w - 1, y0}, {x0 + w - 1, y0 + h - 1}, {x0, y0 + h - 1}}};
     const Rect targetRect = surfaceRect(*target);
@@ -290,13 +318,13 @@ void drawPiece(BoardView& view, ComposeScratch& scratch, Piece& piece)
         const Rect cellRect{x0, y0, x0 + w, y0 + h};
 
         if (sockets) {
-            if (!copyInteriorRows(view, *target, clip, x0, y0, piece, sockets)) {
+            if (!copyInteriorRows(view, *target, source, clip, x0, y0, piece, sockets)) {
                 if (!interiorKnown) {
                     interior = interiorRects(m, sockets);
                     interiorKnown = true;
                 }
                 for (int k = 0; k < interior.count; ++k)
-                    copyFromPicture(*target, view.scaled,
+                    copyFromPicture(*target, source,
                                     intersectRects(offsetRect(interior.rects[static_cast<size_t>(k)], x0, y0), clip), x0, y0,
                                     piece);
             }
@@ -304,11 +332,12 @@ void drawPiece(BoardView& view, ComposeScratch& scratch, Piece& piece)
             const bool inside = intersectRects(cellRect, clip) == cellRect;
             const bool batched = number < scratch.spanDrawn.size() && scratch.spanDrawn[number];
             if (!(joinedAllRound && inside && (batched || batchSpan(view, scratch, piece, number, row, x0, y0))))
-                copyFromPicture(*target, view.scaled, intersectRects(cellRect, clip), x0, y0, piece);
+                copyFromPicture(*target, source, intersectRects(cellRect, clip), x0, y0, piece);
         }
 
         for (int s = 0; s < 4; ++s) {
-            const uint32_t shade = view.masks.edgeShades[static_cast<size_t>(set * 4 + s)];
+            const uint32_t edgeShade = view.masks.edgeShades[static_cast<size_t>(set * 4 + s)];
+            const uint32_t shade = dimmed ? halfwayPixel(edgeShade, view.boardPixel) : edgeShade;
             const Point from = corners[static_cast<size_t>(s)], to = corners[static_cast<size_t>((s + 1) % 4)];
             if (!sideIsInner(piece.edges, s)) {
                 drawAxisLine(*target, from.x, from.y, to.x, to.y, shade, clip);

@@ -216,7 +216,7 @@ std::optional<std::vector<Accelerator>> parseAccelerators(std::span<const std::b
     static_assert(shift == KeyModifiers::shift && control == KeyModifiers::control && alt == KeyModifiers::alt);
     constexpr Key knownKeys[] = {Key::escape,         Key::space, Key::key0, Key::keyI, Key::keyN, Key::keyO, Key::keyP,
                                  Key::numpadMultiply, Key::numpadAdd, Key::numpadSubtract, Key::f1, Key::plus,
-                                 Key::minus, Key::tab};
+                                 Key::minus,          Key::tab,   Key::keyE,  Key::keyG};
     if (bytes.empty() || bytes.size() % 8 != 0)
         return std::nullopt;
     const size_t count = bytes.size() / 8;

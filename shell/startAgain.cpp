@@ -60,6 +60,8 @@ void startAgainWith(Game& game, uint32_t layoutSeed)
     if (!cutPuzzle(puzzle, puzzle.spec, info.width, info.height))
         return;
     scatterPieces(puzzle, layoutSeed);
+    forgetGatherUndo(game);
+    updateDimmed(game.view);
     game.input.grabbedPiece = nullptr;
     game.input.bandRect = {};
     // The new layout starts without the keyboard cursor.

@@ -119,6 +119,7 @@ MenuContext menuContext(const Game& game)
     c.timeLimit = game.puzzle.spec.showStatusBar != 0;
     c.statusBarShown = s.statusBar != noWindow && isVisible(s.statusBar);
     c.soundOn = s.soundOn != 0;
+    c.edgePiecesOnly = game.view.edgesOnly;
     c.newPuzzle = game.hooks.newPuzzle != nullptr;
     c.puzzles = game.hooks.puzzles != nullptr;
     c.startAgain = game.hooks.startAgain != nullptr;
@@ -146,10 +147,15 @@ std::vector<MenuItem> systemMenuItems(const MenuContext& c)
         item(CommandId::puzzles, StringId::menuPuzzles, c.puzzles && free),
         item(CommandId::startAgain, StringId::menuStartAgain, c.startAgain && free),
         item(CommandId::showStatusBar, StringId::menuShowStatusBar, !c.timeLimit && free, c.timeLimit || c.statusBarShown),
-        item(CommandId::keyboardPlay, StringId::keyboardPlay, free),
+        item(CommandId::sound, StringId::menuSound, true, c.soundOn),
+        MenuItem{},
+        item(CommandId::gatherEdgePieces, StringId::menuGatherEdgePieces, free),
+        item(CommandId::edgePiecesOnly, StringId::menuEdgePiecesOnly, free, c.edgePiecesOnly),
+        item(CommandId::gatherIntoView, StringId::menuGatherIntoView, free),
         item(CommandId::guide, StringId::menuGuide, c.guide && free, c.guideOn),
         item(CommandId::guideLevel, StringId::menuGuideLevel, c.guide && free, false, c.guidePercent),
-        item(CommandId::sound, StringId::menuSound, true, c.soundOn),
+        item(CommandId::keyboardPlay, StringId::keyboardPlay, free),
+        MenuItem{},
         item(CommandId::about, StringId::menuAbout, !c.printing),
     };
 }

@@ -19,6 +19,7 @@ struct MenuContext {
     bool timeLimit = false; // the puzzle counts down: its status bar always shows
     bool statusBarShown = false;
     bool soundOn = true;
+    bool edgePiecesOnly = false;
     // Which of the program's commands have a handler.
     bool newPuzzle = false;
     bool puzzles = false;

@@ -385,8 +385,66 @@ TEST(SavedGame, OneCheckForTheGameAndTheTool)
         }
     }
     // The game reads no more than the largest file can be, and that is the
-    // file of the longest folder.
-    EXPECT_EQ(withFolder(savedGameFolderLimit).size(), savedGameLargestFile(1440));
+    // file of the longest folder with the extension.
+    g.state.edgesOnly = true;
+    const std::vector<std::byte> largest = withFolder(savedGameFolderLimit);
+    EXPECT_EQ(largest.size(), savedGameLargestFile(1440));
+    LoadedGame loaded;
+    ASSERT_EQ(checkSavedGame(largest, target, loaded), LoadError::none);
+    EXPECT_TRUE(loaded.state.edgesOnly);
+}
+
+TEST(SavedGame, TheExtensionBehindTheCheckWord)
+{
+    Game g;
+    newGame(g);
+    const std::vector<std::byte> plain = serialiseSavedGame(g.puzzle, g.state);
+    g.state.edgesOnly = true;
+    const std::vector<std::byte> extended = serialiseSavedGame(g.puzzle, g.state);
+    // Off, the file is the file as it always was; on, the same bytes and the
+    // extension behind them.
+    ASSERT_EQ(plain.size(), 28902u + g.state.exeFolder.size());
+    ASSERT_EQ(extended.size(), plain.size() + savedGameExtensionBytes);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), extended.begin()));
+    const auto edited = [&](size_t at, std::byte value) {
+        std::vector<std::byte> f = extended;
+        f[plain.size() + at] = value;
+        return f;
+    };
+    std::vector<std::byte> longer = extended;
+    longer[plain.size() + 4] = std::byte{6}; // two more bytes, then the check word
+    longer.insert(longer.end() - 2, {std::byte{0xEE}, std::byte{0xEE}});
+    struct Case {
+        const char* name;
+        std::vector<std::byte> file;
+        bool edgesOnly;
+    };
+    const Case cases[] = {
+        {"none", plain, false},
+        {"on", extended, true},
+        {"flag off", edited(6, std::byte{0}), false},
+        {"another tag", edited(0, std::byte{'X'}), false},
+        {"cut short", std::vector<std::byte>(extended.begin(), extended.end() - 1), false},
+        {"not closed by the check word", edited(10, std::byte{0}), false},
+        {"a length below the flags", edited(4, std::byte{2}), false},
+        {"a length beyond the file", edited(4, std::byte{200}), false},
+        {"a longer extension of a later program", longer, true},
+        {"bytes of no extension behind the check word", [&] {
+             std::vector<std::byte> f = plain;
+             f.resize(f.size() + 40, std::byte{0x5A});
+             return f;
+         }(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedGame loaded;
+        // Whatever lies behind the check word, the game itself loads.
+        ASSERT_EQ(parseSavedGame(c.file, 1440, loaded), LoadError::none);
+        EXPECT_EQ(loaded.state.edgesOnly, c.edgesOnly);
+        LoadedGame checked;
+        ASSERT_EQ(checkSavedGame(c.file, savedGameTarget(g.puzzle), checked), LoadError::none);
+        EXPECT_EQ(checked.state.edgesOnly, c.edgesOnly);
+    }
 }
 
 TEST(SavedGame, AGridBeyondTheIndicesOrTheFileIsRefusedBeforeItsPiecesAreMade)

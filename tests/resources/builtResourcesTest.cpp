@@ -66,6 +66,9 @@ TEST(BuiltResources, Accelerators)
         // The keyboard cursor forwards and back.
         {Key::tab, 0, CommandId::keyboardPlay},
         {Key::tab, KeyModifiers::shift, CommandId::previousPiece},
+        {Key::keyE, 0, CommandId::gatherEdgePieces},
+        {Key::keyE, KeyModifiers::shift, CommandId::edgePiecesOnly},
+        {Key::keyG, 0, CommandId::gatherIntoView},
         {Key::key0, KeyModifiers::control | KeyModifiers::shift, CommandId::zoomOne},
     };
     ASSERT_EQ(table->size(), std::size(expected));

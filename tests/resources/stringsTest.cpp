@@ -91,6 +91,9 @@ const std::set<uint32_t> englishIds = {
     StringId::cannotDeletePuzzle,
     StringId::keyboardPlay,
     StringId::previousPiece,
+    StringId::menuGatherEdgePieces,
+    StringId::menuEdgePiecesOnly,
+    StringId::menuGatherIntoView,
 };
 
 std::set<uint32_t> idsOf(const char* language)

@@ -65,19 +65,36 @@ TEST(SystemMenuQt, OpensByAltSpaceAndARightClickOnTheCaptionDrawsAndFollowsTheKe
         EXPECT_TRUE(windowExists(main));
     }
 
-    // The keys choose: Up from nothing reaches About, then Sound.
+    // The keys choose: Up from nothing reaches About, then the rows above
+    // it, passing over separators; Enter runs the row reached.
+    const auto chooseFromBelow = [&](int32_t command) {
+        qtTesting::key(main, Key::space, KeyModifiers::alt);
+        qtTesting::processEvents(20);
+        ASSERT_NE(popupMenuWindow(), noWindow);
+        qtTesting::key(main, Key::up);
+        EXPECT_EQ(popupMenuState(popupMenuWindow())->items[static_cast<size_t>(popupMenuState(popupMenuWindow())->highlighted)].command,
+                  CommandId::about);
+        for (int k = 0; k < 20; ++k) {
+            const std::optional<PopupMenuState> state = popupMenuState(popupMenuWindow());
+            if (state->items[static_cast<size_t>(state->highlighted)].command == command)
+                break;
+            qtTesting::key(main, Key::up);
+        }
+        const std::optional<PopupMenuState> state = popupMenuState(popupMenuWindow());
+        EXPECT_EQ(state->items[static_cast<size_t>(state->highlighted)].command, command);
+        qtTesting::key(main, Key::enter);
+        qtTesting::processEvents(20);
+        EXPECT_EQ(popupMenuWindow(), noWindow);
+    };
     ASSERT_EQ(game.shell.soundOn, 1);
-    qtTesting::key(main, Key::space, KeyModifiers::alt);
-    qtTesting::processEvents(20);
-    ASSERT_NE(popupMenuWindow(), noWindow);
-    qtTesting::key(main, Key::up);
-    qtTesting::key(main, Key::up);
-    EXPECT_EQ(popupMenuState(popupMenuWindow())->items[static_cast<size_t>(popupMenuState(popupMenuWindow())->highlighted)].command,
-              CommandId::sound);
-    qtTesting::key(main, Key::enter);
-    qtTesting::processEvents(20);
-    EXPECT_EQ(popupMenuWindow(), noWindow);
+    chooseFromBelow(CommandId::sound);
     EXPECT_EQ(game.shell.soundOn, 0);
+    // The menu's rows of the board's own commands reach the board.
+    ASSERT_FALSE(game.view.edgesOnly);
+    chooseFromBelow(CommandId::edgePiecesOnly);
+    EXPECT_TRUE(game.view.edgesOnly);
+    chooseFromBelow(CommandId::edgePiecesOnly);
+    EXPECT_FALSE(game.view.edgesOnly);
     program.stop();
     unsetenv("XDG_CONFIG_HOME");
 }

@@ -36,7 +36,7 @@ constexpr Command commands[] = {
                "[--selected I,J,...] [--dragged I] [--save FILE]",
      runRender},
     {"save-name", "save-name --folder PATH", runSaveName},
-    {"save-info", "save-info FILE", runSaveInfo},
+    {"save-info", "save-info FILE [--pieces] [--puzzle PUZZLE]", runSaveInfo},
 };
 
 void printUsage(FILE* to)
