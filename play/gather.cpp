@@ -3,6 +3,7 @@
 
 #include "model/zOrder.h"
 #include "play/game.h"
+#include "play/keyboardPlay.h"
 #include "play/savedGameFile.h"
 
 namespace {
@@ -126,6 +127,9 @@ void toggleEdgePiecesOnly(Game& game)
         return;
     BoardView& view = game.view;
     setEdgesOnly(view, !view.edgesOnly);
+    // The keyboard cursor takes no dimmed group either.
+    if (const int32_t c = game.input.cursorPiece; c >= 0 && pieceDimmed(view, static_cast<size_t>(c)))
+        endKeyboardPlay(game);
     // A selection keeps no dimmed group: it is let go before the look changes.
     dropSelection(game);
     invalidate(view, viewRect(view), true);

@@ -29,6 +29,15 @@ Piece* cursorPieceOf(Game& game)
     return &game.puzzle.pieces[static_cast<size_t>(i)];
 }
 
+// The groups the cursor stops at: those that take a click, so none that
+// only edge pieces shown leaves dimmed.
+std::vector<CursorStop> playStops(const Game& game)
+{
+    std::vector<CursorStop> stops = cursorStops(game.puzzle);
+    std::erase_if(stops, [&](const CursorStop& s) { return pieceDimmed(game.view, static_cast<size_t>(s.piece)); });
+    return stops;
+}
+
 void showBoard(Game& game)
 {
     flushPending(game.view);
@@ -113,7 +122,7 @@ size_t stopOfCursor(const Game& game, const std::vector<CursorStop>& stops)
 
 void moveCursor(Game& game, CursorDirection direction)
 {
-    const std::vector<CursorStop> stops = cursorStops(game.puzzle);
+    const std::vector<CursorStop> stops = playStops(game);
     const int32_t next = nearestStop(stops, stopOfCursor(game, stops), direction);
     if (next >= 0)
         placeCursor(game, stops[static_cast<size_t>(next)].piece);
@@ -199,7 +208,7 @@ void stepCursor(Game& game, bool forward)
 {
     if (!playable(game) || game.input.dragState != DragState::idle || puzzleComplete(game.puzzle))
         return;
-    const std::vector<CursorStop> stops = cursorStops(game.puzzle);
+    const std::vector<CursorStop> stops = playStops(game);
     if (stops.empty())
         return;
     size_t next = forward ? 0 : stops.size() - 1;

@@ -248,3 +248,27 @@ TEST(FindingPieces, AnInnerGroupJoinedToAnEdgePieceIsShownAgain)
     EXPECT_FALSE(pieceDimmed(game.view, 49));
     expectScreenMatchesFullRedraw(game);
 }
+
+TEST(FindingPieces, TheKeyboardCursorStopsOnlyAtWhatTakesAClick)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.start());
+    Game& game = program.game();
+    // A cursor on an inner piece ends when the inner pieces are dimmed.
+    for (int32_t i = 0; i < 60 && (game.input.cursorPiece < 0 || isEdgePiece(piece(game, game.input.cursorPiece).edges));
+         ++i)
+        press(game, Key::tab);
+    ASSERT_GE(game.input.cursorPiece, 0);
+    ASSERT_FALSE(isEdgePiece(piece(game, game.input.cursorPiece).edges));
+    press(game, Key::keyE, KeyModifiers::shift);
+    ASSERT_TRUE(game.view.edgesOnly);
+    EXPECT_EQ(game.input.cursorPiece, -1);
+    EXPECT_EQ(game.view.cursorGroup, -1);
+    // Then Tab and the arrows reach edge pieces only.
+    for (int32_t i = 0; i < 40; ++i) {
+        press(game, i % 4 == 3 ? Key::right : Key::tab);
+        ASSERT_GE(game.input.cursorPiece, 0);
+        EXPECT_FALSE(pieceDimmed(game.view, static_cast<size_t>(game.input.cursorPiece))) << game.input.cursorPiece;
+    }
+    expectScreenMatchesFullRedraw(game);
+}
