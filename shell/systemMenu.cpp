@@ -14,11 +14,14 @@
 
 namespace {
 
-// The rows' text: a font of this many pixels, a gutter for the check mark
-// as wide as a row is high, and room between the text and its key.
-constexpr double textPixels = 13.0;
-constexpr int32_t keyGap = 24;
-constexpr int32_t rightPadding = 10;
+// The rows' text: a font of this many layout pixels, a gutter for the
+// check mark as wide as a row is high, and room between the text and its
+// key. The rows grow with the screen's pixel ratio, so do these.
+constexpr double layoutTextPixels = 13.0;
+constexpr int32_t layoutKeyGap = 24;
+constexpr int32_t layoutRightPadding = 10;
+
+int32_t devicePixels(double layout) { return roundNearest(layout * pixelRatio()); }
 
 uint32_t pen(SystemColour c) { return pixelFromRgb(systemColour(c)); }
 
@@ -42,7 +45,7 @@ FontId menuFont(Shell& shell)
 {
     if (shell.menuFont == noFont) {
         FontSpec spec;
-        spec.height = -static_cast<int32_t>(textPixels);
+        spec.height = -devicePixels(layoutTextPixels);
         spec.face = "Arial";
         spec.codePage = languageCodePage();
         shell.menuFont = createEmSquareFont(spec);
@@ -50,10 +53,12 @@ FontId menuFont(Shell& shell)
     return shell.menuFont;
 }
 
+double textPixels() { return devicePixels(layoutTextPixels); }
+
 double textScale(FontId font)
 {
     const int32_t em = font != noFont ? fontEmSquare(font) : 0;
-    return em > 0 ? textPixels / em : 0.0;
+    return em > 0 ? textPixels() / em : 0.0;
 }
 
 // One line of text with its baseline at baseline, its left end at x (or
@@ -68,7 +73,7 @@ void drawText(Surface& target, FontId font, const std::string& utf8, int32_t x, 
     const OutlineTextExtent e = measureOutlineText(font, text, s, s);
     if (e.width <= 0)
         return;
-    const int32_t height = e.ascent + roundNearest(textPixels * 0.3);
+    const int32_t height = e.ascent + roundNearest(textPixels() * 0.3);
     Surface line;
     Surface colour;
     if (!createSurface(line, e.width + 2, height, 32) || !createSurface(colour, e.width + 2, height, 24))
@@ -96,12 +101,13 @@ int32_t textWidth(FontId font, const std::string& utf8)
 
 void checkMark(Surface& s, const Rect& row, uint32_t pixel)
 {
-    // A tick two pixels thick, centred in the gutter.
+    // A tick two layout pixels thick, centred in the gutter.
     const int32_t cx = row.left + row.height() / 2;
     const int32_t cy = row.top + row.height() / 2;
-    for (int32_t d = 0; d < 2; ++d) {
-        drawLine(s, cx - 4, cy - 1 + d, cx - 1, cy + 2 + d, pixel);
-        drawLine(s, cx - 1, cy + 2 + d, cx + 5, cy - 4 + d, pixel);
+    const auto at = [](int32_t layout) { return devicePixels(layout); };
+    for (int32_t d = 0; d < at(2); ++d) {
+        drawLine(s, cx - at(4), cy - at(1) + d, cx - at(1), cy + at(2) + d, pixel);
+        drawLine(s, cx - at(1), cy + at(2) + d, cx + at(5), cy - at(4) + d, pixel);
     }
 }
 
@@ -167,9 +173,9 @@ void openSystemMenu(Game& game, Shell& shell, Point screen)
     const int32_t gutter = common::menuRowHeight();
     int32_t width = 0;
     for (const MenuItem& m : items) {
-        int32_t w = gutter + textWidth(font, m.text) + rightPadding;
+        int32_t w = gutter + textWidth(font, m.text) + devicePixels(layoutRightPadding);
         if (!m.shortcut.empty())
-            w += keyGap + textWidth(font, m.shortcut);
+            w += devicePixels(layoutKeyGap) + textWidth(font, m.shortcut);
         width = std::max(width, w);
     }
     openPopupMenu(game.shell.mainWindow, items, screen, width);
@@ -198,7 +204,7 @@ intptr_t paintSystemMenu(Game&, Shell& shell, WindowId menu)
 
     const FontId font = menuFont(shell);
     // Capital letters stand about 0.72 of the font's pixels high: centred in the row.
-    const int32_t capitals = roundNearest(textPixels * 0.72);
+    const int32_t capitals = roundNearest(textPixels() * 0.72);
     for (size_t i = 0; i < state->items.size() && i < state->rows.size(); ++i) {
         const MenuItem& m = state->items[i];
         const Rect& row = state->rows[i];
@@ -218,7 +224,7 @@ intptr_t paintSystemMenu(Game&, Shell& shell, WindowId menu)
         }
         const int32_t baseline = row.top + (row.height() + capitals) / 2;
         const int32_t textLeft = row.left + row.height();
-        const int32_t keyRight = row.right - rightPadding;
+        const int32_t keyRight = row.right - devicePixels(layoutRightPadding);
         const uint32_t ink = lit ? 0xFFFFFF : pen(SystemColour::windowText);
         if (!m.enabled) {
             // Greyed text is etched: a light copy one pixel down and right.

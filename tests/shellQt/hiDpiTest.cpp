@@ -177,4 +177,19 @@ TEST_F(HiDpiQt, TheToolbarAndTheCaptionIconKeepTheirSizeOnScreen)
     EXPECT_EQ(theShell().smallIcon.width, scaled(16));
 }
 
+TEST_F(HiDpiQt, TheFramesMenuGrowsWithItsText)
+{
+    const WindowId main = program.game().shell.mainWindow;
+    qtTesting::key(main, Key::space, KeyModifiers::alt);
+    qtTesting::processEvents(20);
+    const std::optional<PopupMenuState> s = popupMenuState(popupMenuWindow());
+    ASSERT_TRUE(s);
+    // Beside the gutter, which is as wide as a row is high, the rows are as
+    // wide as their longest text and key: 244 layout pixels in English.
+    const int32_t gutter = s->rows.front().height();
+    EXPECT_NEAR((s->size.x - gutter) / ratio, 244, 8) << s->size.x << " " << gutter;
+    qtTesting::key(main, Key::escape);
+    qtTesting::processEvents(20);
+}
+
 } // namespace
