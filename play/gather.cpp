@@ -6,7 +6,12 @@
 #include "play/keyboardPlay.h"
 #include "play/savedGameFile.h"
 
+#include <algorithm>
+
 namespace {
+
+// Room kept around gathered pieces the window is scrolled to, view pixels.
+constexpr int32_t gatheredMargin = 20;
 
 // The part of the board the window shows, in board pixels.
 PieceExtent viewOnBoard(const BoardView& view)
@@ -65,6 +70,34 @@ void undoGather(Game& game, const GatherUndo& undo)
     invalidate(view, viewRect(view), true);
 }
 
+// When most gathered pieces lie outside the window (the free area near the
+// view lay outside it), the window goes to them: centred on the middle one
+// each way, so that a few put into gaps in view do not hold it back.
+void showGathered(Game& game, const std::vector<GatherMove>& moves)
+{
+    const Rect visible = visibleBoardRect(game.view);
+    std::vector<int32_t> xs, ys;
+    for (const GatherMove& m : moves) {
+        const Rect& b = game.puzzle.pieces[static_cast<size_t>(m.piece)].bounds;
+        Rect inside;
+        rectIntersect(inside, b, visible);
+        if (inside == b)
+            continue;
+        xs.push_back((b.left + b.right) / 2);
+        ys.push_back((b.top + b.bottom) / 2);
+    }
+    if (xs.empty() || 2 * xs.size() <= moves.size())
+        return;
+    const auto middle = [](std::vector<int32_t>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const int32_t cx = middle(xs), cy = middle(ys);
+    const Rect client = clientRect(game.shell.boardWindow);
+    const int32_t w = std::max(1, client.width() - 2 * gatheredMargin), h = std::max(1, client.height() - 2 * gatheredMargin);
+    scrollToShow(game, {cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h});
+}
+
 } // namespace
 
 void forgetGatherUndo(Game& game) { game.gatherUndo.reset(); }
@@ -79,6 +112,7 @@ void gatherEdgePieces(Game& game)
     if (moves.empty())
         return;
     moveLoosePieces(game, moves);
+    showGathered(game, moves);
     finishMoves(game);
 }
 

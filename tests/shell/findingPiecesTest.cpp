@@ -77,8 +77,21 @@ TEST(FindingPieces, EGathersOnlyTheLooseEdgePiecesAndTheyComeBackAfterARestart)
     join(game, 0);       // a corner joined to its neighbour: a group with edge pieces
     join(game, 5 * 48 + 7); // an inner pair
     const std::vector<Place> before = places(game);
+    const Rect viewBefore = visibleBoardRect(game.view);
     press(game, Key::keyE);
     const std::vector<Place> after = places(game);
+    // The free area lies below the scattered pieces, outside the window:
+    // the window goes to it, and shows gathered pieces it did not show.
+    const Rect viewAfter = visibleBoardRect(game.view);
+    EXPECT_NE(viewAfter, viewBefore);
+    size_t broughtIntoView = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        Rect was, is;
+        rectIntersect(was, game.puzzle.pieces[i].bounds, viewBefore);
+        rectIntersect(is, game.puzzle.pieces[i].bounds, viewAfter);
+        broughtIntoView += after[i] != before[i] && rectIsEmpty(was) && !rectIsEmpty(is);
+    }
+    EXPECT_GT(broughtIntoView, 60u);
     size_t moved = 0;
     for (size_t i = 0; i < after.size(); ++i) {
         if (after[i] == before[i])
