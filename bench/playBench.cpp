@@ -118,7 +118,7 @@ void joinTwoGroupsAndSave(benchmark::State& state)
     if (piece(game, 0).group != piece(game, 1399).group)
         state.SkipWithError("the groups did not join");
 }
-BENCHMARK(joinTwoGroupsAndSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(joinTwoGroupsAndSave)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void dragGroupOf300(benchmark::State& state)
 {
@@ -140,7 +140,7 @@ void dragGroupOf300(benchmark::State& state)
     }
     headless::mouseUp(game.shell.boardWindow, from);
 }
-BENCHMARK(dragGroupOf300)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragGroupOf300)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The peer: copying the bytes of a 1920 × 1080 back buffer once.
 void copyBackBuffer(benchmark::State& state)
@@ -154,7 +154,7 @@ void copyBackBuffer(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyBackBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyBackBuffer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"join_700_700_and_save_vs_memcpy", "joinTwoGroupsAndSave", "copyBackBuffer", "<=", 8},

@@ -171,7 +171,7 @@ void rasteriseKnob(benchmark::State& state)
         benchmark::DoNotOptimize(rasterisePath(path.elements.data(), path.count, 0xFFFFFF, 0x1E1E1E, true));
     }
 }
-BENCHMARK(rasteriseKnob);
+BENCHMARK(rasteriseKnob)->MeasureProcessCPUTime();
 
 void freetypeKnob(benchmark::State& state)
 {
@@ -191,7 +191,7 @@ void freetypeKnob(benchmark::State& state)
         benchmark::DoNotOptimize(ft.buffer.data());
     }
 }
-BENCHMARK(freetypeKnob);
+BENCHMARK(freetypeKnob)->MeasureProcessCPUTime();
 
 void rasteriseWord(benchmark::State& state)
 {
@@ -201,7 +201,7 @@ void rasteriseWord(benchmark::State& state)
         benchmark::DoNotOptimize(rasterisePath(path.data(), static_cast<int>(path.size()), 0, 0, false));
     }
 }
-BENCHMARK(rasteriseWord);
+BENCHMARK(rasteriseWord)->MeasureProcessCPUTime();
 
 void freetypeWord(benchmark::State& state)
 {
@@ -215,7 +215,7 @@ void freetypeWord(benchmark::State& state)
         benchmark::DoNotOptimize(ft.buffer.data());
     }
 }
-BENCHMARK(freetypeWord);
+BENCHMARK(freetypeWord)->MeasureProcessCPUTime();
 
 // ---- Knob masks ----
 
@@ -229,8 +229,8 @@ void knobMasksAtZoom(benchmark::State& state, double zoom)
 }
 void knobMasksZoom1(benchmark::State& state) { knobMasksAtZoom(state, 1); }
 void knobMasksLargest(benchmark::State& state) { knobMasksAtZoom(state, 6.25); } // cells of 250 pixels
-BENCHMARK(knobMasksZoom1);
-BENCHMARK(knobMasksLargest);
+BENCHMARK(knobMasksZoom1)->MeasureProcessCPUTime();
+BENCHMARK(knobMasksLargest)->MeasureProcessCPUTime();
 
 // A back buffer of a full-HD window, copied once: what one repaint costs at least.
 void copyBackBuffer(benchmark::State& state)
@@ -243,7 +243,7 @@ void copyBackBuffer(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyBackBuffer);
+BENCHMARK(copyBackBuffer)->MeasureProcessCPUTime();
 
 // ---- Drawing ----
 
@@ -273,7 +273,7 @@ void drawKnobMask(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(drawKnobMask);
+BENCHMARK(drawKnobMask)->MeasureProcessCPUTime();
 
 // The peer: a block copy of the same mask's box, row by row.
 void copyKnobBox(benchmark::State& state)
@@ -289,7 +289,7 @@ void copyKnobBox(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyKnobBox);
+BENCHMARK(copyKnobBox)->MeasureProcessCPUTime();
 
 constexpr int millionPixels = 1000 * 1000;
 
@@ -306,7 +306,7 @@ void blendMillionPixels(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(blendMillionPixels);
+BENCHMARK(blendMillionPixels)->MeasureProcessCPUTime();
 
 void copyMillionPixels(benchmark::State& state)
 {
@@ -317,7 +317,7 @@ void copyMillionPixels(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyMillionPixels);
+BENCHMARK(copyMillionPixels)->MeasureProcessCPUTime();
 
 } // namespace
 
