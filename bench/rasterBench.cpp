@@ -193,6 +193,52 @@ void freetypeKnob(benchmark::State& state)
 }
 BENCHMARK(freetypeKnob)->MeasureProcessCPUTime();
 
+// The flattening alone, the first part of the floor below.
+void flattenKnob(benchmark::State& state)
+{
+    std::vector<PathPoint> points;
+    std::vector<int32_t> ends;
+    for (auto _ : state) {
+        const KnobPath path = knobTab();
+        benchmark::DoNotOptimize(flattenPath(path.elements.data(), path.count, true, points, ends));
+    }
+}
+BENCHMARK(flattenKnob)->MeasureProcessCPUTime();
+
+// What the defined flattening leaves for the knob at best: our flattening,
+// then FreeType's accumulation of the chords it gives, as straight lines.
+void knobFloor(benchmark::State& state)
+{
+    FtRender ft(12, 12);
+    FtOutline o;
+    std::vector<PathPoint> points;
+    std::vector<int32_t> ends;
+    for (auto _ : state) {
+        const KnobPath path = knobTab();
+        flattenPath(path.elements.data(), path.count, true, points, ends);
+        o.points.clear();
+        o.tags.clear();
+        o.contours.clear();
+        for (const PathPoint& p : points) {
+            o.points.push_back({to26(p.x - 14), to26(12 - (p.y + 10.5))});
+            o.tags.push_back(FT_CURVE_TAG_ON);
+        }
+        for (const int32_t end : ends)
+            if (end > 0)
+                o.contours.push_back(static_cast<short>(end - 1));
+        o.outline.n_points = static_cast<short>(o.points.size());
+        o.outline.n_contours = static_cast<short>(o.contours.size());
+        o.outline.points = o.points.data();
+        o.outline.tags = o.tags.data();
+        o.outline.contours = o.contours.data();
+        o.outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+        ft.render(o);
+        benchmark::DoNotOptimize(ft.buffer.data());
+    }
+    state.counters["points"] = static_cast<double>(points.size());
+}
+BENCHMARK(knobFloor)->MeasureProcessCPUTime();
+
 void rasteriseWord(benchmark::State& state)
 {
     std::vector<PathElement> path;
@@ -325,6 +371,8 @@ int main(int argc, char** argv)
 {
     const Ratio ratios[] = {
         {"raster_knob_vs_freetype", "rasteriseKnob", "freetypeKnob", "<=", 1.0},
+        // The least the knob can cost with its flattening fixed as it is.
+        {"raster_knob_floor_vs_freetype", "knobFloor", "freetypeKnob", "<=", 1.0},
         {"raster_word_vs_freetype", "rasteriseWord", "freetypeWord", "<=", 0.6},
         // A zoom change rebuilds the masks once; it should cost less than
         // one full repaint of a full-HD back buffer.
