@@ -26,7 +26,7 @@ void cut(benchmark::State& state)
         benchmark::DoNotOptimize(puzzle.pieces.data());
     }
 }
-BENCHMARK(cut);
+BENCHMARK(cut)->MeasureProcessCPUTime();
 
 void cutAndScatter(benchmark::State& state)
 {
@@ -38,7 +38,7 @@ void cutAndScatter(benchmark::State& state)
         benchmark::DoNotOptimize(puzzle.pieces.data());
     }
 }
-BENCHMARK(cutAndScatter);
+BENCHMARK(cutAndScatter)->MeasureProcessCPUTime();
 
 // The peer: copying the bytes of the same piece array once.
 void copyPieceArray(benchmark::State& state)
@@ -52,7 +52,7 @@ void copyPieceArray(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyPieceArray);
+BENCHMARK(copyPieceArray)->MeasureProcessCPUTime();
 
 constexpr Ratio ratios[] = {
     {"cut_vs_memcpy", "cut", "copyPieceArray", "<=", 100},

@@ -91,7 +91,7 @@ void convertCarriedPicture(benchmark::State& state)
             state.SkipWithError("conversion failed");
     }
 }
-BENCHMARK(convertCarriedPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(convertCarriedPicture)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The peers: libjpeg-turbo decoding the same file into memory, nothing
 // else: through the library's standard file source, and from the file read
@@ -121,7 +121,7 @@ void decodeWithLibjpeg(benchmark::State& state)
         benchmark::DoNotOptimize(image.data());
     }
 }
-BENCHMARK(decodeWithLibjpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeWithLibjpeg)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void decodeFromMemory(benchmark::State& state)
 {
@@ -154,7 +154,7 @@ void decodeFromMemory(benchmark::State& state)
         benchmark::DoNotOptimize(image.data());
     }
 }
-BENCHMARK(decodeFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeFromMemory)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 double zoomOf(const benchmark::State& state) { return static_cast<double>(state.range(0)) / 1000; }
 
@@ -173,7 +173,7 @@ void resampleBoardZoom(benchmark::State& state)
         benchmark::DoNotOptimize(scaled.pixels);
     }
 }
-BENCHMARK(resampleBoardZoom)->Arg(675)->Arg(1500)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(resampleBoardZoom)->MeasureProcessCPUTime()->Arg(675)->Arg(1500)->Arg(250)->Unit(benchmark::kMillisecond);
 
 // The peer: pixman's bilinear filter over the 32-bit picture, into a new
 // image each time as the resampler makes one.
@@ -197,7 +197,7 @@ void pixmanBilinear(benchmark::State& state)
     }
     pixman_image_unref(src);
 }
-BENCHMARK(pixmanBilinear)->Arg(675)->Arg(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(pixmanBilinear)->MeasureProcessCPUTime()->Arg(675)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 // The same into one destination made once: the scaling alone.
 void pixmanBilinearReused(benchmark::State& state)
@@ -220,7 +220,7 @@ void pixmanBilinearReused(benchmark::State& state)
     pixman_image_unref(dst);
     pixman_image_unref(src);
 }
-BENCHMARK(pixmanBilinearReused)->Arg(675)->Arg(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(pixmanBilinearReused)->MeasureProcessCPUTime()->Arg(675)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 // The peer: Qt's smooth scaling (area averaging when reducing) of the
 // 32-bit picture, on one thread.
@@ -239,7 +239,7 @@ void qtSmoothScale(benchmark::State& state)
         benchmark::DoNotOptimize(scaled.constBits());
     }
 }
-BENCHMARK(qtSmoothScale)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(qtSmoothScale)->MeasureProcessCPUTime()->Arg(250)->Unit(benchmark::kMillisecond);
 
 constexpr Rect frameRect{0, 0, 1920, 1080};
 
@@ -259,7 +259,7 @@ void ringGradientScreen(benchmark::State& state)
         benchmark::DoNotOptimize(s.pixels);
     }
 }
-BENCHMARK(ringGradientScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(ringGradientScreen)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void memsetScreen(benchmark::State& state)
 {
@@ -271,7 +271,7 @@ void memsetScreen(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(memsetScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(memsetScreen)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"convert_vs_libjpeg_file_decode", "convertCarriedPicture", "decodeWithLibjpeg", "<=", 1.15},

@@ -35,7 +35,7 @@ void presentBoard(benchmark::State& state)
     }
     headless::reset();
 }
-BENCHMARK(presentBoard);
+BENCHMARK(presentBoard)->MeasureProcessCPUTime();
 
 // The peer: copying the same bytes once.
 void copyBoardBytes(benchmark::State& state)
@@ -48,7 +48,7 @@ void copyBoardBytes(benchmark::State& state)
         benchmark::DoNotOptimize(to.data());
     }
 }
-BENCHMARK(copyBoardBytes);
+BENCHMARK(copyBoardBytes)->MeasureProcessCPUTime();
 
 // One victory word's glyphs in the native layout, from a font at its em square.
 void outlineWord(benchmark::State& state)
@@ -63,7 +63,7 @@ void outlineWord(benchmark::State& state)
             benchmark::DoNotOptimize(glyphOutline(font, static_cast<uint8_t>(c)));
     destroyFont(font);
 }
-BENCHMARK(outlineWord);
+BENCHMARK(outlineWord)->MeasureProcessCPUTime();
 
 // The peer: FreeType loading the same glyphs unscaled from the same file.
 void freetypeLoadWord(benchmark::State& state)
@@ -91,7 +91,7 @@ void freetypeLoadWord(benchmark::State& state)
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
 }
-BENCHMARK(freetypeLoadWord);
+BENCHMARK(freetypeLoadWord)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -51,7 +51,7 @@ void presentFrame(benchmark::State& state)
     destroyWindow(w);
     QApplication::processEvents();
 }
-BENCHMARK(presentFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(presentFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The same frame for a window that keeps no client pixels: invalidated,
 // then painted by its procedure straight into Qt's backing store.
@@ -86,7 +86,7 @@ void paintFrameWithoutClientPixels(benchmark::State& state)
     QApplication::processEvents();
     paintedFrame = nullptr;
 }
-BENCHMARK(paintFrameWithoutClientPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintFrameWithoutClientPixels)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The peer: Qt painting the same frame from a top-down image it already has.
 void qtDrawFrame(benchmark::State& state)
@@ -101,7 +101,7 @@ void qtDrawFrame(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
 }
-BENCHMARK(qtDrawFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(qtDrawFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void memcpyFrame(benchmark::State& state)
 {
@@ -112,7 +112,7 @@ void memcpyFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(memcpyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpyFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The print job of a 1920 × 1200 picture stretched to 4800 × 3000 pixels of
 // an A4 page at 600 dots per inch: 92 160 blocks of 5 × 5 picture pixels,
@@ -154,7 +154,7 @@ void gatherPrintBlocks(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(gatherPrintBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(gatherPrintBlocks)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The peer: the same blocks as Qt stretching copies into a page image.
 void qtDrawPrintBlocks(benchmark::State& state)
@@ -175,7 +175,7 @@ void qtDrawPrintBlocks(benchmark::State& state)
         benchmark::DoNotOptimize(page.constBits());
     }
 }
-BENCHMARK(qtDrawPrintBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(qtDrawPrintBlocks)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"present_frame_vs_qt_draw", "presentFrame", "qtDrawFrame", "<=", 4},

@@ -120,7 +120,7 @@ void joinTwoGroupsAndSave(benchmark::State& state)
     if (piece(game, 0).group != piece(game, 1399).group)
         state.SkipWithError("the groups did not join");
 }
-BENCHMARK(joinTwoGroupsAndSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(joinTwoGroupsAndSave)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The rectangles and pixels the board window presented per motion.
 void countPresents(benchmark::State& state, WindowId board, int64_t motions)
@@ -168,7 +168,7 @@ void dragGroupOf300(benchmark::State& state)
     moveHeld(state, game, from);
     headless::mouseUp(game.shell.boardWindow, from);
 }
-BENCHMARK(dragGroupOf300)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragGroupOf300)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 Point centreOf(const Game& game, const Piece& p)
 {
@@ -264,7 +264,7 @@ void copyBackBuffer(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyBackBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyBackBuffer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"join_700_700_and_save_vs_memcpy", "joinTwoGroupsAndSave", "copyBackBuffer", "<=", 8},

@@ -171,7 +171,7 @@ void rasteriseKnob(benchmark::State& state)
         benchmark::DoNotOptimize(rasterisePath(path.elements.data(), path.count, 0xFFFFFF, 0x1E1E1E, true));
     }
 }
-BENCHMARK(rasteriseKnob);
+BENCHMARK(rasteriseKnob)->MeasureProcessCPUTime();
 
 void freetypeKnob(benchmark::State& state)
 {
@@ -191,7 +191,53 @@ void freetypeKnob(benchmark::State& state)
         benchmark::DoNotOptimize(ft.buffer.data());
     }
 }
-BENCHMARK(freetypeKnob);
+BENCHMARK(freetypeKnob)->MeasureProcessCPUTime();
+
+// The flattening alone, the first part of the floor below.
+void flattenKnob(benchmark::State& state)
+{
+    std::vector<PathPoint> points;
+    std::vector<int32_t> ends;
+    for (auto _ : state) {
+        const KnobPath path = knobTab();
+        benchmark::DoNotOptimize(flattenPath(path.elements.data(), path.count, true, points, ends));
+    }
+}
+BENCHMARK(flattenKnob)->MeasureProcessCPUTime();
+
+// What the defined flattening leaves for the knob at best: our flattening,
+// then FreeType's accumulation of the chords it gives, as straight lines.
+void knobFloor(benchmark::State& state)
+{
+    FtRender ft(12, 12);
+    FtOutline o;
+    std::vector<PathPoint> points;
+    std::vector<int32_t> ends;
+    for (auto _ : state) {
+        const KnobPath path = knobTab();
+        flattenPath(path.elements.data(), path.count, true, points, ends);
+        o.points.clear();
+        o.tags.clear();
+        o.contours.clear();
+        for (const PathPoint& p : points) {
+            o.points.push_back({to26(p.x - 14), to26(12 - (p.y + 10.5))});
+            o.tags.push_back(FT_CURVE_TAG_ON);
+        }
+        for (const int32_t end : ends)
+            if (end > 0)
+                o.contours.push_back(static_cast<short>(end - 1));
+        o.outline.n_points = static_cast<short>(o.points.size());
+        o.outline.n_contours = static_cast<short>(o.contours.size());
+        o.outline.points = o.points.data();
+        o.outline.tags = o.tags.data();
+        o.outline.contours = o.contours.data();
+        o.outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+        ft.render(o);
+        benchmark::DoNotOptimize(ft.buffer.data());
+    }
+    state.counters["points"] = static_cast<double>(points.size());
+}
+BENCHMARK(knobFloor)->MeasureProcessCPUTime();
 
 void rasteriseWord(benchmark::State& state)
 {
@@ -201,7 +247,7 @@ void rasteriseWord(benchmark::State& state)
         benchmark::DoNotOptimize(rasterisePath(path.data(), static_cast<int>(path.size()), 0, 0, false));
     }
 }
-BENCHMARK(rasteriseWord);
+BENCHMARK(rasteriseWord)->MeasureProcessCPUTime();
 
 void freetypeWord(benchmark::State& state)
 {
@@ -215,7 +261,7 @@ void freetypeWord(benchmark::State& state)
         benchmark::DoNotOptimize(ft.buffer.data());
     }
 }
-BENCHMARK(freetypeWord);
+BENCHMARK(freetypeWord)->MeasureProcessCPUTime();
 
 // ---- Knob masks ----
 
@@ -229,8 +275,8 @@ void knobMasksAtZoom(benchmark::State& state, double zoom)
 }
 void knobMasksZoom1(benchmark::State& state) { knobMasksAtZoom(state, 1); }
 void knobMasksLargest(benchmark::State& state) { knobMasksAtZoom(state, 6.25); } // cells of 250 pixels
-BENCHMARK(knobMasksZoom1);
-BENCHMARK(knobMasksLargest);
+BENCHMARK(knobMasksZoom1)->MeasureProcessCPUTime();
+BENCHMARK(knobMasksLargest)->MeasureProcessCPUTime();
 
 // A back buffer of a full-HD window, copied once: what one repaint costs at least.
 void copyBackBuffer(benchmark::State& state)
@@ -243,7 +289,7 @@ void copyBackBuffer(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyBackBuffer);
+BENCHMARK(copyBackBuffer)->MeasureProcessCPUTime();
 
 // ---- Drawing ----
 
@@ -273,7 +319,7 @@ void drawKnobMask(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(drawKnobMask);
+BENCHMARK(drawKnobMask)->MeasureProcessCPUTime();
 
 // The peer: a block copy of the same mask's box, row by row.
 void copyKnobBox(benchmark::State& state)
@@ -289,7 +335,7 @@ void copyKnobBox(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyKnobBox);
+BENCHMARK(copyKnobBox)->MeasureProcessCPUTime();
 
 constexpr int millionPixels = 1000 * 1000;
 
@@ -306,7 +352,7 @@ void blendMillionPixels(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(blendMillionPixels);
+BENCHMARK(blendMillionPixels)->MeasureProcessCPUTime();
 
 void copyMillionPixels(benchmark::State& state)
 {
@@ -317,7 +363,7 @@ void copyMillionPixels(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(copyMillionPixels);
+BENCHMARK(copyMillionPixels)->MeasureProcessCPUTime();
 
 } // namespace
 
@@ -325,6 +371,8 @@ int main(int argc, char** argv)
 {
     const Ratio ratios[] = {
         {"raster_knob_vs_freetype", "rasteriseKnob", "freetypeKnob", "<=", 1.0},
+        // The least the knob can cost with its flattening fixed as it is.
+        {"raster_knob_floor_vs_freetype", "knobFloor", "freetypeKnob", "<=", 1.0},
         {"raster_word_vs_freetype", "rasteriseWord", "freetypeWord", "<=", 0.6},
         // A zoom change rebuilds the masks once; it should cost less than
         // one full repaint of a full-HD back buffer.

@@ -156,7 +156,7 @@ void memcpyBackBuffer(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(memcpyBackBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpyBackBuffer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The whole view repainted: background, then every visible piece.
 void composeFullView(benchmark::State& state)
@@ -169,7 +169,7 @@ void composeFullView(benchmark::State& state)
         benchmark::DoNotOptimize(view.back.pixels);
     }
 }
-BENCHMARK(composeFullView)->Unit(benchmark::kMillisecond);
+BENCHMARK(composeFullView)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The peer: every visible piece pre-cut as a premultiplied ARGB image and
 // drawn over the board colour with QPainter, on one thread.
@@ -233,7 +233,7 @@ void qtDrawPieces(benchmark::State& state)
     }
     state.counters["pieces"] = static_cast<double>(sprites.size());
 }
-BENCHMARK(qtDrawPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(qtDrawPieces)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // One mouse move of a drag: the old place, the move, the new place, the repaint.
 void dragStep(Scene& scene, Piece& grabbed, double dx)
@@ -267,7 +267,7 @@ void dragOnePiece(benchmark::State& state)
         dx = -dx;
     }
 }
-BENCHMARK(dragOnePiece)->Unit(benchmark::kMicrosecond);
+BENCHMARK(dragOnePiece)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void dragGroupOf300(benchmark::State& state)
 {
@@ -279,7 +279,7 @@ void dragGroupOf300(benchmark::State& state)
         dx = -dx;
     }
 }
-BENCHMARK(dragGroupOf300)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragGroupOf300)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The same group on the empty part of the board, where nothing lies under it.
 void dragGroupOf300OnEmptyBoard(benchmark::State& state)
@@ -293,7 +293,7 @@ void dragGroupOf300OnEmptyBoard(benchmark::State& state)
         dx = -dx;
     }
 }
-BENCHMARK(dragGroupOf300OnEmptyBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragGroupOf300OnEmptyBoard)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 double zoomOf(const benchmark::State& state) { return static_cast<double>(state.range(0)) / 1000.0; }
 
@@ -311,7 +311,7 @@ void zoomFromOne(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(zoomFromOne)->Arg(1500)->Arg(675)->Unit(benchmark::kMillisecond);
+BENCHMARK(zoomFromOne)->MeasureProcessCPUTime()->Arg(1500)->Arg(675)->Unit(benchmark::kMillisecond);
 
 // The peer: Qt reading the same decoded BMP and scaling it smoothly, on one thread.
 void qtLoadAndScale(benchmark::State& state)
@@ -326,7 +326,7 @@ void qtLoadAndScale(benchmark::State& state)
         benchmark::DoNotOptimize(scaled.constBits());
     }
 }
-BENCHMARK(qtLoadAndScale)->Arg(1500)->Arg(675)->Unit(benchmark::kMillisecond);
+BENCHMARK(qtLoadAndScale)->MeasureProcessCPUTime()->Arg(1500)->Arg(675)->Unit(benchmark::kMillisecond);
 
 struct EffectImages {
     std::unique_ptr<Scene> scene = newGame();
@@ -358,7 +358,7 @@ void crossFadeView(benchmark::State& state)
         benchmark::DoNotOptimize(e.out.pixels);
     }
 }
-BENCHMARK(crossFadeView)->Unit(benchmark::kMillisecond);
+BENCHMARK(crossFadeView)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void embossView(benchmark::State& state)
 {
@@ -369,7 +369,7 @@ void embossView(benchmark::State& state)
         benchmark::DoNotOptimize(e.out.pixels);
     }
 }
-BENCHMARK(embossView)->Unit(benchmark::kMillisecond);
+BENCHMARK(embossView)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void lensView(benchmark::State& state)
 {
@@ -380,7 +380,7 @@ void lensView(benchmark::State& state)
         benchmark::DoNotOptimize(e.out.pixels);
     }
 }
-BENCHMARK(lensView)->Unit(benchmark::kMillisecond);
+BENCHMARK(lensView)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"compose_vs_memcpy", "composeFullView", "memcpyBackBuffer", "<=", 6},

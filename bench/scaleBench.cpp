@@ -122,7 +122,7 @@ void startUp(benchmark::State& state)
     std::error_code ec;
     std::filesystem::remove_all(temporary, ec);
 }
-BENCHMARK(startUp)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(startUp)->MeasureProcessCPUTime()->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // One mouse move of a single piece dragged across the view.
 void dragStep(benchmark::State& state)
@@ -157,7 +157,7 @@ void dragStep(benchmark::State& state)
         state.SkipWithError("the piece did not move");
     destroyWindow(game.shell.mainWindow);
 }
-BENCHMARK(dragStep)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(dragStep)->MeasureProcessCPUTime()->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // One join of two loose pieces with its save and repaint.
 void join(benchmark::State& state)
@@ -194,7 +194,7 @@ void join(benchmark::State& state)
     destroyWindow(game.shell.mainWindow);
 }
 // Each run joins fresh pairs, of which the smallest puzzle has 720.
-BENCHMARK(join)->Arg(0)->Arg(1)->Arg(3)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(join)->MeasureProcessCPUTime()->Arg(0)->Arg(1)->Arg(3)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The decode time that the start-up goal allows on top: of the carried
 // picture (0) or of the one made for tilvern-make's 181 × 181 (1).
@@ -209,7 +209,7 @@ void decodePicture(benchmark::State& state)
         benchmark::DoNotOptimize(row.data());
     }
 }
-BENCHMARK(decodePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodePicture)->MeasureProcessCPUTime()->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"drag_step_32761_vs_1440", "dragStep/3", "dragStep/0", "<=", 2},

@@ -79,10 +79,10 @@ void effectFrame(benchmark::State& state, EffectKind kind)
 }
 
 void victoryFrame(benchmark::State& state) { effectFrame(state, EffectKind::victoryText); }
-BENCHMARK(victoryFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(victoryFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void pauseFrame(benchmark::State& state) { effectFrame(state, EffectKind::pauseRelief); }
-BENCHMARK(pauseFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(pauseFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The heaviest tick of a word: its height map is made (glyphs, rasterising,
 // the blur), the effect image copied from the back buffer and the lens laid
@@ -106,7 +106,7 @@ void victoryWordStart(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(victoryWordStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(victoryWordStart)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The finish dialog's picture control at 96 dots per inch: 189 × 190.
 void rippleTick(benchmark::State& state)
@@ -123,7 +123,7 @@ void rippleTick(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(rippleTick)->Unit(benchmark::kMillisecond);
+BENCHMARK(rippleTick)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The peer: copying the whole back buffer once.
 void memcpyBackBuffer(benchmark::State& state)
@@ -136,7 +136,7 @@ void memcpyBackBuffer(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(memcpyBackBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpyBackBuffer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The fades tick every 50 ms; a frame should take a small part of that.
 constexpr Ratio ratios[] = {

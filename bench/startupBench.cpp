@@ -45,7 +45,7 @@ void startUpToFirstFrame(benchmark::State& state)
     std::error_code ec;
     std::filesystem::remove_all(temporary, ec);
 }
-BENCHMARK(startUpToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(startUpToFirstFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The peer: libjpeg-turbo decoding the same picture from memory, nothing else.
 void decodePictureAlone(benchmark::State& state)
@@ -57,7 +57,7 @@ void decodePictureAlone(benchmark::State& state)
         benchmark::DoNotOptimize(row.data());
     }
 }
-BENCHMARK(decodePictureAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodePictureAlone)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 constexpr Ratio ratios[] = {
     {"startup_first_frame_vs_jpeg_decode", "startUpToFirstFrame", "decodePictureAlone", "<=", 2},

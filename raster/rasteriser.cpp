@@ -1314,6 +1314,33 @@ uint32_t rasterisePath(const PathElement* path, int count, uint32_t colourA, uin
     return s.size;
 }
 
+bool flattenPath(const PathElement* path, int count, bool withOutline, std::vector<PathPoint>& points,
+                 std::vector<int32_t>& ends)
+{
+    setFpuPrecision(2);
+    Storage& s = storage();
+    s.size = 0;
+    points.clear();
+    ends.clear();
+    if (!path || count <= 0)
+        return true;
+    ChainBuilder chain(s, withOutline);
+    if (!buildChain(chain, path, count))
+        return false;
+    // Each subpath reads: the copy of its first point, its points, the copy
+    // of its last, a separator; the slot after a separator is the next copy.
+    const Vertex* v = s.vertices.data();
+    for (int32_t i = 1; i < chain.count(); ++i) {
+        if (v[i].flags & vertexSeparator) {
+            ends.push_back(static_cast<int32_t>(points.size()));
+            ++i;
+        } else if (!(v[i].flags & vertexCopy)) {
+            points.push_back({v[i].x, v[i].y});
+        }
+    }
+    return true;
+}
+
 SpanListView rasterisedList()
 {
     const Storage& s = storage();

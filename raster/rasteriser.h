@@ -78,6 +78,13 @@ inline constexpr int32_t rasterVertexLimit = 1 << 20;
 
 // The list of the last rasterisePath call (size 0 when it covered nothing).
 SpanListView rasterisedList();
+
+// The flattening alone: the chain of points the fill of rasterisePath scans,
+// subpath by subpath (ends[k] is one past subpath k's last point), for
+// measuring what the rest of the work costs beside it. False when
+// rasterisePath would refuse the path. Shares rasterisePath's storage.
+bool flattenPath(const PathElement* path, int count, bool withOutline, std::vector<PathPoint>& points,
+                 std::vector<int32_t>& ends);
 // A stored copy of the list in the shared buffer.
 SpanList storeRasterisedList();
 

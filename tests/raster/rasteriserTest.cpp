@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -665,4 +666,52 @@ TEST(Rasteriser, SelfIntersectingStarLeavesItsCentreOpen)
     EXPECT_EQ(g.at(25, 10), 255);
     const Comparison c = compareWithReference(star, false);
     EXPECT_LE(c.worstPixel, 0.08);
+}
+
+// The chain the floor benchmark hands to FreeType: every subpath whole, on
+// the outline, in steps of under a pixel, closed back onto its start.
+TEST(Rasteriser, FlattenedChainFollowsTheOutline)
+{
+    std::vector<PathElement> ring = ellipse(40, 30, 25.5, 12.25);
+    const std::vector<PathElement> inner = ellipse(40, 30, 10, 5);
+    ring.insert(ring.end(), inner.begin(), inner.end());
+    struct Case {
+        const char* name;
+        std::vector<PathElement> path;
+        size_t subpaths;
+        double (*offOutline)(PathPoint); // how far a point lies from the outline, roughly
+    };
+    const Case cases[] = {
+        {"square", square(0.5, 10.5), 1,
+         [](PathPoint p) { return std::min({std::abs(p.x - 0.5), std::abs(p.x - 10.5), std::abs(p.y - 0.5), std::abs(p.y - 10.5)}); }},
+        {"ring of two ellipses", ring, 2,
+         [](PathPoint p) {
+             const double outer = std::abs(std::hypot((p.x - 40) / 25.5, (p.y - 30) / 12.25) - 1) * 12.25;
+             const double in = std::abs(std::hypot((p.x - 40) / 10, (p.y - 30) / 5) - 1) * 5;
+             return std::min(outer, in);
+         }},
+    };
+    std::vector<PathPoint> points;
+    std::vector<int32_t> ends;
+    for (const Case& c : cases)
+        for (const bool outline : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (outline ? " with outline" : ""));
+            ASSERT_TRUE(flattenPath(c.path.data(), static_cast<int>(c.path.size()), outline, points, ends));
+            ASSERT_EQ(ends.size(), c.subpaths);
+            EXPECT_EQ(static_cast<size_t>(ends.back()), points.size());
+            int32_t start = 0;
+            for (const int32_t end : ends) {
+                ASSERT_GT(end - start, 8);
+                for (int32_t i = start; i < end; ++i) {
+                    const PathPoint p = points[static_cast<size_t>(i)];
+                    const PathPoint q = points[static_cast<size_t>(i + 1 < end ? i + 1 : start)];
+                    EXPECT_LE(std::hypot(q.x - p.x, q.y - p.y), 1.0) << i;
+                    EXPECT_LE(c.offOutline(p), 0.03) << i;
+                }
+                start = end;
+            }
+        }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<PathElement> refused = polygonPath({{0, 0}, {nan, 4}, {4, 4}});
+    EXPECT_FALSE(flattenPath(refused.data(), static_cast<int>(refused.size()), false, points, ends));
 }
