@@ -27,3 +27,16 @@ waitForWindow() {
     done
     echo "$wid"
 }
+
+# Sets wid to the program's main window once it shows; when none appears
+# within TRIES tenths of a second (150 unless given), ends the program PID
+# and the script with 3.
+waitForMainWindow() {
+    local pid=$1 tries=${2:-150}
+    wid=$(waitForWindow "^Tilvern Solver$" "$tries")
+    if [ -z "$wid" ]; then
+        echo "no window titled Tilvern Solver appeared" >&2
+        kill "$pid"
+        exit 3
+    fi
+}

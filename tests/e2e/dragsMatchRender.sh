@@ -23,12 +23,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     RANDOM=$4
     "$program" &
     pid=$!
-    wid=$(waitForWindow "^Tilvern Solver$" 300)
-    if [ -z "$wid" ]; then
-        echo "no window titled Tilvern Solver appeared" >&2
-        kill "$pid"
-        exit 3
-    fi
+    waitForMainWindow "$pid" 300
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     import -window root "$work/start.png"

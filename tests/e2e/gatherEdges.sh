@@ -17,12 +17,7 @@ play() {
         source "$e2eCommon"
         "$0" &
         pid=$!
-        wid=$(waitForWindow "^Tilvern Solver$" 300)
-        if [ -z "$wid" ]; then
-            echo "no window titled Tilvern Solver appeared" >&2
-            kill "$pid"
-            exit 3
-        fi
+        waitForMainWindow "$pid" 300
         sleep 1
         for key in "$@"; do
             xdotool key "$key"

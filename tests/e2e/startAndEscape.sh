@@ -12,12 +12,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     source "$e2eCommon"
     "$0" &
     pid=$!
-    wid=$(waitForWindow "^Tilvern Solver$")
-    if [ -z "$wid" ]; then
-        echo "no window titled Tilvern Solver appeared" >&2
-        kill "$pid"
-        exit 3
-    fi
+    waitForMainWindow "$pid"
     sleep 1
     import -window root "$1/shot.png"
     xdotool key Escape

@@ -15,19 +15,8 @@ namespace {
 
 using playing::join;
 using playing::piece;
-
-struct Place {
-    double x, y;
-    friend bool operator==(const Place&, const Place&) = default;
-};
-
-std::vector<Place> places(const Game& game)
-{
-    std::vector<Place> out;
-    for (const Piece& p : game.puzzle.pieces)
-        out.push_back({p.x, p.y});
-    return out;
-}
+using playing::Place;
+using playing::places;
 
 std::vector<int32_t> zOrder(const Game& game)
 {

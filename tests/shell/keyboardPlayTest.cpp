@@ -14,6 +14,8 @@
 namespace {
 
 using playing::piece;
+using playing::Place;
+using playing::places;
 
 void press(Key key, uint32_t modifiers = 0) { headless::keyDown(key, modifiers); }
 
@@ -42,17 +44,15 @@ size_t savesWritten()
     return n;
 }
 
-struct Place {
-    double x, y;
-    friend bool operator==(const Place&, const Place&) = default;
-};
-
-std::vector<Place> places(const Game& game)
+// A tall window zoomed out until the whole board is in view; the board has the keys.
+void wholeBoardInView(ProgramHarness& program)
 {
-    std::vector<Place> out;
-    for (const Piece& p : game.puzzle.pieces)
-        out.push_back({p.x, p.y});
-    return out;
+    headless::setScreenSize({2560, 1600});
+    moveWindow(program.main(), {0, 0, 1100, 1300}, true);
+    headless::runUntilIdle();
+    setFocus(program.board());
+    for (int i = 0; i < 3; ++i)
+        press(Key::numpadSubtract);
 }
 
 int32_t cursorGroup(Game& game) { return piece(game, game.input.cursorPiece).group; }
@@ -224,12 +224,7 @@ TEST(KeyboardPlay, UntilTabTheKeysDoWhatTheyDidAndTheMouseHidesTheCursor)
     ProgramHarness program;
     ASSERT_TRUE(program.start());
     Game& game = program.game();
-    headless::setScreenSize({2560, 1600});
-    moveWindow(program.main(), {0, 0, 1100, 1300}, true);
-    headless::runUntilIdle();
-    setFocus(program.board());
-    for (int i = 0; i < 3; ++i)
-        press(Key::numpadSubtract); // the whole board in view: nothing scrolls below
+    wholeBoardInView(program); // nothing scrolls below
     const std::vector<Place> before = places(game);
     const Surface shown = headless::composedImage(program.board());
     const auto sameImage = [&] {
@@ -283,12 +278,7 @@ TEST(KeyboardPlay, TheCursorEndsABandsSelection)
     ProgramHarness program;
     ASSERT_TRUE(program.start());
     Game& game = program.game();
-    headless::setScreenSize({2560, 1600});
-    moveWindow(program.main(), {0, 0, 1100, 1300}, true);
-    headless::runUntilIdle();
-    setFocus(program.board());
-    for (int i = 0; i < 3; ++i)
-        press(Key::numpadSubtract);
+    wholeBoardInView(program);
     // A band over the whole window selects every loose piece.
     const Rect client = clientRect(program.board());
     headless::mouseDown(program.board(), {client.width() - 3, client.height() - 3});

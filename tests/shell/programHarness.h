@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // A fresh program: the test archive installed, documents in a scratch
 // folder, and everything runProgram does before its message loop.
@@ -44,4 +45,17 @@ namespace playing {
 inline Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
 // Joins piece index + 1 to piece index from the right, as a drop would.
 void join(Game& game, int32_t index);
+
+// Every piece's position, to tell what a command moved.
+struct Place {
+    double x, y;
+    friend bool operator==(const Place&, const Place&) = default;
+};
+inline std::vector<Place> places(const Game& game)
+{
+    std::vector<Place> out;
+    for (const Piece& p : game.puzzle.pieces)
+        out.push_back({p.x, p.y});
+    return out;
+}
 } // namespace playing
