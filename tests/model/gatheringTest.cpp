@@ -52,14 +52,6 @@ void expectSoundLayout(const GatherRequest& r, const std::vector<std::optional<B
             }
 }
 
-std::vector<int32_t> zOrder(const Puzzle& puzzle)
-{
-    std::vector<int32_t> order;
-    for (const Piece* p = puzzle.zFront; p; p = p->zNext)
-        order.push_back(pieceIndex(puzzle, *p));
-    return order;
-}
-
 } // namespace
 
 TEST(Gathering, EdgeAndCornerPieces)

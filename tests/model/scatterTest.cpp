@@ -6,18 +6,6 @@
 
 #include <set>
 
-namespace {
-
-std::vector<int32_t> zOrder(const Puzzle& puzzle)
-{
-    std::vector<int32_t> order;
-    for (const Piece* p = puzzle.zFront; p; p = p->zNext)
-        order.push_back(pieceIndex(puzzle, *p));
-    return order;
-}
-
-} // namespace
-
 TEST(Scatter, CarriedLayout)
 {
     Puzzle puzzle;

@@ -1,6 +1,7 @@
 // findingPiecesTest.cpp: E, Shift+E and G on the carried puzzle, headless: what moves, what is shown, what is saved.
 #include "tests/shell/invariants.h"
 #include "tests/shell/programHarness.h"
+#include "tests/support/carried.h"
 
 #include "model/gathering.h"
 #include "model/savedGame.h"
@@ -17,14 +18,6 @@ using playing::join;
 using playing::piece;
 using playing::Place;
 using playing::places;
-
-std::vector<int32_t> zOrder(const Game& game)
-{
-    std::vector<int32_t> order;
-    for (const Piece* p = game.puzzle.zFront; p; p = p->zNext)
-        order.push_back(pieceIndex(game.puzzle, *p));
-    return order;
-}
 
 void press(Game& game, Key key, uint32_t modifiers = 0)
 {
@@ -123,7 +116,7 @@ TEST(FindingPieces, GGathersIntoTheViewAndGAgainPutsEverythingBack)
     Game& game = program.game();
     join(game, 100);
     const std::vector<Place> before = places(game);
-    const std::vector<int32_t> zBefore = zOrder(game);
+    const std::vector<int32_t> zBefore = zOrder(game.puzzle);
     const std::vector<std::byte> fileBefore = savedFile(game);
     press(game, Key::keyG);
     const std::vector<Place> gathered = places(game);
@@ -137,7 +130,7 @@ TEST(FindingPieces, GGathersIntoTheViewAndGAgainPutsEverythingBack)
 
     press(game, Key::keyG);
     EXPECT_EQ(places(game), before);
-    EXPECT_EQ(zOrder(game), zBefore);
+    EXPECT_EQ(zOrder(game.puzzle), zBefore);
     EXPECT_EQ(savedFile(game), fileBefore);
     expectInvariants(game);
     expectScreenMatchesFullRedraw(game);

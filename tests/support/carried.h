@@ -4,6 +4,8 @@
 #include "model/cut.h"
 #include "model/puzzleSpec.h"
 
+#include <vector>
+
 inline PuzzleSpec carriedSpec()
 {
     PuzzleSpec s;
@@ -20,4 +22,13 @@ inline void cutFor(Puzzle& puzzle, const PuzzleSpec& spec, int32_t width = 1920,
 {
     puzzle.board = boardSizeForPicture(width, height, spec.extendBoard != 0);
     cutPuzzle(puzzle, spec, width, height);
+}
+
+// The pieces' indices from the front of the stacking order to its back.
+inline std::vector<int32_t> zOrder(const Puzzle& puzzle)
+{
+    std::vector<int32_t> order;
+    for (const Piece* p = puzzle.zFront; p; p = p->zNext)
+        order.push_back(pieceIndex(puzzle, *p));
+    return order;
 }
