@@ -4,12 +4,21 @@
 # it again. The saved games before, after and after the restart show: only
 # edge pieces moved, each inside the board and apart from every other
 # piece, all of them; the restart kept the positions and the edge pieces'
-# view.
+# view. With tilvern-make as the third argument, the same on a puzzle it
+# makes: 300 pieces scattered at random.
 set -euo pipefail
 program=$1
 tool=$2
+make=${3:-}
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 e2eScratchHome
+puzzle=()
+if [ -n "$make" ]; then
+    convert "$(dirname "${BASH_SOURCE[0]}")/../../desktop/screenshots/board.png" -resize '900x600!' "$work/picture.jpg"
+    "$make" "$work/picture.jpg" -o "$work/made" --pieces 300 --random-scatter --seed 0x2C41 --program "$program" >/dev/null
+    program=$work/made
+    puzzle=(--puzzle "$program")
+fi
 
 # Starts the program, presses the keys given, closes it with Escape.
 play() {
@@ -28,7 +37,7 @@ play() {
     ' "$program" "$@"
 }
 
-pieces() { "$tool" save-info "$HOME"/Documents/Tilvern/*.sav --pieces; }
+pieces() { "$tool" save-info "$HOME"/Documents/Tilvern/*.sav --pieces "${puzzle[@]}"; }
 
 play
 pieces > "$work/before.txt"
@@ -37,7 +46,7 @@ pieces > "$work/after.txt"
 play
 pieces > "$work/restarted.txt"
 
-read -r _ boardW _ boardH _ < <("$tool" info | grep "^board ")
+read -r _ boardW _ boardH _ < <("$tool" info "${puzzle[@]:1}" | grep "^board ")
 grep -q "^valid yes$" "$work/after.txt" || { echo "the saved game does not load" >&2; exit 1; }
 grep -q "^edges only$" "$work/after.txt" || { echo "the edge pieces' view was not saved" >&2; exit 1; }
 grep -q "^edges only$" "$work/restarted.txt" || { echo "the edge pieces' view did not survive the restart" >&2; exit 1; }
