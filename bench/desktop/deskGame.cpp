@@ -1,16 +1,20 @@
 // deskGame.cpp: writes the saved game scripts/bench-desktop starts the real
 // program on, and prints where its pieces lie on the screen.
 //
-//   deskGame PROGRAM DOCUMENTS WIDTH HEIGHT GROUP_COLUMNS GROUP_ROWS
+//   deskGame PROGRAM DOCUMENTS WIDTH HEIGHT GROUP_COLUMNS GROUP_ROWS FIELD_COLUMNS FIELD_ROWS
 //
 // The program's own puzzle is played on the headless backend with a board
 // window of WIDTH × HEIGHT at the screen's top-left: one loose piece is put
 // where it can be dragged, a block of GROUP_COLUMNS × GROUP_ROWS pieces is
-// joined as drops would join it, and closing saves the game into
-// DOCUMENTS/Tilvern, where the program finds it. Prints, in screen pixels:
+// joined as drops would join it, a field of FIELD_COLUMNS × FIELD_ROWS loose
+// pieces a cell apart lies where a rubber band sweeps them, and closing
+// saves the game into DOCUMENTS/Tilvern, where the program finds it. Prints,
+// in screen pixels:
 //   loose X Y     the middle of the loose piece
 //   group X Y     the middle of a piece of the group
-//   empty X Y     a board point no piece covers, for a rubber band
+//   empty X Y     a bare board point beside the field, where the band starts
+//   band X Y      the band's far corner, past the field's
+//   field X Y     the middle of a piece of the field
 //   cell W H      a cell at the view's zoom
 #include "play/game.h"
 #include "play/joining.h"
@@ -18,6 +22,7 @@
 #include "resources/archive.h"
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,8 +93,8 @@ void clearBox(Game& game, Rect box, const std::unordered_set<const Piece*>& kept
 
 int main(int argc, char** argv)
 {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: deskGame PROGRAM DOCUMENTS WIDTH HEIGHT GROUP_COLUMNS GROUP_ROWS\n");
+    if (argc != 9) {
+        std::fprintf(stderr, "usage: deskGame PROGRAM DOCUMENTS WIDTH HEIGHT GROUP_COLUMNS GROUP_ROWS FIELD_COLUMNS FIELD_ROWS\n");
         return 64;
     }
     const std::string program = std::filesystem::canonical(argv[1]).string();
@@ -97,6 +102,8 @@ int main(int argc, char** argv)
     const int32_t height = std::atoi(argv[4]);
     const int32_t groupColumns = std::atoi(argv[5]);
     const int32_t groupRows = std::atoi(argv[6]);
+    const int32_t fieldColumns = std::atoi(argv[7]);
+    const int32_t fieldRows = std::atoi(argv[8]);
     std::optional<ResourceArchive> archive = readAppendedArchive(program);
     if (!archive) {
         std::fprintf(stderr, "deskGame: %s carries no resources\n", program.c_str());
@@ -148,8 +155,8 @@ int main(int argc, char** argv)
         }
     }
     headless::runUntilIdle();
-    // Nothing over the group or the loose piece, and a bare spot where the
-    // band starts; the band itself goes over pieces.
+    // Nothing over the group or the loose piece, and the field's box bare
+    // but for the field.
     std::unordered_set<const Piece*> kept{&loose};
     for (const Piece* q = anchor.groupNext; q != &anchor; q = q->groupNext)
         kept.insert(q);
@@ -158,11 +165,61 @@ int main(int argc, char** argv)
     const int32_t left = static_cast<int32_t>(groupLeft) - cw, top = static_cast<int32_t>(groupTop) - ch;
     clearBox(game, {left - cw, top - ch, left + (groupColumns + 2) * cw, top + (groupRows + 2) * ch}, kept);
     clearBox(game, {looseX - 2 * cw, looseY - 2 * ch, looseX + 2 * cw, looseY + 2 * ch}, kept);
-    const Point free{width * 17 / 20, height * 4 / 5};
-    clearBox(game, {free.x - cw, free.y - ch, free.x + cw, free.y + ch}, kept);
-    if (groupSize(anchor) != groupColumns * groupRows) {
-        std::fprintf(stderr, "deskGame: the group has %d pieces, not %d\n", groupSize(anchor), groupColumns * groupRows);
+
+    // The field in the window's bottom right, inside what the view shows;
+    // the band spans it with a margin of half a cell and more, so that every
+    // field piece lies wholly inside it, tabs and all.
+    const Rect visible = offsetRect(visibleBoardRect(game.view), -game.view.scrollX, -game.view.scrollY);
+    const int32_t fieldRight = visible.right - cw, fieldBottom = visible.bottom - ch;
+    const int32_t fieldLeft = fieldRight - fieldColumns * cw, fieldTop = fieldBottom - fieldRows * ch;
+    const Rect band{fieldLeft - cw * 3 / 4, fieldTop - ch * 3 / 4, fieldRight + cw * 3 / 4, fieldBottom + ch * 3 / 4};
+    if (band.left <= left + (groupColumns + 1) * cw || band.top <= looseY + ch || band.right >= visible.right ||
+        band.bottom >= visible.bottom) {
+        std::fprintf(stderr, "deskGame: the window is too small for the field\n");
         return 1;
+    }
+    clearBox(game, {band.left - cw, band.top - ch, band.right + cw, band.bottom + ch}, kept);
+    // Pieces taken in a fixed scattered order, none beside one it borders
+    // in the picture, so that no two of the field join.
+    std::vector<Piece*> pool;
+    for (Piece& p : puzzle.pieces)
+        if (!kept.contains(&p))
+            pool.push_back(&p);
+    uint32_t seed = 0x5A1C93E7u;
+    for (size_t i = pool.size(); i > 1; --i) {
+        seed = seed * 1664525u + 1013904223u;
+        std::swap(pool[i - 1], pool[seed % i]);
+    }
+    const auto borders = [&](const Piece* a, const Piece* b) {
+        const int32_t ia = pieceIndex(puzzle, *a), ib = pieceIndex(puzzle, *b);
+        const int32_t dc = ia % puzzle.columns - ib % puzzle.columns, dr = ia / puzzle.columns - ib / puzzle.columns;
+        return std::abs(dc) + std::abs(dr) == 1;
+    };
+    std::vector<Piece*> field;
+    for (int32_t r = 0; r < fieldRows; ++r) {
+        for (int32_t c = 0; c < fieldColumns; ++c) {
+            const Piece* westward = c > 0 ? field.back() : nullptr;
+            const Piece* northward = r > 0 ? field[field.size() - static_cast<size_t>(fieldColumns)] : nullptr;
+            auto it = std::find_if(pool.begin(), pool.end(), [&](const Piece* p) {
+                return !(westward && borders(p, westward)) && !(northward && borders(p, northward));
+            });
+            if (it == pool.end()) {
+                std::fprintf(stderr, "deskGame: the puzzle has too few pieces for the field\n");
+                return 1;
+            }
+            field.push_back(*it);
+            pool.erase(it);
+            dropAt(game, *field.back(), fieldLeft + c * cw + cw / 2.0, fieldTop + r * ch + ch / 2.0);
+        }
+    }
+    for (const Piece* p : field) {
+        const Rect& b = p->bounds;
+        const Rect inView = offsetRect(b, -game.view.scrollX, -game.view.scrollY);
+        if (groupSize(*p) != 1 || inView.left < band.left || inView.top < band.top || inView.right > band.right ||
+            inView.bottom > band.bottom) {
+            std::fprintf(stderr, "deskGame: a field piece joined or lies outside the band\n");
+            return 1;
+        }
     }
     const Piece* held = nullptr;
     for (int32_t r = 1; r <= groupRows && !held; ++r)
@@ -173,11 +230,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "deskGame: other pieces cover the %s\n", held ? "loose piece" : "group");
         return 1;
     }
-    const Point empty = clientToScreen(game.shell.boardWindow, free);
+    if (groupSize(anchor) != groupColumns * groupRows) {
+        std::fprintf(stderr, "deskGame: the group has %d pieces, not %d\n", groupSize(anchor), groupColumns * groupRows);
+        return 1;
+    }
+    const Piece& pressed = *field[static_cast<size_t>(fieldRows / 2 * fieldColumns + fieldColumns / 2)];
+    if (!clearAtMiddle(game, pressed)) {
+        std::fprintf(stderr, "deskGame: other pieces cover the field\n");
+        return 1;
+    }
+    const Point empty = clientToScreen(game.shell.boardWindow, {band.left, band.top});
+    const Point far = clientToScreen(game.shell.boardWindow, {band.right - 1, band.bottom - 1});
     const Point l = centreOnScreen(game, loose);
     const Point g = centreOnScreen(game, *held);
-    std::printf("loose %d %d\ngroup %d %d\nempty %d %d\ncell %d %d\n", l.x, l.y, g.x, g.y, empty.x, empty.y, m.cellPixelWidth,
-                m.cellPixelHeight);
+    const Point f = centreOnScreen(game, pressed);
+    std::printf("loose %d %d\ngroup %d %d\nempty %d %d\nband %d %d\nfield %d %d\ncell %d %d\n", l.x, l.y, g.x, g.y, empty.x,
+                empty.y, far.x, far.y, f.x, f.y, m.cellPixelWidth, m.cellPixelHeight);
 
     Message close;
     close.kind = MessageKind::close;

@@ -8,19 +8,33 @@
 //   driveX settle QUIET_MS TIMEOUT_MS
 //       returns once no damage larger than a status line's has come for
 //       QUIET_MS.
-//   driveX gesture PID SERVER_PID WARMUP MOTIONS PX PY AX AY BX BY [STEP [back]]
+//   driveX gesture PID SERVER_PID WARMUP MOTIONS PX PY AX AY BX BY [STEP [back|far]]
 //       presses the left button at P, moves to A, then back and forth
 //       between A and B by STEP pixels a motion (8 unless given), and
-//       releases there, or with "back" at P again. Each motion waits for the frame it causes. Of the MOTIONS
-//       after the first WARMUP it prints the rectangles and pixels presented
-//       per motion and the CPU time of PID and SERVER_PID.
+//       releases there, with "back" at P again, with "far" at B, walking
+//       there by the same steps. Each motion
+//       waits for the frame it causes. Of the MOTIONS after the first WARMUP
+//       it prints the rectangles and pixels presented per motion and the CPU
+//       time of PID and SERVER_PID.
+//   driveX wheel X Y CLICKS
+//       turns the wheel away from the user CLICKS times with the pointer at
+//       X Y, each click waiting for the frame it causes.
+//   driveX key KEYSYM
+//       presses and releases a key, such as Return.
+//   driveX snap FILE
+//       writes the screen's pixels to FILE.
+//   driveX diffbox FILE FILE
+//       prints "box LEFT TOP RIGHT BOTTOM" around the pixels that differ
+//       between two snaps, or "box none".
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +202,7 @@ int gesture(int argc, char** argv)
     const double bx = std::atof(argv[10]), by = std::atof(argv[11]);
     const double step = argc > 12 ? std::atof(argv[12]) : 8;
     const bool back = argc > 13 && std::strcmp(argv[13], "back") == 0;
+    const bool far = argc > 13 && std::strcmp(argv[13], "far") == 0;
     Screen s = openScreen();
     Display* d = s.display;
     Damage ignored;
@@ -244,9 +259,16 @@ int gesture(int argc, char** argv)
     const double own = cpuMs(pid) - ownBefore;
     const double serverMs = cpuMs(server) - serverBefore;
     const double wall = millisecondsSince(measuredStart);
-    if (back) {
-        moveTo(px, py);
-        frame(ignored);
+    // The way to the release point is walked by steps too: a program may
+    // take a long jump of a drag as anything but a move.
+    if (back || far) {
+        double x = fromX + (toX - fromX) * along / legSteps, y = fromY + (toY - fromY) * along / legSteps;
+        const double endX = back ? px : bx, endY = back ? py : by;
+        const int steps = std::max(1, static_cast<int>(std::hypot(endX - x, endY - y) / step));
+        for (int i = 1; i <= steps; ++i) {
+            moveTo(x + (endX - x) * i / steps, y + (endY - y) * i / steps);
+            frame(ignored);
+        }
     }
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
@@ -255,6 +277,105 @@ int gesture(int argc, char** argv)
     std::printf("motions %d rects_per_motion %.1f pixels_per_motion %.0f own_ms_per_motion %.4f "
                 "server_ms_per_1000 %.1f wall_ms %.0f\n",
                 motions, static_cast<double>(measured.rectangles) / n, measured.pixels / n, own / n, serverMs / n * 1000, wall);
+    return 0;
+}
+
+int wheel(int argc, char** argv)
+{
+    if (argc < 5)
+        return 64;
+    Screen s = openScreen();
+    Display* d = s.display;
+    XTestFakeMotionEvent(d, -1, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
+    XFlush(d);
+    Damage ignored;
+    collect(s, 100, ignored);
+    for (int i = std::atoi(argv[4]); i > 0; --i) {
+        XTestFakeButtonEvent(d, 4, True, CurrentTime);
+        XTestFakeButtonEvent(d, 4, False, CurrentTime);
+        XFlush(d);
+        if (collect(s, 1000, ignored))
+            while (collect(s, 50, ignored)) {
+            }
+    }
+    return 0;
+}
+
+int key(int argc, char** argv)
+{
+    if (argc < 3)
+        return 64;
+    Screen s = openScreen();
+    const KeySym sym = XStringToKeysym(argv[2]);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(s.display, sym);
+    if (!code) {
+        std::fprintf(stderr, "driveX: no key %s\n", argv[2]);
+        return 1;
+    }
+    XTestFakeKeyEvent(s.display, code, True, CurrentTime);
+    XTestFakeKeyEvent(s.display, code, False, CurrentTime);
+    XSync(s.display, False);
+    return 0;
+}
+
+int snap(int argc, char** argv)
+{
+    if (argc < 3)
+        return 64;
+    Screen s = openScreen();
+    Window root = DefaultRootWindow(s.display);
+    XWindowAttributes a;
+    XGetWindowAttributes(s.display, root, &a);
+    XImage* image = XGetImage(s.display, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return 1;
+    FILE* out = std::fopen(argv[2], "wb");
+    if (!out)
+        return 1;
+    const int32_t size[2] = {a.width, a.height};
+    bool ok = std::fwrite(size, sizeof size, 1, out) == 1;
+    for (int y = 0; y < a.height && ok; ++y)
+        for (int x = 0; x < a.width && ok; ++x) {
+            const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, x, y));
+            ok = std::fwrite(&pixel, sizeof pixel, 1, out) == 1;
+        }
+    XDestroyImage(image);
+    return std::fclose(out) == 0 && ok ? 0 : 1;
+}
+
+int diffbox(int argc, char** argv)
+{
+    if (argc < 4)
+        return 64;
+    std::ifstream a(argv[2], std::ios::binary), b(argv[3], std::ios::binary);
+    int32_t sizeA[2] = {}, sizeB[2] = {};
+    a.read(reinterpret_cast<char*>(sizeA), sizeof sizeA);
+    b.read(reinterpret_cast<char*>(sizeB), sizeof sizeB);
+    if (!a || !b || sizeA[0] != sizeB[0] || sizeA[1] != sizeB[1] || sizeA[0] <= 0 || sizeA[1] <= 0) {
+        std::fprintf(stderr, "driveX: the snaps differ in size or are damaged\n");
+        return 1;
+    }
+    int left = sizeA[0], top = sizeA[1], right = 0, bottom = 0;
+    for (int y = 0; y < sizeA[1]; ++y)
+        for (int x = 0; x < sizeA[0]; ++x) {
+            uint32_t pa = 0, pb = 0;
+            a.read(reinterpret_cast<char*>(&pa), sizeof pa);
+            b.read(reinterpret_cast<char*>(&pb), sizeof pb);
+            if (!a || !b) {
+                std::fprintf(stderr, "driveX: a snap is cut short\n");
+                return 1;
+            }
+            if (pa != pb) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    if (right == 0)
+        std::printf("box none\n");
+    else
+        std::printf("box %d %d %d %d\n", left, top, right, bottom);
     return 0;
 }
 
@@ -270,9 +391,21 @@ int main(int argc, char** argv)
         code = settle(argc, argv);
     else if (command == "gesture")
         code = gesture(argc, argv);
+    else if (command == "wheel")
+        code = wheel(argc, argv);
+    else if (command == "key")
+        code = key(argc, argv);
+    else if (command == "snap")
+        code = snap(argc, argv);
+    else if (command == "diffbox")
+        code = diffbox(argc, argv);
     if (code == 64)
         std::fprintf(stderr, "usage: driveX launch MIN_AREA TIMEOUT_MS -- PROGRAM [ARG...]\n"
                              "       driveX settle QUIET_MS TIMEOUT_MS\n"
-                             "       driveX gesture PID SERVER_PID WARMUP MOTIONS PX PY AX AY BX BY [STEP [back]]\n");
+                             "       driveX gesture PID SERVER_PID WARMUP MOTIONS PX PY AX AY BX BY [STEP [back|far]]\n"
+                             "       driveX wheel X Y CLICKS\n"
+                             "       driveX key KEYSYM\n"
+                             "       driveX snap FILE\n"
+                             "       driveX diffbox FILE FILE\n");
     return code;
 }
