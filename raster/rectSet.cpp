@@ -38,43 +38,57 @@ void addToRectSet(RectSet& set, const Rect& rect)
     if (rectIsEmpty(rect))
         return;
     Rect r = rect;
-    // What r joins may now join another of the set: join until none does.
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (int i = 0; i < set.count; ++i) {
-            const Rect& e = set.rects[static_cast<size_t>(i)];
-            if (worthJoining(e, r)) {
-                rectUnion(r, r, e);
-                removeAt(set, i);
-                joined = true;
-                break;
+    for (;;) {
+        // What r joins may now join another of the set: join until none does.
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (int i = 0; i < set.count; ++i) {
+                const Rect& e = set.rects[static_cast<size_t>(i)];
+                if (worthJoining(e, r)) {
+                    rectUnion(r, r, e);
+                    removeAt(set, i);
+                    joined = true;
+                    break;
+                }
             }
         }
-    }
-    if (set.count < RectSet::capacity) {
-        set.rects[static_cast<size_t>(set.count++)] = r;
-        return;
-    }
-    // Full: the pair (r among them) whose joining adds the least becomes one.
-    int bestA = -1, bestB = -1;
-    int64_t best = INT64_MAX;
-    for (int i = 0; i <= set.count; ++i)
-        for (int j = i + 1; j <= set.count; ++j) {
-            const Rect& a = i < set.count ? set.rects[static_cast<size_t>(i)] : r;
-            const Rect& b = j < set.count ? set.rects[static_cast<size_t>(j)] : r;
-            const int64_t w = waste(a, b);
-            if (w < best) {
-                best = w;
-                bestA = i;
-                bestB = j;
+        if (set.count < RectSet::capacity) {
+            set.rects[static_cast<size_t>(set.count++)] = r;
+            // Rectangles that overlap so much that together they cover more
+            // than the one around them cost more to present than it does.
+            const Rect bounds = rectSetBounds(set);
+            if (rectSetArea(set) > area(bounds)) {
+                set.rects[0] = bounds;
+                set.count = 1;
             }
+            return;
         }
-    Rect& a = set.rects[static_cast<size_t>(bestA)];
-    if (bestB == set.count) {
-        rectUnion(a, a, r);
-    } else {
-        rectUnion(a, a, set.rects[static_cast<size_t>(bestB)]);
-        set.rects[static_cast<size_t>(bestB)] = r;
+        // Full: the pair (r among them) whose joining adds the least becomes
+        // one, which is then added as r was: it may hold others of the set,
+        // which would otherwise be presented twice.
+        int bestA = -1, bestB = -1;
+        int64_t best = INT64_MAX;
+        for (int i = 0; i <= set.count; ++i)
+            for (int j = i + 1; j <= set.count; ++j) {
+                const Rect& a = i < set.count ? set.rects[static_cast<size_t>(i)] : r;
+                const Rect& b = j < set.count ? set.rects[static_cast<size_t>(j)] : r;
+                const int64_t w = waste(a, b);
+                if (w < best) {
+                    best = w;
+                    bestA = i;
+                    bestB = j;
+                }
+            }
+        Rect joined;
+        rectUnion(joined, set.rects[static_cast<size_t>(bestA)], bestB == set.count ? r : set.rects[static_cast<size_t>(bestB)]);
+        if (bestB == set.count) {
+            removeAt(set, bestA);
+        } else {
+            // r takes the place of the pair's second; the first leaves.
+            set.rects[static_cast<size_t>(bestB)] = r;
+            removeAt(set, bestA);
+        }
+        r = joined;
     }
 }
 

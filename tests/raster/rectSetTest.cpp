@@ -50,22 +50,34 @@ TEST(RectSet, JoinsWhatAddsLittleAndKeepsApartWhatWouldAddMuch)
 
 TEST(RectSet, ManyScatteredRectanglesStayCoveredWithinTheCap)
 {
-    // Rims of a scattered selection: each rectangle added lies inside one of
-    // at most capacity rectangles, all inside the rectangle around them.
+    // Rims of a scattered selection, in ten rounds: each rectangle added lies
+    // inside one of at most capacity rectangles, all inside the rectangle
+    // around them, and no pixel is presented twice over a whole rectangle:
+    // none holds another, and together they cover no more than that area.
     std::mt19937 rng(testSeed());
     std::uniform_int_distribution<int32_t> at(0, 1800), size(1, 60);
-    RectSet set;
-    std::vector<Rect> added;
-    for (int i = 0; i < 500; ++i) {
-        const int32_t x = at(rng), y = at(rng);
-        added.push_back({x, y, x + size(rng), y + size(rng)});
-        addToRectSet(set, added.back());
-        ASSERT_LE(set.count, RectSet::capacity);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        RectSet set;
+        std::vector<Rect> added;
+        for (int i = 0; i < 500; ++i) {
+            const int32_t x = at(rng), y = at(rng);
+            added.push_back({x, y, x + size(rng), y + size(rng)});
+            addToRectSet(set, added.back());
+            ASSERT_LE(set.count, RectSet::capacity);
+        }
+        Rect around;
+        for (const Rect& r : added) {
+            rectUnion(around, around, r);
+            ASSERT_TRUE(holds(set, r)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        }
+        EXPECT_EQ(rectSetBounds(set), around);
+        const std::vector<Rect> kept = rectsOf(set);
+        for (size_t i = 0; i < kept.size(); ++i)
+            for (size_t j = 0; j < kept.size(); ++j)
+                if (i != j) {
+                    EXPECT_NE(intersectRects(kept[i], kept[j]), kept[j]) << i << " holds " << j;
+                }
+        EXPECT_LE(rectSetArea(set), int64_t{around.width()} * around.height());
     }
-    Rect around;
-    for (const Rect& r : added) {
-        rectUnion(around, around, r);
-        ASSERT_TRUE(holds(set, r)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-    }
-    EXPECT_EQ(rectSetBounds(set), around);
 }
