@@ -800,9 +800,11 @@ void repaintGroup(BoardView& view, Piece& piece)
     steps = 0;
     const bool shifting = view.groupShift.group == group;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
-        if (shifting) {
-            // Every member over a refilled pixel draws it again, so each
-            // one's rims and knobs blend over what they blended over before.
+        // A member joined all round draws only over what was refilled, so
+        // that it blends over what it blended over before. One with rims is
+        // drawn whole, its knobs in one piece each: within its cell it draws
+        // over its own picture alone, the same again.
+        if (shifting && p->neighbours[0] && p->neighbours[1] && p->neighbours[2] && p->neighbours[3]) {
             for (const Rect& part : view.groupShift.refilled)
                 if (rectsOverlap(part, p->bounds))
                     addDamage(view, *p, part);
@@ -922,6 +924,11 @@ bool shiftGroupPixels(BoardView& view, Piece& piece, int32_t dx, int32_t dy)
         return false;
     const int32_t group = piece.group;
     const int32_t size = groupSize(piece);
+    // A few pieces are drawn again faster than the pieces under them draw
+    // around what a shift keeps, cut into strips as that leaves them.
+    constexpr int32_t fewestShifted = 16;
+    if (size < fewestShifted)
+        return false;
     // Nothing may lie in front of it.
     int32_t inFront = 0;
     for (const Piece* p = puzzle->zFront; p && p->group == group && inFront <= size; p = p->zNext)

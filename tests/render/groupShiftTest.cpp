@@ -56,9 +56,9 @@ std::unique_ptr<TestBoard> boardWith(const Layout& layout)
 TEST_F(GroupShiftTest, ShiftedDragsLeaveWhatAFullRedrawLeaves)
 {
     const Layout layouts[] = {
-        {"a square", {13, 14, 15, 25, 26, 27, 37, 38, 39}, {0, 0}, false},
-        {"an L with its rims highlighted", {13, 25, 37, 38, 39, 27}, {0, 0}, true},
-        {"a row crossing the view's edge", {13, 14, 15, 16, 17}, {40, 20}, false},
+        {"a square", {13, 14, 15, 16, 25, 26, 27, 28, 37, 38, 39, 40, 49, 50, 51, 52}, {0, 0}, false},
+        {"an L with its rims highlighted", {13, 14, 25, 26, 37, 38, 39, 40, 41, 42, 49, 50, 51, 52, 53, 54}, {0, 0}, true},
+        {"two rows crossing the view's edge", {13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 27, 28, 29, 30, 31, 32}, {40, 20}, false},
     };
     // Motions one after another: single pixels each way, steps across the
     // lattice, one that leaves the old place behind, and out of the view.
@@ -83,7 +83,7 @@ TEST_F(GroupShiftTest, ShiftedDragsLeaveWhatAFullRedrawLeaves)
 
 TEST_F(GroupShiftTest, AGroupThatMayNotBeShiftedIsDrawnAgain)
 {
-    const Layout square{"a square", {13, 14, 15, 25, 26, 27, 37, 38, 39}, {0, 0}, false};
+    const Layout square{"a square", {13, 14, 15, 16, 25, 26, 27, 28, 37, 38, 39, 40, 49, 50, 51, 52}, {0, 0}, false};
     struct Case {
         const char* name;
         void (*spoil)(TestBoard&);
