@@ -100,6 +100,11 @@ void fileInBucket(Puzzle& puzzle, Piece& piece)
 
 } // namespace
 
+Point ownCellCorner(const Puzzle& puzzle, double x, double y, const PieceScale& scale)
+{
+    return {roundNearest((x - 0.5 * puzzle.cellWidth) * scale.zoomX), roundNearest((y - 0.5 * puzzle.cellHeight) * scale.zoomY)};
+}
+
 void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scale)
 {
     const int32_t cell = piece.candidates ? piece.candidates[0] : pieceIndex(puzzle, piece);
@@ -108,8 +113,9 @@ void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scal
     const int32_t w = scale.cell.cellPixelWidth;
     const int32_t h = scale.cell.cellPixelHeight;
     if (own || !piece.groupPrev || piece.groupPrev == &piece) {
-        piece.cellLeft = roundNearest((piece.x - 0.5 * puzzle.cellWidth) * scale.zoomX);
-        piece.cellTop = roundNearest((piece.y - 0.5 * puzzle.cellHeight) * scale.zoomY);
+        const Point corner = ownCellCorner(puzzle, piece.x, piece.y, scale);
+        piece.cellLeft = corner.x;
+        piece.cellTop = corner.y;
         piece.sourceLeft = roundNearest(col * scale.zoomX * puzzle.cellWidth);
         piece.sourceTop = roundNearest(row * scale.zoomY * puzzle.cellHeight);
     } else {

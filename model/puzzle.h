@@ -199,6 +199,8 @@ PieceExtent pieceExtent(const Puzzle& puzzle, const Piece& piece);
 // apart by a pixel. Whoever keeps copies of the bounds, or pending repaint
 // that the move makes stale, refreshes through a wrapper of its own.
 void refreshPiece(Puzzle& puzzle, Piece& piece, bool own, const PieceScale& scale);
+// The zoomed cell corner refreshPiece gives a piece at (x, y) by its own position.
+Point ownCellCorner(const Puzzle& puzzle, double x, double y, const PieceScale& scale);
 
 // True when every piece carries the group of piece 0.
 bool puzzleComplete(const Puzzle& puzzle);

@@ -211,6 +211,10 @@ void clampDragOffset(const Puzzle& puzzle, const Piece& p, double& dx, double& d
 void placeGroup(BoardView& view, Piece& grabbed, double dx, double dy)
 {
     const PieceScale scale = pieceScale(view);
+    // The group's picture moves along with it in the back buffer; only
+    // its rims are drawn again.
+    const Point to = view.puzzle ? ownCellCorner(*view.puzzle, grabbed.dragX + dx, grabbed.dragY + dy, scale) : Point{};
+    const bool shifted = shiftGroupPixels(view, grabbed, to.x - grabbed.cellLeft, to.y - grabbed.cellTop);
     repaintGroup(view, grabbed);
     Piece* m = &grabbed;
     do {
@@ -220,6 +224,8 @@ void placeGroup(BoardView& view, Piece& grabbed, double dx, double dy)
         m = m->groupNext;
     } while (m != &grabbed);
     repaintGroup(view, grabbed);
+    if (shifted)
+        endGroupShift(view);
 }
 
 Piece* hitPiece(Game& game, Point p)

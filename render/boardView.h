@@ -76,6 +76,7 @@ struct BoardView {
     // places stay apart, and however many runs and rims come, the window is
     // handed a handful of rectangles.
     RectSet pending;
+    GroupShift groupShift; // a dragged group's pixels moved instead of drawn
     // Buffer pixels that hold boardFilledPixel and nothing drawn since: a
     // group's repaint after its move fills only what the one before the move
     // left out. Emptied by everything else that draws into the back buffer.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <new>
@@ -281,6 +283,47 @@ void noteBoardFilled(BoardView& view, const Rect& b)
         k = b;
 }
 
+// The parts of r outside the rectangles the group shift keeps, into parts.
+void outsideKept(BoardView& view, const Rect& r, std::vector<Rect>& parts)
+{
+    GroupShift& shift = view.groupShift;
+    parts.clear();
+    shift.holes.clear();
+    for (const Rect& k : shift.kept)
+        if (rectsOverlap(k, r))
+            shift.holes.push_back(k);
+    subtractRects(r, shift.holes, parts);
+}
+
+// repaintRun for the group being shifted: what its kept pixels cover is
+// neither filled nor given to anyone to draw, and no fill is noted as
+// board colour, as the kept pixels lie among the fills.
+void repaintShiftedRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& r, Rect& previous)
+{
+    std::vector<Rect>& parts = view.groupShift.parts;
+    outsideKept(view, r, parts);
+    view.groupShift.refilled.insert(view.groupShift.refilled.end(), parts.begin(), parts.end());
+    for (const Rect& part : parts) {
+        std::array<Rect, 4> pieces{};
+        Rect hole = previous;
+        const int count = rectSubtractBounded(part, &hole, rectIsEmpty(previous) ? 0 : 1, pieces.data(), static_cast<int>(pieces.size()));
+        for (int i = 0; i < count; ++i)
+            fillBackgroundDeferred(view, pieces[static_cast<size_t>(i)]);
+    }
+    addToRectSet(view.pending, offsetRect(r, -view.scrollX, -view.scrollY));
+    previous = r;
+    for (const Rect& part : parts) {
+        if (length == 1) {
+            damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, part);
+            continue;
+        }
+        damageAround(view, f, {5, 6, 7, 8, 0, 1}, group, part);
+        damageAround(view, e, {0, 1, 2, 3, 4, 5}, group, part);
+        for (Piece* p = f.zPrev; p && p != &e; p = p->zPrev)
+            damageAround(view, *p, {0, 1, 5}, group, part);
+    }
+}
+
 // previous is the rectangle the run before this one filled: runs of
 // neighbouring rows overlap by their tabs' room, and nothing draws between
 // the runs of one repaint, so what it already filled needs no second fill;
@@ -293,6 +336,10 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
                                   v);
     if (rectIsEmpty(r))
         return;
+    if (view.groupShift.group == group) {
+        repaintShiftedRun(view, f, e, length, group, r, previous);
+        return;
+    }
     std::array<Rect, 4> parts{};
     std::array<Rect, 2> filled{};
     int filledCount = 0;
@@ -734,6 +781,7 @@ void repaintGroup(BoardView& view, Piece& piece)
     Piece* last = nullptr;
     int32_t length = 0;
     Rect filled;
+    view.groupShift.refilled.clear();
     size_t steps = 0;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
         if (last && rowOf(*p) == rowOf(*last) && p->neighbours[3]) {
@@ -750,7 +798,18 @@ void repaintGroup(BoardView& view, Piece& piece)
         repaintRun(view, *first, *last, length, group, v, filled);
 
     steps = 0;
+    const bool shifting = view.groupShift.group == group;
     for (Piece* p = backOfGroup(piece); p && p->group == group && steps < puzzle.pieces.size(); p = p->zPrev, ++steps) {
+        // A member joined all round draws only over what was refilled, so
+        // that it blends over what it blended over before. One with rims is
+        // drawn whole, its knobs in one piece each: within its cell it draws
+        // over its own picture alone, the same again.
+        if (shifting && p->neighbours[0] && p->neighbours[1] && p->neighbours[2] && p->neighbours[3]) {
+            for (const Rect& part : view.groupShift.refilled)
+                if (rectsOverlap(part, p->bounds))
+                    addDamage(view, *p, part);
+            continue;
+        }
         PieceDamage* d = listedDamage(view, *p);
         if (!d)
             continue;
@@ -758,6 +817,201 @@ void repaintGroup(BoardView& view, Piece& piece)
         d->count = 1;
         d->whole = 1;
     }
+}
+
+void subtractRects(const Rect& r, const std::vector<Rect>& holes, std::vector<Rect>& out)
+{
+    if (rectIsEmpty(r))
+        return;
+    // Bands between the holes' edges; in each, the columns that no hole
+    // spanning the band covers. A piece lining up with one of the band
+    // above lengthens that one instead.
+    const size_t start = out.size();
+    // Room kept from one call to the next: a drag cuts hundreds a motion.
+    static thread_local std::vector<int32_t> edges;
+    static thread_local std::vector<std::pair<int32_t, int32_t>> spans;
+    edges.assign({r.top, r.bottom});
+    for (const Rect& h : holes) {
+        const Rect c = intersectRects(h, r);
+        if (rectIsEmpty(c))
+            continue;
+        edges.push_back(c.top);
+        edges.push_back(c.bottom);
+    }
+    if (edges.size() == 2) {
+        out.push_back(r);
+        return;
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (size_t b = 0; b + 1 < edges.size(); ++b) {
+        const int32_t top = edges[b], bottom = edges[b + 1];
+        spans.clear();
+        for (const Rect& h : holes)
+            if (!rectIsEmpty(h) && h.top <= top && h.bottom >= bottom && h.left < r.right && h.right > r.left)
+                spans.emplace_back(std::max(h.left, r.left), std::min(h.right, r.right));
+        std::sort(spans.begin(), spans.end());
+        const auto emit = [&](int32_t from, int32_t to) {
+            if (from >= to)
+                return;
+            for (size_t k = start; k < out.size(); ++k) {
+                Rect& a = out[k];
+                if (a.left == from && a.right == to && a.bottom == top) {
+                    a.bottom = bottom;
+                    return;
+                }
+            }
+            out.push_back({from, top, to, bottom});
+        };
+        int32_t x = r.left;
+        for (const auto& [from, to] : spans) {
+            emit(x, from);
+            x = std::max(x, to);
+        }
+        emit(x, r.right);
+    }
+}
+
+namespace {
+
+// Moves the pixels of the rectangles to (buffer space) from where they lie
+// (dx, dy) back, row by row in the order that reads every row before it is
+// overwritten: the rectangles are disjoint, and so are their sources, but a
+// source may lie under another's destination.
+void moveRects(Surface& s, std::vector<Rect>& to, int32_t dx, int32_t dy)
+{
+    if (to.empty() || (dx == 0 && dy == 0))
+        return;
+    const bool down = dy > 0;
+    std::sort(to.begin(), to.end(), [down](const Rect& a, const Rect& b) { return down ? a.bottom > b.bottom : a.top < b.top; });
+    int32_t first = down ? INT32_MIN : INT32_MAX, last = down ? INT32_MAX : INT32_MIN;
+    for (const Rect& r : to) {
+        first = down ? std::max(first, r.bottom - 1) : std::min(first, r.top);
+        last = down ? std::min(last, r.top) : std::max(last, r.bottom - 1);
+    }
+    std::vector<std::pair<int32_t, int32_t>> row;
+    size_t from = 0, until = 0;
+    for (int32_t y = first; down ? y >= last : y <= last; y += down ? -1 : 1) {
+        while (until < to.size() && (down ? to[until].bottom > y : to[until].top <= y))
+            ++until;
+        while (from < until && (down ? to[from].top > y : to[from].bottom <= y))
+            ++from;
+        row.clear();
+        for (size_t k = from; k < until; ++k)
+            if (to[k].top <= y && y < to[k].bottom)
+                row.emplace_back(to[k].left, to[k].right);
+        // Within one row a block moved right goes before the one to its left.
+        if (dy == 0)
+            std::sort(row.begin(), row.end(), [dx](const auto& a, const auto& b) { return dx > 0 ? a.first > b.first : a.first < b.first; });
+        for (const auto& [left, right] : row)
+            std::memmove(pixelAt(s, left, y), pixelAt(s, left - dx, y - dy), static_cast<size_t>(right - left) * 4);
+    }
+}
+
+} // namespace
+
+bool shiftGroupPixels(BoardView& view, Piece& piece, int32_t dx, int32_t dy)
+{
+    GroupShift& shift = view.groupShift;
+    shift.group = -1;
+    shift.kept.clear();
+    // The buffer must show the group as compose left it: nothing of the
+    // board pending, no effect or selection drawn over it.
+    Puzzle* puzzle = view.puzzle;
+    if (!puzzle || !view.back.pixels || view.back.bitsPerPixel != 32 || view.backStale || view.effectActive ||
+        view.selectionActive || puzzle->selectionHead || !view.damage.listed.empty() || !view.scaled.pixels ||
+        view.scaled.bitsPerPixel != 24 || puzzle->columns <= 0 || puzzle->rows <= 0)
+        return false;
+    const int32_t group = piece.group;
+    const int32_t size = groupSize(piece);
+    // A few pieces are drawn again faster than the pieces under them draw
+    // around what a shift keeps, cut into strips as that leaves them.
+    constexpr int32_t fewestShifted = 16;
+    if (size < fewestShifted)
+        return false;
+    // Nothing may lie in front of it.
+    int32_t inFront = 0;
+    for (const Piece* p = puzzle->zFront; p && p->group == group && inFront <= size; p = p->zNext)
+        ++inFront;
+    if (inFront != size)
+        return false;
+
+    // Every member on the lattice of piece, and every side a member faces
+    // joined: then what a member draws inside its cell depends on itself
+    // alone, and no other member draws there.
+    const CellMetrics& m = view.masks.metrics;
+    const int32_t w = m.cellPixelWidth, h = m.cellPixelHeight;
+    const size_t cells = static_cast<size_t>(puzzle->columns) * static_cast<size_t>(puzzle->rows);
+    if (shift.cellStamps.size() != cells || ++shift.stamp == 0) {
+        shift.cellStamps.assign(cells, 0);
+        shift.stamp = 1;
+    }
+    const auto cellOf = [&](const Piece& p) { return p.candidates ? p.candidates[0] : pieceIndex(*puzzle, p); };
+    const int32_t home = cellOf(piece);
+    if (home < 0 || static_cast<size_t>(home) >= cells)
+        return false;
+    Piece* p = &piece;
+    do {
+        const int32_t cell = cellOf(*p);
+        if (cell < 0 || static_cast<size_t>(cell) >= cells ||
+            p->cellLeft - piece.cellLeft != (cell % puzzle->columns - home % puzzle->columns) * w ||
+            p->cellTop - piece.cellTop != (cell / puzzle->columns - home / puzzle->columns) * h)
+            return false;
+        shift.cellStamps[static_cast<size_t>(cell)] = shift.stamp;
+        p = p->groupNext;
+    } while (p && p != &piece);
+    if (!p)
+        return false;
+    constexpr std::array<std::array<int32_t, 2>, 4> step = {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
+    do {
+        const int32_t cell = cellOf(*p);
+        const int32_t column = cell % puzzle->columns, row = cell / puzzle->columns;
+        for (size_t s = 0; s < 4; ++s) {
+            const int32_t c = column + step[s][0], r = row + step[s][1];
+            if (sideIsInner(p->edges, static_cast<int>(s)) && !p->neighbours[s] && c >= 0 && c < puzzle->columns && r >= 0 &&
+                r < puzzle->rows && shift.cellStamps[static_cast<size_t>(r * puzzle->columns + c)] == shift.stamp)
+                return false;
+        }
+        p = p->groupNext;
+    } while (p != &piece);
+
+    // What each member copies from the picture and nothing else touches
+    // first: its cell less the room of its sockets. From the back, so that
+    // the cells of a row follow one another and join.
+    const Rect v = visibleBoardRect(view);
+    const Surface& scaled = view.scaled;
+    size_t steps = 0;
+    for (Piece* q = backOfGroup(piece); q && q->group == group && steps < static_cast<size_t>(size); q = q->zPrev, ++steps) {
+        if (q->sourceLeft < 0 || q->sourceTop < 0 || q->sourceLeft + w > scaled.width || q->sourceTop + h > scaled.height)
+            continue;
+        const auto socket = [&](int s) {
+            return sideIsInner(q->edges, s) && !sideHasTab(q->edges, s) && !q->neighbours[static_cast<size_t>(s)];
+        };
+        const Rect core{q->cellLeft + (socket(3) ? m.tabPixelWidth : 0), q->cellTop + (socket(0) ? m.tabPixelHeight : 0),
+                        q->cellLeft + w - (socket(1) ? m.tabPixelWidth : 0), q->cellTop + h - (socket(2) ? m.tabPixelHeight : 0)};
+        const Rect to = intersectRects(offsetRect(intersectRects(core, v), dx, dy), v);
+        if (rectIsEmpty(to))
+            continue;
+        Rect* before = shift.kept.empty() ? nullptr : &shift.kept.back();
+        if (before && before->top == to.top && before->bottom == to.bottom && before->right == to.left)
+            before->right = to.right;
+        else
+            shift.kept.push_back(to);
+    }
+    std::vector<Rect>& moved = shift.parts;
+    moved.clear();
+    for (const Rect& k : shift.kept)
+        moved.push_back(offsetRect(k, -view.scrollX, -view.scrollY));
+    moveRects(view.back, moved, dx, dy);
+    forgetBoardFilled(view);
+    shift.group = group;
+    return true;
+}
+
+void endGroupShift(BoardView& view)
+{
+    view.groupShift.group = -1;
+    view.groupShift.kept.clear();
 }
 
 void markWholeDamage(BoardView& view, Piece& piece)

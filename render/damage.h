@@ -96,6 +96,21 @@ struct ZeroedAllocator {
     friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
 };
 
+// A dragged group in front of everything moved by shifting its pixels in
+// the back buffer (shiftGroupPixels) rather than drawing it again: while
+// group is set, kept holds the rectangles (zoomed-board space) whose pixels
+// are the group's final ones already, and the group's repaints fill and
+// damage everything but them. The rest is room kept between drags.
+struct GroupShift {
+    int32_t group = -1;
+    std::vector<Rect> kept;
+    std::vector<Rect> refilled; // what the repaint under way filled for the group
+    std::vector<Rect> parts;
+    std::vector<Rect> holes;
+    std::vector<uint32_t> cellStamps; // by cell: the stamp of the shift that found a member there
+    uint32_t stamp = 0;
+};
+
 // The board view's pending repaint of every piece, by piece index.
 struct DamageTable {
     std::vector<PieceDamage, ZeroedAllocator<PieceDamage>> pieces;
@@ -147,6 +162,16 @@ void invalidateWindowRect(BoardView& view, std::optional<Rect> rect);
 // Whether the piece accepted anything.
 bool addDamage(BoardView& view, Piece& piece, const Rect& rect);
 void repaintGroup(BoardView& view, Piece& piece);
+// Before the group of piece moves by (dx, dy) view pixels between its two
+// repaints: when the back buffer shows it as composed and it lies in front
+// of every other piece, the part of it that is nothing but picture is moved
+// in the buffer at once, and the repaints leave it alone until
+// endGroupShift. False, with nothing changed, otherwise.
+bool shiftGroupPixels(BoardView& view, Piece& piece, int32_t dx, int32_t dy);
+void endGroupShift(BoardView& view);
+// The parts of r outside every rectangle of holes, as disjoint rectangles
+// appended to out.
+void subtractRects(const Rect& r, const std::vector<Rect>& holes, std::vector<Rect>& out);
 // Drops pending damage outside rect.
 void clipDamage(BoardView& view, const Piece& piece, const Rect& rect);
 void clipDamage(PieceDamage& d, const Rect& rect);

@@ -105,6 +105,12 @@ struct Window {
         double ratio = 1;  // device pixels per painter unit
         Point origin;      // the window point at the painter's (0, 0), device pixels
         QRegion region;    // what the painter may change, painter units
+        // The painter's own pixels when a present can be copied straight
+        // into them (see directImage), and where the painter's (0, 0) lies
+        // there; null otherwise. copied gathers what presents put there.
+        QImage* image = nullptr;
+        QPoint offset;
+        QRegion copied; // pixels of image
     } direct;
     // The rubber bands of a repaintsClient window (client coordinates), XORed
     // over every paint.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qtBackend {
 
@@ -417,10 +418,139 @@ void drawOutlines(Window& w)
     t.painter->restore();
 }
 
+// Pixels of ours (0x00RRGGBB) as an image with alpha holds them opaque.
+void opaqueCopy(uint32_t* to, const uint32_t* from, int count)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = from[i] | 0xFF000000u;
+}
+
+// The image a painter draws into, when its device pixels are the
+// painter's units times the window's ratio at a whole-pixel offset (set in
+// offset) and drawing an opaque 32-bit image there would store its pixels
+// as they are: then a present copies its rows straight in, turning them
+// over as it goes, where Qt's drawImage would take a copy turned over
+// first. Null for anything else (a pixmap, a fractional ratio, a format
+// that would convert).
+QImage* directImage(QPainter& p, double ratio, QPoint& offset)
+{
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || ratio < 1 || ratio != std::floor(ratio))
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (image->isNull() || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+        return nullptr;
+    const QTransform m = p.deviceTransform();
+    if (m.type() > QTransform::TxScale || m.m11() != ratio || m.m22() != ratio || m.dx() != std::floor(m.dx()) ||
+        m.dy() != std::floor(m.dy()) || std::abs(m.dx()) > 1e6 || std::abs(m.dy()) > 1e6)
+        return nullptr;
+    offset = QPoint(static_cast<int>(m.dx()), static_cast<int>(m.dy()));
+    return image;
+}
+
+// A window rectangle (device pixels) as the rectangle of t.image it lands on.
+QRect imageRect(const Window::DirectTarget& t, const Rect& windowArea)
+{
+    return QRect(windowArea.left - t.origin.x + t.offset.x(), windowArea.top - t.origin.y + t.offset.y(), windowArea.width(),
+                 windowArea.height());
+}
+
+// A region of painter units as the pixels of t.image it covers.
+QRegion imageRegion(const Window::DirectTarget& t, const QRegion& units)
+{
+    QRegion out;
+    const int ratio = static_cast<int>(t.ratio);
+    for (const QRect& r : units)
+        out += QRect(r.left() * ratio + t.offset.x(), r.top() * ratio + t.offset.y(), r.width() * ratio, r.height() * ratio);
+    return out;
+}
+
+// The present's rows copied into the painter's image, clipped to what the
+// painter may change, as drawImage of them would store them.
+void copyDirect(Window::DirectTarget& t, const Surface& src, const Rect& from, const Rect& target)
+{
+    QImage& image = *t.image;
+    const QRegion meet = imageRegion(t, t.region) & imageRect(t, target) & image.rect();
+    if (meet.isEmpty())
+        return;
+    // The painter is drawing into these pixels already: writing through
+    // the constant pointer keeps the image from detaching under it.
+    auto* bits = const_cast<uchar*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine();
+    const QPoint shift(from.left - target.left + t.origin.x - t.offset.x(), from.top - target.top + t.origin.y - t.offset.y());
+    // An image with alpha gets opaque pixels at once, as keepOpaque would
+    // leave them, so that nothing passes over them again.
+    const bool alpha = image.hasAlphaChannel();
+    for (const QRect& r : meet) {
+        const auto bytes = static_cast<size_t>(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            uchar* to = bits + y * stride + static_cast<qsizetype>(r.left()) * 4;
+            const uint32_t* from32 = pixelAt(src, r.left() + shift.x(), y + shift.y());
+            if (alpha)
+                opaqueCopy(reinterpret_cast<uint32_t*>(to), from32, r.width());
+            else
+                std::memcpy(to, from32, bytes);
+        }
+    }
+    t.copied += meet;
+    ++presentDraws;
+}
+
+// What the inner part's face colour fill covers in the painter's image
+// and no present covered: filled as QPainter::fillRect would fill it, and
+// returned.
+QRegion fillUncopied(const Window::DirectTarget& t, const Rect& inner, uint32_t pixel)
+{
+    QImage& image = *t.image;
+    const QRegion left = (imageRegion(t, t.region) & imageRect(t, inner) & image.rect()) - t.copied;
+    auto* bits = const_cast<uchar*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine();
+    const uint32_t value = 0xFF000000u | pixel;
+    for (const QRect& r : left)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(bits + y * stride) + r.left(), r.width(), value);
+    return left;
+}
+
+// keepOpaque for a paint whose presents went straight into the image:
+// only the pixels not known to be opaque are made so. Setting the alpha
+// byte is what laying black under them does: their colours stay.
+void keepOpaqueDirect(Window& w, const Window::DirectTarget& t, const QRegion& opaque)
+{
+    QImage& image = *t.image;
+    if (!image.hasAlphaChannel())
+        return;
+    // The rubber bands XOR the alpha byte as well, and the frame parts
+    // bring pixels of ours without alpha.
+    QRegion unsure = imageRegion(t, t.region) & image.rect();
+    QRegion known = opaque;
+    const Rect c = clientRectOf(w);
+    for (const Rect& outline : w.outlines)
+        for (const Rect& edge : common::outlineEdges(offsetRect(outline, c.left, c.top)))
+            known -= imageRect(t, edge);
+    for (const ShownPart& part : w.shown.frame)
+        if (!rectIsEmpty(part.area))
+            known -= imageRect(t, part.area);
+    unsure -= known;
+    auto* bits = const_cast<uchar*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine();
+    for (const QRect& r : unsure)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride) + r.left();
+            opaqueCopy(row, row, r.width());
+        }
+}
+
 // from is the source rectangle shown at target (window coordinates, same size).
 void drawDirect(Window& w, const Surface& src, const Rect& from, const Rect& target)
 {
-    const Window::DirectTarget& t = w.direct;
+    Window::DirectTarget& t = w.direct;
+    if (t.image) {
+        copyDirect(t, src, from, target);
+        return;
+    }
     static QImage band; // shared by every such window: one paint runs at a time
     QRegion meet = t.region & painterRect(t, target).toAlignedRect();
     // Thousands of selection rims make a region of thousands of rectangles:
@@ -528,7 +658,7 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
     w.requested -= region;
     QPainter p(widget);
     p.setClipRegion(region);
-    Window::DirectTarget target{&p, pixelRatio(w), widgetOrigin(w), region};
+    Window::DirectTarget target{&p, pixelRatio(w), widgetOrigin(w), region, nullptr, {}, {}};
     const QRect bounds = region.boundingRect();
     if (w.inPaint || w.flushing) {
         // Asked while it paints already: the face colour now, the picture later.
@@ -557,18 +687,30 @@ void paintWithoutClientPixels(Window& w, QWidget* widget, const QRegion& region)
         invalidateRect(id, offsetRect(inClient, -c.left, -c.top), false);
         again->flushRegion = presentedBefore;
     }
-    // Anything the procedure leaves unpainted shows the face colour, not what was there.
-    p.fillRect(painterRect(target, again->shown.inner.area), colourOf(again->shown.innerFill));
+    // Anything the procedure leaves unpainted shows the face colour, not
+    // what was there. Presents copied straight into Qt's pixels cover their
+    // part of the fill, which then goes only where none came.
+    target.image = directImage(p, target.ratio, target.offset);
+    const Rect inner = again->shown.inner.area;
+    if (!target.image)
+        p.fillRect(painterRect(target, inner), colourOf(again->shown.innerFill));
     again->direct = target;
     if (again->invalid)
         sendPaint(id);
     again = findWindow(id);
     if (!again)
         return;
+    const Window::DirectTarget done = again->direct;
+    QRegion opaque;
+    if (done.image)
+        opaque = done.copied + fillUncopied(done, inner, again->shown.innerFill);
     drawOutlines(*again);
     again->direct = {};
     drawParts(again->shown, target, bounds, false);
-    keepOpaque(p, region);
+    if (done.image)
+        keepOpaqueDirect(*again, done, opaque);
+    else
+        keepOpaque(p, region);
     endFlush(*again, region);
 }
 
@@ -617,7 +759,7 @@ void paintShownImage(Window& w, QWidget* widget, const QRegion& region)
         return;
     QPainter p(widget);
     p.setClipRegion(region);
-    const Window::DirectTarget target{&p, pixelRatio(*again), widgetOrigin(*again), region};
+    const Window::DirectTarget target{&p, pixelRatio(*again), widgetOrigin(*again), region, nullptr, {}, {}};
     drawParts(again->shown, target, region.boundingRect(), true);
     keepOpaque(p, region);
 }
@@ -797,7 +939,7 @@ const Surface* shownImage(WindowId window)
         w->flushing = true; // what this paint asks for is not for the screen
         w->flushRegion = QRegion();
         invalidateRect(id, std::nullopt, false);
-        w->direct = {&p, 1, {0, 0}, QRegion(c.left, c.top, c.width(), c.height())};
+        w->direct = {&p, 1, {0, 0}, QRegion(c.left, c.top, c.width(), c.height()), nullptr, {}, {}};
         sendPaint(id);
         w = findWindow(id);
         if (!w)

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -441,6 +442,19 @@ uint32_t renderedPixelWithAlpha(WindowId window, Point client)
     if (client.x < 0 || client.y < 0 || client.x >= image.width() || client.y >= image.height())
         return 0;
     return image.pixel(client.x, client.y);
+}
+
+uint32_t storedPixel(WindowId topLevel, Point at)
+{
+    const Window* w = findWindow(topLevel);
+    QBackingStore* store = w && w->top ? w->top->backingStore() : nullptr;
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return 0xFFFFFFFF;
+    const auto* image = static_cast<const QImage*>(device);
+    if (at.x < 0 || at.y < 0 || at.x >= image->width() || at.y >= image->height())
+        return 0xFFFFFFFF;
+    return image->pixel(at.x, at.y) & 0x00FFFFFF;
 }
 
 WindowId ownerShownWith(WindowId window)

@@ -72,6 +72,11 @@ uint32_t renderedPixel(WindowId window, Point client);
 // buffer under Wayland is (0xAARRGGBB, alpha not multiplied in).
 uint32_t renderedPixelWithAlpha(WindowId window, Point client);
 
+// What the top-level window's backing store holds at a point of the window
+// (window coordinates, device pixels), 0x00RRGGBB, as the screen is sent it;
+// 0xFFFFFFFF where it holds nothing.
+uint32_t storedPixel(WindowId topLevel, Point at);
+
 bool showToolbarTip(WindowId toolbar, Point client);
 std::string toolTipText();
 

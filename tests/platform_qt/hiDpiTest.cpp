@@ -95,4 +95,54 @@ TEST_F(HiDpi, AWindowThatRepaintsItsClientAreaIsDrawnOneToOne)
     }
 }
 
+TEST_F(HiDpi, WhatIsPresentedIsWhatTheScreenIsSent)
+{
+    // Every pixel of the picture differs from its neighbours; the window
+    // presents only the left part of what it is asked for, and the rest
+    // shows the face colour. A second paint of a small area changes only it.
+    const WindowId w = makeTopLevel({100, 100, 500, 400});
+    const WindowId child = makeChild(w, {10, 10, 210, 130}, WindowStyle::repaintsClient);
+    const Rect c = clientRect(child);
+    Surface image;
+    createSurface(image, c.width(), c.height(), 32);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            *pixelAt(image, x, y) = static_cast<uint32_t>((x & 0xFF) | (y & 0xFF) << 8 | ((x * 3 + y * 5) & 0xFF) << 16);
+    const int32_t presented = c.width() * 3 / 4;
+    setHandler([&](WindowId window, const Message& m) -> std::optional<intptr_t> {
+        if (m.kind != MessageKind::paint || window != child)
+            return std::nullopt;
+        const Rect r = beginPaint(window);
+        Rect left;
+        rectIntersect(left, r, {0, 0, presented, c.height()});
+        presentSurface(window, image, left, {left.left, left.top});
+        endPaint(window);
+        return 0;
+    });
+    qtTesting::processEvents();
+    const Rect changed{40, 30, 90, 70};
+    fillRect(image, changed, 0x00FF8000);
+    invalidateRect(child, changed, false);
+    qtTesting::processEvents();
+    const Rect outline{100, 80, 130, 100};
+    xorRectOutlineOnWindow(child, outline);
+    qtTesting::processEvents();
+
+    const Point origin = clientToScreen(child, {0, 0});
+    const Rect window = windowRect(w);
+    const uint32_t face = pixelFromRgb(systemColour(SystemColour::buttonFace));
+    int wrong = 0;
+    for (int32_t y = 0; y < c.height() && wrong < 5; ++y)
+        for (int32_t x = 0; x < c.width() && wrong < 5; ++x) {
+            const bool edge = rectContains(outline, x, y) && !rectContains({outline.left + 1, outline.top + 1, outline.right - 1, outline.bottom - 1}, x, y);
+            const uint32_t shown = x < presented ? *pixelAt(image, x, y) & 0x00FFFFFF : face;
+            const uint32_t expected = edge ? shown ^ 0x00FFFFFF : shown;
+            const uint32_t stored = qtTesting::storedPixel(w, {origin.x - window.left + x, origin.y - window.top + y});
+            if (stored != expected) {
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << stored << " for " << expected;
+                ++wrong;
+            }
+        }
+}
+
 } // namespace
