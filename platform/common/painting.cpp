@@ -1,5 +1,8 @@
-// painting.cpp: the rubber band's outline, flipped pixel by pixel.
+// painting.cpp: the rubber band's outline, flipped pixel by pixel, and the bands of borders drawn at the screen's ratio.
 #include "platform/common/common.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace common {
 
@@ -35,6 +38,38 @@ void xorOutline(Surface& dst, const Rect& r, const Rect& clip, uint32_t pixel)
                 *p++ ^= pixel;
         }
     }
+}
+
+int32_t layoutPixels(int32_t layout, double ratio)
+{
+    if (ratio == 1 || !std::isfinite(ratio) || ratio <= 0)
+        return layout;
+    return static_cast<int32_t>(std::lround(layout * ratio));
+}
+
+int32_t layoutPixels(int32_t layout) { return layoutPixels(layout, pixelRatio()); }
+
+std::array<RingBand, 4> ringBands(const Rect& outer, int32_t from, int32_t to, bool topRightToTop)
+{
+    const Rect o{outer.left + from, outer.top + from, outer.right - from, outer.bottom - from};
+    const int32_t t = to - from;
+    if (t <= 0 || o.width() <= 0 || o.height() <= 0)
+        return {};
+    // Clamped so that a border wider than its window stays inside it.
+    const int32_t tx = std::min(t, o.width()), ty = std::min(t, o.height());
+    const int32_t topEnd = topRightToTop ? o.right : o.right - tx;
+    const int32_t rightTop = topRightToTop ? o.top + ty : o.top;
+    return {{{{o.left, o.top, topEnd, o.top + ty}, false},
+             {{o.left, o.top + ty, o.left + tx, o.bottom - ty}, false},
+             {{o.right - tx, rightTop, o.right, o.bottom - ty}, true},
+             {{o.left, o.bottom - ty, o.right, o.bottom}, true}}};
+}
+
+void fillRing(Surface& dst, const Rect& outer, int32_t from, int32_t to, uint32_t first, uint32_t second, bool topRightToTop)
+{
+    for (const RingBand& b : ringBands(outer, from, to, topRightToTop))
+        if (!rectIsEmpty(b.rect))
+            fillRect(dst, b.rect, b.second ? second : first);
 }
 
 } // namespace common

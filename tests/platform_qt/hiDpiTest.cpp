@@ -16,7 +16,8 @@ TEST_F(HiDpi, MetricsScaleWithTheRatio)
     RecordProperty("devicePixelRatio", std::to_string(ratio));
     const int32_t edge = static_cast<int32_t>(std::lround(2 * ratio));
     EXPECT_EQ(systemMetric(SystemMetric::edgeWidth), edge);
-    EXPECT_EQ(systemMetric(SystemMetric::frameWidth), edge + 2);
+    // The frame's two border lines are a layout pixel each, as the edge's are.
+    EXPECT_EQ(systemMetric(SystemMetric::frameWidth), static_cast<int32_t>(std::lround(4 * ratio)));
     EXPECT_EQ(systemMetric(SystemMetric::captionHeight), static_cast<int32_t>(std::lround(24 * ratio)));
     EXPECT_EQ(logicalDpi().y, static_cast<int32_t>(std::lround(96 * ratio)));
 }
