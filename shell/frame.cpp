@@ -174,9 +174,13 @@ void paintCaption(Game& game, Shell& shell)
 
 void buildCaptionTitle(Shell& shell)
 {
+    // The dots per inch grow with the screen's ratio; the fixed margin, the
+    // letters' offset and their halo grow with it too.
     const Point dpi = logicalDpi();
+    const double ratio = pixelRatio();
+    const double scale = std::isfinite(ratio) && ratio > 0 ? ratio : 1;
     const int32_t w = roundNearest(dpi.y * 4.166666666666667);
-    const int32_t h = roundNearest(dpi.y * 0.1388888888888889 + 20);
+    const int32_t h = roundNearest(dpi.y * 0.1388888888888889 + 20 * scale);
     CaptionTitle& t = shell.title;
     if (!createSurface(t.ink, w, h, 32) || !createSurface(t.work, w, h, 32))
         return;
@@ -189,8 +193,8 @@ void buildCaptionTitle(Shell& shell)
     const FontId font = createEmSquareFont(spec);
     if (font != noFont) {
         const double s = dpi.y * 0.00006781684027777778;
-        drawOutlineText(font, t.ink, t.work, toCodePage(shell.windowTitle, spec.codePage), 10, 1.5 * s, s);
+        drawOutlineText(font, t.ink, t.work, toCodePage(shell.windowTitle, spec.codePage), roundNearest(10 * scale), 1.5 * s, s);
         destroyFont(font);
     }
-    addGlow(t.ink, 5, 4);
+    addGlow(t.ink, 5 * scale, 4);
 }
