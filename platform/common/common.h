@@ -145,9 +145,11 @@ struct FrameLayout {
 };
 HitTest defaultHitTest(const FrameLayout& frame, Point screen);
 
-// painting.cpp. The pixels a one-pixel rectangle outline covers, as up to
-// four rectangles that never overlap, so XORing each once flips every
-// pixel once; and that XOR onto a 32-bit surface within clip.
+// painting.cpp. The pixels a rectangle outline covers, thickness pixels
+// wide (a layout pixel unless given), as up to four rectangles that never
+// overlap, so XORing each once flips every pixel once; and that XOR onto a
+// 32-bit surface within clip.
+std::array<Rect, 4> outlineEdges(const Rect& r, int32_t thickness);
 std::array<Rect, 4> outlineEdges(const Rect& r);
 void xorOutline(Surface& dst, const Rect& r, const Rect& clip, uint32_t pixel);
 // Where a line lies that the unscaled frame draws layout pixels in from an

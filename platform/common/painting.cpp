@@ -6,20 +6,25 @@
 
 namespace common {
 
-std::array<Rect, 4> outlineEdges(const Rect& r)
+std::array<Rect, 4> outlineEdges(const Rect& r, int32_t thickness)
 {
     std::array<Rect, 4> edges{};
-    if (rectIsEmpty(r))
+    if (rectIsEmpty(r) || thickness < 1)
         return edges;
-    // The rows take the corners; a one-pixel-high or -wide outline has one row or column.
-    edges[0] = {r.left, r.top, r.right, r.top + 1};
-    if (r.bottom - 1 != r.top)
-        edges[1] = {r.left, r.bottom - 1, r.right, r.bottom};
-    edges[2] = {r.left, r.top + 1, r.left + 1, r.bottom - 1};
-    if (r.right - 1 != r.left)
-        edges[3] = {r.right - 1, r.top + 1, r.right, r.bottom - 1};
+    // The rows take the corners; an outline no higher or wider than two
+    // thicknesses is the rows or columns alone, so nothing is covered twice.
+    edges[0] = {r.left, r.top, r.right, std::min(r.top + thickness, r.bottom)};
+    edges[1] = {r.left, std::max(r.bottom - thickness, edges[0].bottom), r.right, r.bottom};
+    const int32_t top = edges[0].bottom, bottom = edges[1].top;
+    edges[2] = {r.left, top, std::min(r.left + thickness, r.right), bottom};
+    edges[3] = {std::max(r.right - thickness, edges[2].right), top, r.right, bottom};
+    for (Rect& e : edges)
+        if (rectIsEmpty(e))
+            e = {};
     return edges;
 }
+
+std::array<Rect, 4> outlineEdges(const Rect& r) { return outlineEdges(r, layoutPixels(1)); }
 
 void xorOutline(Surface& dst, const Rect& r, const Rect& clip, uint32_t pixel)
 {
