@@ -6,6 +6,7 @@
 #include "play/boardInput.h"
 #include "render/damage.h"
 #include "shell/aboutBox.h"
+#include "shell/finishDialog.h"
 #include "shell/originalPicture.h"
 #include "shell/shell.h"
 #include "tests/platform_qt/helpers.h"
@@ -288,6 +289,27 @@ TEST_F(HiDpiQt, TheOriginalPictureOpensAtItsUnscaledSizeAndPlace)
     EXPECT_NEAR((shown.top - main.top) / ratio, 30, 1);
     toggleOriginalPicture(game);
     qtTesting::processEvents(20);
+}
+
+TEST_F(HiDpiQt, TheFinishDialogsTextGrowsWithTheRatio)
+{
+    // The lines' place, their glow and their letters, in layout pixels: the
+    // rows and columns the ink reaches over the face colour.
+    const auto at = [&](int32_t layout) { return static_cast<int32_t>(std::lround(layout * ratio)); };
+    const Surface text = finishTextImage("Congratulations!\nYou've managed", at(220), at(80));
+    ASSERT_NE(text.pixels, nullptr);
+    const uint32_t face = pixelFromRgb(systemColour(SystemColour::buttonFace));
+    Rect ink{text.width, text.height, 0, 0};
+    for (int32_t y = 0; y < text.height; ++y)
+        for (int32_t x = 0; x < text.width; ++x)
+            if ((*pixelAt(text, x, y) & 0x00FFFFFF) != face)
+                ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+    RecordProperty("ink", std::to_string(ink.left) + " " + std::to_string(ink.top) + " " + std::to_string(ink.right) + " " +
+                              std::to_string(ink.bottom));
+    EXPECT_NEAR(ink.left / ratio, 47, 1.5) << ink.left;
+    EXPECT_NEAR(ink.top / ratio, 3, 1.5) << ink.top;
+    EXPECT_NEAR(ink.right / ratio, 174, 1.5) << ink.right;
+    EXPECT_NEAR(ink.bottom / ratio, 65, 1.5) << ink.bottom;
 }
 
 } // namespace
