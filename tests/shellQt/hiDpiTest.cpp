@@ -180,6 +180,10 @@ TEST_F(HiDpiQt, TheToolbarAndTheCaptionIconKeepTheirSizeOnScreen)
     EXPECT_NEAR(strip.height(), 26 * ratio, 1);
     EXPECT_NEAR(strip.width(), (6 * 25 + 4) * ratio, 6);
     EXPECT_EQ(theShell().smallIcon.width, scaled(16));
+    // Inside the board's client edge, over the board's image it shows through.
+    const Point corner = clientToScreen(game.shell.boardWindow, {0, 0});
+    EXPECT_EQ(strip.left, corner.x);
+    EXPECT_EQ(strip.top, corner.y);
 }
 
 TEST_F(HiDpiQt, TheFramesMenuGrowsWithItsText)
