@@ -3,6 +3,7 @@
 
 #include "play/game.h"
 #include "play/savedGameFile.h"
+#include "platform/common/common.h"
 #include "raster/matrix3.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"
@@ -15,6 +16,7 @@
 #include "shell/textFormat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -45,6 +47,13 @@ struct FinishDialog {
     double ripplePhase = 1.0;
     int32_t rippleTimer = 0;
 };
+
+// What the dialog draws itself grows with the screen's pixel ratio, as its layout does.
+double screenScale()
+{
+    const double ratio = pixelRatio();
+    return std::isfinite(ratio) && ratio > 0 ? ratio : 1;
+}
 
 std::string plural(uint32_t count) { return count == 1 ? "" : "s"; }
 
@@ -215,7 +224,7 @@ Surface finishTextImage(std::string_view text, int32_t width, int32_t height)
     if (font != noFont) {
         const double s = logicalDpi().y * textScalePerDpi;
         const int32_t lineStep = roundNearest(lineStepUnits * s);
-        int32_t top = firstLineTop;
+        int32_t top = common::layoutPixels(firstLineTop);
         size_t start = 0;
         while (start <= text.size()) {
             const size_t end = std::min(text.find('\n', start), text.size());
@@ -226,7 +235,7 @@ Surface finishTextImage(std::string_view text, int32_t width, int32_t height)
         }
         destroyFont(font);
     }
-    addGlow(ink, glowSpread, glowStrength);
+    addGlow(ink, glowSpread * screenScale(), glowStrength);
     fillRect(work, surfaceRect(work), pixelFromRgb(systemColour(SystemColour::buttonFace)));
     alphaBlend(work, ink);
     return work;
@@ -240,8 +249,10 @@ Surface fittedPicture(const Surface& zoomed, int32_t width, int32_t height, uint
     fillRect(frame, surfaceRect(frame), boardPixel);
     const int64_t zw = zoomed.width;
     const int64_t zh = zoomed.height;
-    const int64_t w = int64_t{width} - pictureInset;
-    const int64_t h = int64_t{height} - pictureInset;
+    // The room round it and its offset are layout pixels, as the dialog's are.
+    const int32_t inset = common::layoutPixels(pictureInset), one = common::layoutPixels(1);
+    const int64_t w = int64_t{width} - inset;
+    const int64_t h = int64_t{height} - inset;
     if (!zoomed.pixels || zoomed.bitsPerPixel != 24 || zw <= 0 || zh <= 0 || w <= 0 || h <= 0)
         return frame;
     const double f = h * zw > w * zh ? static_cast<double>(w) / static_cast<double>(zw)
@@ -252,7 +263,7 @@ Surface fittedPicture(const Surface& zoomed, int32_t width, int32_t height, uint
     scaleMatrix(transform, f, f);
     const Surface fitted = resampleImage(zoomed, {0, 0, ow, oh}, transform, ResampleMode::bilinearPreShrink);
     if (fitted.pixels)
-        copyRect(frame, ((width - ow) >> 1) - 1, ((height - oh) >> 1) - 1, fitted, surfaceRect(fitted));
+        copyRect(frame, ((width - ow) >> 1) - one, ((height - oh) >> 1) - one, fitted, surfaceRect(fitted));
     return frame;
 }
 
@@ -265,8 +276,9 @@ void drawRipple(const Surface& framePicture, Surface& shownPicture, double phase
     RingOptions rings;
     rings.centreX = w / 2;
     rings.centreY = h / 2;
-    rings.radiusX = rippleRadius;
-    rings.radiusY = rippleRadius;
+    // Rings of the same size on screen at any scale.
+    rings.radiusX = rippleRadius * screenScale();
+    rings.radiusY = rippleRadius * screenScale();
     rings.angle = 0.0;
     rings.ringWidth = 1.0;
     rings.shape = RampShape::cosine;

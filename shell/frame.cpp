@@ -1,6 +1,7 @@
 // frame.cpp: the main window's own frame and its shaded caption with the glowing title.
 #include "shell/shell.h"
 
+#include "platform/common/common.h"
 #include "raster/numeric.h"
 #include "raster/ringGradient.h"
 #include "render/effects.h"
@@ -14,26 +15,11 @@ namespace {
 
 uint32_t pen(SystemColour c) { return pixelFromRgb(systemColour(c)); }
 
-// A polyline the way a pen draws it: every segment leaves out its end point,
-// which the next one starts from. Points are window coordinates; the surface
-// holds the part of the window from origin on.
-void polyline(Surface& s, Point origin, uint32_t pixel, std::initializer_list<Point> points)
-{
-    const Point* prev = nullptr;
-    for (const Point& p : points) {
-        if (prev)
-            drawLine(s, prev->x - origin.x, prev->y - origin.y, p.x - origin.x, p.y - origin.y, pixel);
-        prev = &p;
-    }
-}
-void polyline(Surface& s, uint32_t pixel, std::initializer_list<Point> points) { polyline(s, {0, 0}, pixel, points); }
-
 Rect captionRect(int32_t w)
 {
-    const int32_t ex = systemMetric(SystemMetric::edgeWidth);
-    const int32_t ey = systemMetric(SystemMetric::edgeHeight);
-    const int32_t top = ey + 2;
-    return {ex + 2, top, w - ex - 2, top + systemMetric(SystemMetric::captionHeight)};
+    const int32_t fw = systemMetric(SystemMetric::frameWidth);
+    const int32_t fh = systemMetric(SystemMetric::frameHeight);
+    return {fw, fh, w - fw, fh + systemMetric(SystemMetric::captionHeight)};
 }
 
 // The client area's place in window coordinates.
@@ -47,13 +33,12 @@ Rect clientInWindow(WindowId window)
 
 void drawCaptionInto(Game& game, Shell& shell, Surface& frame)
 {
-    const int32_t w = frame.width;
-    Rect r = captionRect(w);
-    polyline(frame, pen(SystemColour::buttonShadow), {{r.left, r.bottom - 2}, {r.left, r.top}, {r.right - 1, r.top}});
-    polyline(frame, pen(SystemColour::buttonHighlight), {{r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left - 1, r.bottom - 1}});
-    polyline(frame, pen(SystemColour::darkShadow), {{r.left + 1, r.bottom - 3}, {r.left + 1, r.top + 1}, {r.right - 2, r.top + 1}});
-    polyline(frame, pen(SystemColour::light3d), {{r.right - 2, r.top + 1}, {r.right - 2, r.bottom - 2}, {r.left, r.bottom - 2}});
-    r = {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    Rect r = captionRect(frame.width);
+    // Two sunken rings of a layout pixel each.
+    const int32_t one = common::layoutPixels(1), two = common::layoutPixels(2);
+    common::fillRing(frame, r, 0, one, pen(SystemColour::buttonShadow), pen(SystemColour::buttonHighlight));
+    common::fillRing(frame, r, one, two, pen(SystemColour::darkShadow), pen(SystemColour::light3d));
+    r = {r.left + two, r.top + two, r.right - two, r.bottom - two};
     if (rectIsEmpty(r))
         return;
 
@@ -124,7 +109,8 @@ Surface* stripImage(Shell& shell, size_t i, const Rect& area)
 void captionButtons(Game& game, int32_t windowWidth)
 {
     const Rect r = captionRect(windowWidth);
-    drawCaptionButtons(game.shell.mainWindow, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
+    const int32_t two = common::layoutPixels(2);
+    drawCaptionButtons(game.shell.mainWindow, {r.left + two, r.top + two, r.right - two, r.bottom - two});
 }
 
 } // namespace
@@ -160,15 +146,12 @@ void paintFrame(Game& game, Shell& shell)
         if (!f)
             continue;
         const Point o{strips[i].left, strips[i].top};
-        // Whatever lies between the frame lines and the client area takes the face colour.
+        // Two raised rings of a layout pixel each, then the face colour up to the client area.
+        const Rect outer = offsetRect({0, 0, w, h}, -o.x, -o.y);
+        const int32_t one = common::layoutPixels(1), two = common::layoutPixels(2);
         fillRect(*f, surfaceRect(*f), pen(SystemColour::buttonFace));
-        polyline(*f, o, pen(SystemColour::light3d), {{0, h - 2}, {0, 0}, {w - 1, 0}});
-        polyline(*f, o, pen(SystemColour::darkShadow), {{w - 1, 0}, {w - 1, h - 1}, {-1, h - 1}});
-        polyline(*f, o, pen(SystemColour::buttonHighlight), {{1, h - 3}, {1, 1}, {w - 2, 1}});
-        polyline(*f, o, pen(SystemColour::buttonShadow), {{w - 2, 1}, {w - 2, h - 2}, {0, h - 2}});
-        for (int32_t d = systemMetric(SystemMetric::edgeWidth) + 1; d >= 2; --d)
-            polyline(*f, o, pen(SystemColour::buttonFace),
-                     {{d, h - d - 1}, {d, d}, {w - d - 1, d}, {w - d - 1, h - d - 1}, {d - 1, h - d - 1}});
+        common::fillRing(*f, outer, 0, one, pen(SystemColour::light3d), pen(SystemColour::darkShadow));
+        common::fillRing(*f, outer, one, two, pen(SystemColour::buttonHighlight), pen(SystemColour::buttonShadow));
         if (i == 0)
             drawCaptionInto(game, shell, *f);
         presentWindowSurface(window, *f, surfaceRect(*f), o);
@@ -191,9 +174,13 @@ void paintCaption(Game& game, Shell& shell)
 
 void buildCaptionTitle(Shell& shell)
 {
+    // The dots per inch grow with the screen's ratio; the fixed margin, the
+    // letters' offset and their halo grow with it too.
     const Point dpi = logicalDpi();
+    const double ratio = pixelRatio();
+    const double scale = std::isfinite(ratio) && ratio > 0 ? ratio : 1;
     const int32_t w = roundNearest(dpi.y * 4.166666666666667);
-    const int32_t h = roundNearest(dpi.y * 0.1388888888888889 + 20);
+    const int32_t h = roundNearest(dpi.y * 0.1388888888888889 + 20 * scale);
     CaptionTitle& t = shell.title;
     if (!createSurface(t.ink, w, h, 32) || !createSurface(t.work, w, h, 32))
         return;
@@ -206,8 +193,8 @@ void buildCaptionTitle(Shell& shell)
     const FontId font = createEmSquareFont(spec);
     if (font != noFont) {
         const double s = dpi.y * 0.00006781684027777778;
-        drawOutlineText(font, t.ink, t.work, toCodePage(shell.windowTitle, spec.codePage), 10, 1.5 * s, s);
+        drawOutlineText(font, t.ink, t.work, toCodePage(shell.windowTitle, spec.codePage), roundNearest(10 * scale), 1.5 * s, s);
         destroyFont(font);
     }
-    addGlow(t.ink, 5, 4);
+    addGlow(t.ink, 5 * scale, 4);
 }

@@ -2,6 +2,7 @@
 #include "shell/shell.h"
 
 #include "play/boardWindow.h"
+#include "platform/common/common.h"
 #include "resources/archive.h"
 #include "resources/resourceIds.h"
 #include "shell/centring.h"
@@ -80,8 +81,10 @@ void layOutChildren(Game& game)
     if (s.statusBar != noWindow && isVisible(s.statusBar))
         statusHeight = windowRect(s.statusBar).height();
     if (s.toolbarWindow != noWindow) {
+        // Just inside the board's client edge, where the board's image begins.
         const Rect t = windowRect(s.toolbarWindow);
-        moveWindow(s.toolbarWindow, {2, 2, 2 + t.width(), 2 + t.height()}, true);
+        const int32_t edge = common::layoutPixels(2);
+        moveWindow(s.toolbarWindow, {edge, edge, edge + t.width(), edge + t.height()}, true);
     }
     if (s.boardWindow != noWindow)
         moveWindow(s.boardWindow, {0, 0, client.width(), client.height() - statusHeight}, true);

@@ -2,6 +2,7 @@
 #include "shell/originalPicture.h"
 
 #include "play/game.h"
+#include "platform/common/common.h"
 #include "raster/matrix3.h"
 #include "raster/numeric.h"
 #include "raster/resample.h"
@@ -10,6 +11,7 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -41,10 +43,15 @@ void openOriginal(Game& game)
     ShellState& s = game.shell;
     OriginalPictureState& original = theShell().original;
     const Point frame = originalFrameSize();
-    const Point client = originalClientSize(pictureSize(game), screenSize(), frame);
+    // Halved to fit the screen's layout, so that on a scaled screen the
+    // window keeps the size and place it has unscaled.
+    const Point screen = screenSize();
+    const auto layout = [](int32_t device) { return static_cast<int32_t>(std::lround(device / pixelRatio())); };
+    const Point fitted = originalClientSize(pictureSize(game), {layout(screen.x), layout(screen.y)}, {layout(frame.x), layout(frame.y)});
+    const Point client{common::layoutPixels(fitted.x), common::layoutPixels(fitted.y)};
     const Rect main = windowRect(s.mainWindow);
-    const int32_t left = main.left + openingOffset;
-    const int32_t top = main.top + openingOffset;
+    const int32_t left = main.left + common::layoutPixels(openingOffset);
+    const int32_t top = main.top + common::layoutPixels(openingOffset);
 
     WindowSpec spec;
     spec.parent = s.mainWindow; // the owner: the window stays above it and goes with it

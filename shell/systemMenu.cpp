@@ -189,18 +189,11 @@ intptr_t paintSystemMenu(Game&, Shell& shell, WindowId menu)
     Surface image;
     if (!createSurface(image, state->size.x, state->size.y, 32))
         return 0;
-    const int32_t w = image.width;
-    const int32_t h = image.height;
     fillRect(image, surfaceRect(image), pen(SystemColour::buttonFace));
     // Raised, as the frame around the board.
-    drawLine(image, 0, h - 1, 0, 0, pen(SystemColour::light3d));
-    drawLine(image, 0, 0, w - 1, 0, pen(SystemColour::light3d));
-    drawLine(image, 1, h - 2, 1, 1, pen(SystemColour::buttonHighlight));
-    drawLine(image, 1, 1, w - 2, 1, pen(SystemColour::buttonHighlight));
-    drawLine(image, w - 1, 0, w - 1, h, pen(SystemColour::darkShadow));
-    drawLine(image, 0, h - 1, w, h - 1, pen(SystemColour::darkShadow));
-    drawLine(image, w - 2, 1, w - 2, h - 1, pen(SystemColour::buttonShadow));
-    drawLine(image, 1, h - 2, w - 1, h - 2, pen(SystemColour::buttonShadow));
+    const int32_t one = devicePixels(1), two = devicePixels(2);
+    common::fillRing(image, surfaceRect(image), 0, one, pen(SystemColour::light3d), pen(SystemColour::darkShadow));
+    common::fillRing(image, surfaceRect(image), one, two, pen(SystemColour::buttonHighlight), pen(SystemColour::buttonShadow));
 
     const FontId font = menuFont(shell);
     // Capital letters stand about 0.72 of the font's pixels high: centred in the row.
@@ -209,9 +202,11 @@ intptr_t paintSystemMenu(Game&, Shell& shell, WindowId menu)
         const MenuItem& m = state->items[i];
         const Rect& row = state->rows[i];
         if (m.command == 0) {
-            const int32_t y = row.top + row.height() / 2 - 1;
-            drawLine(image, row.left + 1, y, row.right - 1, y, pen(SystemColour::buttonShadow));
-            drawLine(image, row.left + 1, y + 1, row.right - 1, y + 1, pen(SystemColour::buttonHighlight));
+            // An etched line of two layout pixels across the middle.
+            const int32_t y = row.top + devicePixels(common::menuSeparatorHeight / 2 - 1);
+            const Rect line{row.left + one, y, row.right - one, y + one};
+            fillRect(image, line, pen(SystemColour::buttonShadow));
+            fillRect(image, offsetRect(line, 0, one), pen(SystemColour::buttonHighlight));
             continue;
         }
         const bool lit = static_cast<int32_t>(i) == state->highlighted;
@@ -228,8 +223,8 @@ intptr_t paintSystemMenu(Game&, Shell& shell, WindowId menu)
         const uint32_t ink = lit ? 0xFFFFFF : pen(SystemColour::windowText);
         if (!m.enabled) {
             // Greyed text is etched: a light copy one pixel down and right.
-            drawText(image, font, m.text, textLeft + 1, baseline + 1, pen(SystemColour::buttonHighlight), false);
-            drawText(image, font, m.shortcut, keyRight + 1, baseline + 1, pen(SystemColour::buttonHighlight), true);
+            drawText(image, font, m.text, textLeft + one, baseline + one, pen(SystemColour::buttonHighlight), false);
+            drawText(image, font, m.shortcut, keyRight + one, baseline + one, pen(SystemColour::buttonHighlight), true);
         }
         const uint32_t pixel = m.enabled ? ink : pen(SystemColour::buttonShadow);
         drawText(image, font, m.text, textLeft, baseline, pixel, false);

@@ -64,9 +64,9 @@ void loadButtonImages(ToolbarImages& images)
         copyRect(images.buttonTexture, 0, 0, texture, surfaceRect(texture));
 }
 
-SpanList rasteriseShape(int32_t width, int32_t height, uint32_t lit, uint32_t shaded)
+SpanList rasteriseShape(int32_t width, int32_t height, uint32_t lit, uint32_t shaded, double inset = 0.5)
 {
-    const std::array<PathElement, 5> path = buttonShapePath(width, height);
+    const std::array<PathElement, 5> path = buttonShapePath(width, height, inset);
     if (rasterisePath(path.data(), static_cast<int>(path.size()), lit, shaded, true) == 0)
         return {};
     return storeRasterisedList();
@@ -100,6 +100,8 @@ void drawButton(ToolbarImages& images, int32_t index, const ToolbarButton& butto
     // its rim over the veiled board.
     const Surface* fill = button.checked && images.buttonTexture.pixels ? &images.buttonTexture : nullptr;
     drawSpanList(image, fill, left, 0, 0, 0, viewOf(down ? images.shapePressed : images.shapeNormal), r);
+    for (const SpanList& rim : down ? images.innerRimsPressed : images.innerRimsNormal)
+        drawSpanList(image, nullptr, left, 0, 0, 0, viewOf(rim), r);
 
     // A pushed-in glyph moves a pixel down and to the right.
     const int32_t o = (images.buttonWidth - imageWidth) / 2 + (down ? scaledExtent(1, images.ratio) : 0);
@@ -184,15 +186,15 @@ Surface widenedImage(const Surface& source, int32_t blockWidth, int32_t blockHei
     return out;
 }
 
-std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height)
+std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height, double inset)
 {
     // The extreme points lie half a pixel inside the button, so the centre
     // is the button's centre, between pixels for an odd size.
     const double cx = width / 2.0;
     const double cy = height / 2.0;
-    const double left = 0.5, top = 0.5, right = width - 0.5, bottom = height - 0.5;
-    const double kx = ellipseHandle * (width - 1);
-    const double ky = ellipseHandle * (height - 1);
+    const double left = inset, top = inset, right = width - inset, bottom = height - inset;
+    const double kx = ellipseHandle * (width - 2 * inset);
+    const double ky = ellipseHandle * (height - 2 * inset);
     return {{
         {PathKind::curve, {left, cy}, {left, cy - ky}, {cx - kx, top}},
         {PathKind::curve, {cx, top}, {cx + kx, top}, {right, cy - ky}},
@@ -237,6 +239,13 @@ bool createMainToolbar(Game& game, ToolbarImages& images)
     const uint32_t shadow = systemColour(SystemColour::buttonShadow);
     images.shapeNormal = rasteriseShape(images.buttonWidth, images.buttonHeight, 0xFFFFFF, shadow);
     images.shapePressed = rasteriseShape(images.buttonWidth, images.buttonHeight, shadow, 0xFFFFFF);
+    const int32_t rimWidth = scaledExtent(1, images.ratio);
+    images.innerRimsNormal.clear();
+    images.innerRimsPressed.clear();
+    for (int32_t k = 1; k < rimWidth; ++k) {
+        images.innerRimsNormal.push_back(rasteriseShape(images.buttonWidth, images.buttonHeight, 0xFFFFFF, shadow, k + 0.5));
+        images.innerRimsPressed.push_back(rasteriseShape(images.buttonWidth, images.buttonHeight, shadow, 0xFFFFFF, k + 0.5));
+    }
     return true;
 }
 
@@ -249,6 +258,8 @@ void freeToolbarImages(ToolbarImages& images)
     freeSurface(images.buttonTexture);
     freeSpanList(images.shapeNormal);
     freeSpanList(images.shapePressed);
+    images.innerRimsNormal.clear();
+    images.innerRimsPressed.clear();
 }
 
 intptr_t paintToolbar(Game& game, ToolbarImages& images, WindowId toolbar)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 struct Game;
 
@@ -38,6 +39,10 @@ struct ToolbarImages {
     Surface buttonTexture; // BitmapId::buttonTexture, 24 bits: the source that fills a checked button
     SpanList shapeNormal;  // the round button, lit from the upper left
     SpanList shapePressed; // its rim with the two colours exchanged
+    // On a scaled screen the rim is a layout pixel wide: the rims of the
+    // ellipses a device pixel further in each, drawn over the shape.
+    std::vector<SpanList> innerRimsNormal;
+    std::vector<SpanList> innerRimsPressed;
 };
 
 // The button size for images of imageWidth × imageHeight pixels.
@@ -50,9 +55,10 @@ int32_t scaledExtent(int32_t size, double ratio);
 // a whole ratio every pixel becomes an even square. 32 or 24 bits.
 Surface widenedImage(const Surface& source, int32_t blockWidth, int32_t blockHeight, double ratio);
 
-// The ellipse inscribed half a pixel inside a width × height button: four
-// curves from the left-most point through the top, and the close.
-std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height);
+// The ellipse inscribed half a pixel (or inset pixels) inside a width ×
+// height button: four curves from the left-most point through the top, and
+// the close.
+std::array<PathElement, 5> buttonShapePath(int32_t width, int32_t height, double inset = 0.5);
 
 // Creates the toolbar window from ToolbarId::buttons at (0, 0) of the main
 // window, one button per command (the last left out unless the original

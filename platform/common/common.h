@@ -103,8 +103,9 @@ Rect sizeGripRect(Point barSize, int32_t gripWidth);
 // The bar's answer to the hit test at a point of its client area.
 HitTest statusBarHitTest(Point barSize, Point client, int32_t gripWidth, bool gripActive);
 // Three diagonal ridges in the grip's bottom-right corner, each a light
-// line above two shadow lines; pixel values as the surface holds them.
-void drawSizeGrip(Surface& target, const Rect& grip, uint32_t lightPixel, uint32_t shadowPixel);
+// line above two shadow lines, layout pixels wide at the ratio given; pixel
+// values as the surface holds them.
+void drawSizeGrip(Surface& target, const Rect& grip, uint32_t lightPixel, uint32_t shadowPixel, double ratio = 1);
 
 // ---------------------------------------------------------------- what both backends answer alike
 
@@ -144,11 +145,32 @@ struct FrameLayout {
 };
 HitTest defaultHitTest(const FrameLayout& frame, Point screen);
 
-// painting.cpp. The pixels a one-pixel rectangle outline covers, as up to
-// four rectangles that never overlap, so XORing each once flips every
-// pixel once; and that XOR onto a 32-bit surface within clip.
+// painting.cpp. The pixels a rectangle outline covers, thickness pixels
+// wide (a layout pixel unless given), as up to four rectangles that never
+// overlap, so XORing each once flips every pixel once; and that XOR onto a
+// 32-bit surface within clip.
+std::array<Rect, 4> outlineEdges(const Rect& r, int32_t thickness);
 std::array<Rect, 4> outlineEdges(const Rect& r);
 void xorOutline(Surface& dst, const Rect& r, const Rect& clip, uint32_t pixel);
+// Where a line lies that the unscaled frame draws layout pixels in from an
+// edge: that many layout pixels in device pixels at the screen's ratio
+// (unchanged at ratio 1). Consecutive lines are the bands between these
+// edges, so that they neither overlap nor leave gaps at fractional ratios.
+int32_t layoutPixels(int32_t layout);
+int32_t layoutPixels(int32_t layout, double ratio);
+// A ring of a raised or sunken border: the band between the rectangles
+// inset by from and by to (device pixels) from outer. The top and left
+// sides take the first colour, the bottom and right the second; the
+// bottom-left corner belongs to the bottom, the top-right one to the right
+// side (frames) or, with topRightToTop, to the top (client edges), the way
+// the one-pixel pens of the unscaled border meet.
+struct RingBand {
+    Rect rect;
+    bool second = false; // the bottom-right colour
+};
+std::array<RingBand, 4> ringBands(const Rect& outer, int32_t from, int32_t to, bool topRightToTop = false);
+void fillRing(Surface& dst, const Rect& outer, int32_t from, int32_t to, uint32_t first, uint32_t second,
+              bool topRightToTop = false);
 
 // toolbar.cpp. The toolbar's buttons and the press being followed; each
 // backend keeps one per toolbar window and finds it with toolbarState.
@@ -167,8 +189,9 @@ int32_t toolbarButtonAt(const Toolbar& t, Point client); // −1 off the buttons
 std::optional<intptr_t> toolbarMessage(WindowId toolbar, const Message& message);
 // The parent's tooltip text for button index ("" when it gives none).
 std::string toolbarToolTip(WindowId toolbar, int32_t index);
-// popupMenu.cpp. A menu's rows: separators menuSeparatorHeight high, items
-// menuRowHeight(), all inside a border of menuBorder on every side.
+// popupMenu.cpp. A menu's rows: separators menuSeparatorHeight layout
+// pixels high, items menuRowHeight() device pixels, all inside a border of
+// menuBorder layout pixels on every side.
 inline constexpr int32_t menuBorder = 3;
 inline constexpr int32_t menuSeparatorHeight = 7;
 int32_t menuRowHeight();

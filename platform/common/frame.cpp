@@ -85,15 +85,16 @@ Rect captionButtonRect(uint32_t style, int32_t windowWidth, HitTest button)
     const Rect caption = captionBand(style, windowWidth);
     if (rectIsEmpty(caption) || !(style & WindowStyle::systemMenu))
         return {};
-    // Two pixels inside the caption, flush right: the close button alone,
-    // the other two a gap of two to its left, each 2 pixels narrower and 4
-    // lower than the metric.
-    const int32_t width = systemMetric(SystemMetric::captionButtonWidth) - 2;
-    const int32_t height = std::min(systemMetric(SystemMetric::captionButtonHeight) - 4, caption.height() - 4);
-    const int32_t top = caption.top + 2;
-    const int32_t closeRight = caption.right - 2;
+    // Two layout pixels inside the caption, flush right: the close button
+    // alone, the other two a gap of two to its left, each 2 layout pixels
+    // narrower and 4 lower than the metric.
+    const int32_t two = layoutPixels(2), four = layoutPixels(4);
+    const int32_t width = systemMetric(SystemMetric::captionButtonWidth) - two;
+    const int32_t height = std::min(systemMetric(SystemMetric::captionButtonHeight) - four, caption.height() - four);
+    const int32_t top = caption.top + two;
+    const int32_t closeRight = caption.right - two;
     const Rect close{closeRight - width, top, closeRight, top + height};
-    const Rect maximise{close.left - 2 - width, top, close.left - 2, top + height};
+    const Rect maximise{close.left - two - width, top, close.left - two, top + height};
     const Rect minimise{maximise.left - width, top, maximise.left, top + height};
     const bool boxes = style & (WindowStyle::minimiseBox | WindowStyle::maximiseBox);
     switch (button) {

@@ -111,20 +111,22 @@ WindowId topLevelOf(WindowId window)
 
 } // namespace
 
-int32_t menuRowHeight() { return systemMetric(SystemMetric::captionHeight) + 2; }
+int32_t menuRowHeight() { return systemMetric(SystemMetric::captionHeight) + layoutPixels(2); }
 
 PopupMenuState layoutMenu(std::span<const MenuItem> items, int32_t width)
 {
     PopupMenuState s;
     s.items.assign(items.begin(), items.end());
     const int32_t rowWidth = std::max(width, 1);
-    int32_t y = menuBorder;
+    const int32_t border = layoutPixels(menuBorder);
+    const int32_t separator = layoutPixels(menuSeparatorHeight);
+    int32_t y = border;
     for (const MenuItem& item : items) {
-        const int32_t h = item.command == 0 ? menuSeparatorHeight : menuRowHeight();
-        s.rows.push_back({menuBorder, y, menuBorder + rowWidth, y + h});
+        const int32_t h = item.command == 0 ? separator : menuRowHeight();
+        s.rows.push_back({border, y, border + rowWidth, y + h});
         y += h;
     }
-    s.size = {rowWidth + 2 * menuBorder, y + menuBorder};
+    s.size = {rowWidth + 2 * border, y + border};
     return s;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/common/common.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace common {
 
@@ -26,19 +27,25 @@ HitTest statusBarHitTest(Point barSize, Point client, int32_t gripWidth, bool gr
     return HitTest::client;
 }
 
-void drawSizeGrip(Surface& target, const Rect& grip, uint32_t lightPixel, uint32_t shadowPixel)
+void drawSizeGrip(Surface& target, const Rect& grip, uint32_t lightPixel, uint32_t shadowPixel, double ratio)
 {
-    // Ridges four pixels apart, the first one pixel in from the corner; each
-    // line runs from the bottom edge up to the right edge.
+    // Ridges four layout pixels apart, the first one in from the corner;
+    // each line runs from the bottom edge up to the right edge. A layout
+    // pixel u columns left of and v rows above the corner covers the device
+    // pixels between the scaled edges, so the ridges grow without gaps.
     const int32_t side = std::min(grip.width(), grip.height());
-    const int32_t right = grip.right - 1;
-    const int32_t bottom = grip.bottom - 1;
+    const auto band = [ratio](int32_t from, int32_t k) { return std::pair{from - layoutPixels(k + 1, ratio), from - layoutPixels(k, ratio)}; };
     for (int32_t ridge = 0; ridge < 3; ++ridge) {
         for (int32_t line = 0; line < 3; ++line) {
             const int32_t d = 4 * ridge + line + 2; // distance of the line from the corner along each edge
-            if (d > side)
+            if (layoutPixels(d, ratio) > side)
                 return;
-            drawLine(target, right - d + 1, bottom, right + 1, bottom - d, line == 0 ? lightPixel : shadowPixel);
+            const uint32_t pixel = line == 0 ? lightPixel : shadowPixel;
+            for (int32_t v = 0; v < d; ++v) {
+                const auto [left, right] = band(grip.right, d - 1 - v);
+                const auto [top, bottom] = band(grip.bottom, v);
+                fillRect(target, {left, top, right, bottom}, pixel);
+            }
         }
     }
 }

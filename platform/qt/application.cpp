@@ -30,9 +30,10 @@ double screenRatio()
 
 // The frame and caption in 96-dot-per-inch pixels; the metrics scale them
 // with the device pixel ratio, as the other platform scales its metrics with
-// the dots per inch. The frame stays two pixels wider than the edge at every
-// ratio: frame painters draw the edge and then fixed two-pixel borders.
+// the dots per inch. The frame is two layout pixels wider than the edge:
+// its two border lines, a layout pixel each, then the edge's face.
 constexpr int32_t edgeSize = 2;
+constexpr int32_t frameSize = edgeSize + 2;
 constexpr int32_t captionSize = 24;
 constexpr int32_t smallCaptionSize = 18;
 
@@ -111,7 +112,7 @@ int32_t systemMetric(SystemMetric metric)
         return scaled(edgeSize);
     case SystemMetric::frameWidth:
     case SystemMetric::frameHeight:
-        return scaled(edgeSize) + 2;
+        return scaled(frameSize);
     case SystemMetric::captionHeight:
     case SystemMetric::captionButtonWidth:
     case SystemMetric::captionButtonHeight:

@@ -65,7 +65,7 @@ protected:
         s.pixels = image.bits() + static_cast<ptrdiff_t>(s.height - 1) * image.bytesPerLine();
         constexpr uint32_t opaque = 0xFF000000u;
         common::drawSizeGrip(s, {0, 0, grip.width(), grip.height()}, opaque | pixelFromRgb(systemColour(SystemColour::buttonHighlight)),
-                             opaque | pixelFromRgb(systemColour(SystemColour::buttonShadow)));
+                             opaque | pixelFromRgb(systemColour(SystemColour::buttonShadow)), ratio);
         image.setDevicePixelRatio(ratio);
         QPainter p(this);
         p.drawImage(QPointF(grip.left / ratio, grip.top / ratio), image);

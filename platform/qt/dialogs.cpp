@@ -190,19 +190,38 @@ intptr_t dialogDefault(WindowId dialog, const Message& m)
 
 using namespace qtBackend;
 
-Point dialogBaseUnits()
+namespace {
+
+double screenPixelRatio()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+// The average character of the desktop's UI font in layout pixels, as the
+// other platform measures its dialog font: the 52 letters, halved and
+// rounded. Measured unscaled, so that a dialog on a scaled screen is the
+// unscaled one larger, not one laid out on other roundings.
+Point layoutBaseUnits()
 {
     if (!QApplication::instance())
         return {8, 16};
-    // The average character of the desktop's UI font, as the other platform
-    // measures its dialog font: the 52 letters, halved and rounded.
     const QFontMetricsF fm(QApplication::font());
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const double letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) * ratio;
+    const double letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int32_t x = (static_cast<int32_t>(letters / 26) + 1) / 2;
-    const int32_t y = static_cast<int32_t>(std::lround(fm.height() * ratio));
+    const int32_t y = static_cast<int32_t>(std::lround(fm.height()));
     return {std::max(x, 1), std::max(y, 1)};
+}
+
+} // namespace
+
+Point dialogBaseUnits()
+{
+    const Point base = layoutBaseUnits();
+    const double ratio = screenPixelRatio();
+    if (ratio == 1)
+        return base;
+    return {static_cast<int32_t>(std::lround(base.x * ratio)), static_cast<int32_t>(std::lround(base.y * ratio))};
 }
 
 int32_t runModalDialog(WindowId owner, const DialogTemplate& tpl, DialogProc proc, void* parameter)
@@ -228,10 +247,10 @@ int32_t runModalDialog(WindowId owner, const DialogTemplate& tpl, DialogProc pro
     w.client = d;
     tagWidget(d, id);
     d->setWindowTitle(utf8(tpl.title));
-    const double ratio = pixelRatioOf(d);
-    const Point base = dialogBaseUnits();
+    // Laid out in layout pixels, which Qt's geometry is in.
+    const Point base = layoutBaseUnits();
     const Rect size = dialogToPixels({0, 0, tpl.rect.width(), tpl.rect.height()}, base);
-    d->setFixedSize(std::max(1, toLogical(size.width(), ratio)), std::max(1, toLogical(size.height(), ratio)));
+    d->setFixedSize(std::max(1, size.width()), std::max(1, size.height()));
 
     std::vector<std::pair<const DialogControl*, QWidget*>> made;
     for (const DialogControl& c : tpl.controls) {
@@ -242,7 +261,8 @@ int32_t runModalDialog(WindowId owner, const DialogTemplate& tpl, DialogProc pro
         item.title = c.text;
         QWidget* widget = makeControl(c, id, item.id, d);
         tagWidget(widget, item.id);
-        widget->setGeometry(toLogical(dialogToPixels(c.rect, base), ratio));
+        const Rect r = dialogToPixels(c.rect, base);
+        widget->setGeometry(r.left, r.top, r.width(), r.height());
         widget->setFocusPolicy((c.style & ControlStyle::tabStop) ? Qt::StrongFocus : Qt::ClickFocus);
         if (c.kind == ControlKind::label || c.kind == ControlKind::image)
             widget->setFocusPolicy(Qt::NoFocus);

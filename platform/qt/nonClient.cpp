@@ -222,57 +222,62 @@ void paintButton(QPainter& p, const QRect& r, HitTest kind, bool pressed, bool e
     const QColor outerDark = colour(pressed ? SystemColour::buttonHighlight : SystemColour::darkShadow);
     const QColor innerLight = colour(pressed ? SystemColour::buttonShadow : SystemColour::buttonHighlight);
     const QColor innerDark = colour(pressed ? SystemColour::light3d : SystemColour::buttonShadow);
-    const int x0 = r.left(), y0 = r.top(), x1 = r.right(), y1 = r.bottom();
-    p.fillRect(QRect(x0, y0, r.width(), 1), outerLight);
-    p.fillRect(QRect(x0, y0, 1, r.height()), outerLight);
-    p.fillRect(QRect(x0, y1, r.width(), 1), outerDark);
-    p.fillRect(QRect(x1, y0, 1, r.height()), outerDark);
-    p.fillRect(QRect(x0 + 1, y0 + 1, r.width() - 2, 1), innerLight);
-    p.fillRect(QRect(x0 + 1, y0 + 1, 1, r.height() - 2), innerLight);
-    p.fillRect(QRect(x0 + 1, y1 - 1, r.width() - 2, 1), innerDark);
-    p.fillRect(QRect(x1 - 1, y0 + 1, 1, r.height() - 2), innerDark);
+    // Two rings of a layout pixel each, as the frame's.
+    const int thin = common::layoutPixels(1, ratio);
+    const int two = common::layoutPixels(2, ratio);
+    const Rect outer{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    for (const common::RingBand& b : common::ringBands(outer, 0, thin))
+        if (!rectIsEmpty(b.rect))
+            p.fillRect(QRect(b.rect.left, b.rect.top, b.rect.width(), b.rect.height()), b.second ? outerDark : outerLight);
+    for (const common::RingBand& b : common::ringBands(outer, thin, two))
+        if (!rectIsEmpty(b.rect))
+            p.fillRect(QRect(b.rect.left, b.rect.top, b.rect.width(), b.rect.height()), b.second ? innerDark : innerLight);
 
-    // The glyph in a square box in the middle, a pixel lower and to the right when pressed.
-    const int side = std::max(4, std::min(r.width(), r.height()) - static_cast<int>(std::lround(8 * ratio)));
-    const int gx = r.left() + (r.width() - side) / 2 + (pressed ? 1 : 0);
-    const int gy = r.top() + (r.height() - side) / 2 + (pressed ? 1 : 0);
-    const int stroke = std::max(1, static_cast<int>(std::lround(ratio * 1.5)));
+    // The glyph in a square box in the middle, a pixel lower and to the
+    // right when pressed; its strokes are layout pixels wide: bars of 3, lines
+    // of 1, the cross's pen 2.5.
+    const int side = std::max(4, std::min(r.width(), r.height()) - common::layoutPixels(8, ratio));
+    const int gx = r.left() + (r.width() - side) / 2 + (pressed ? thin : 0);
+    const int gy = r.top() + (r.height() - side) / 2 + (pressed ? thin : 0);
+    const int bar = common::layoutPixels(3, ratio);
     const auto drawGlyph = [&](int dx, int dy, const QColor& c) {
         const QRect g(gx + dx, gy + dy, side, side);
+        const int right = g.right() + 1, bottom = g.bottom() + 1;
         switch (kind) {
         case HitTest::closeButton: {
             p.save();
             p.setRenderHint(QPainter::Antialiasing, true);
-            QPen pen(c, stroke + 0.5, Qt::SolidLine, Qt::SquareCap);
+            QPen pen(c, 2.5 * ratio, Qt::SolidLine, Qt::SquareCap);
             p.setPen(pen);
-            const double inset = stroke * 0.5 + 0.5;
-            p.drawLine(QPointF(g.left() + inset, g.top() + inset), QPointF(g.right() + 1 - inset, g.bottom() + 1 - inset));
-            p.drawLine(QPointF(g.right() + 1 - inset, g.top() + inset), QPointF(g.left() + inset, g.bottom() + 1 - inset));
+            const double inset = 1.5 * ratio;
+            p.drawLine(QPointF(g.left() + inset, g.top() + inset), QPointF(right - inset, bottom - inset));
+            p.drawLine(QPointF(right - inset, g.top() + inset), QPointF(g.left() + inset, bottom - inset));
             p.restore();
             break;
         }
         case HitTest::minimiseButton:
-            p.fillRect(QRect(g.left() + 1, g.bottom() - stroke, side - 3, stroke + 1), c);
+            p.fillRect(QRect(g.left() + thin, bottom - bar, side - bar, bar), c);
             break;
         case HitTest::maximiseButton:
             if (maximised) {
                 // Restore: two overlapping frames.
                 const int s = side * 2 / 3;
-                const QRect back(g.right() - s + 1, g.top(), s, s);
-                const QRect front(g.left(), g.bottom() - s + 1, s, s);
-                p.fillRect(QRect(back.left(), back.top(), s, stroke + 1), c);
-                p.fillRect(QRect(back.right(), back.top(), 1, s), c);
-                p.fillRect(QRect(front.right() + 1, back.bottom(), back.right() - front.right(), 1), c);
-                p.fillRect(QRect(back.left(), back.top(), 1, front.top() - back.top()), c);
-                p.fillRect(QRect(front.left(), front.top(), s, stroke + 1), c);
-                p.fillRect(QRect(front.left(), front.top(), 1, s), c);
-                p.fillRect(QRect(front.right(), front.top(), 1, s), c);
-                p.fillRect(QRect(front.left(), front.bottom(), s, 1), c);
+                const QRect back(right - s, g.top(), s, s);
+                const QRect front(g.left(), bottom - s, s, s);
+                const int backRight = back.right() + 1, frontRight = front.right() + 1;
+                p.fillRect(QRect(back.left(), back.top(), s, bar), c);
+                p.fillRect(QRect(backRight - thin, back.top(), thin, s), c);
+                p.fillRect(QRect(frontRight, back.bottom() + 1 - thin, backRight - frontRight, thin), c);
+                p.fillRect(QRect(back.left(), back.top(), thin, front.top() - back.top()), c);
+                p.fillRect(QRect(front.left(), front.top(), s, bar), c);
+                p.fillRect(QRect(front.left(), front.top(), thin, s), c);
+                p.fillRect(QRect(frontRight - thin, front.top(), thin, s), c);
+                p.fillRect(QRect(front.left(), front.bottom() + 1 - thin, s, thin), c);
             } else {
-                p.fillRect(QRect(g.left(), g.top(), side, stroke + 1), c);
-                p.fillRect(QRect(g.left(), g.top(), 1, side), c);
-                p.fillRect(QRect(g.right(), g.top(), 1, side), c);
-                p.fillRect(QRect(g.left(), g.bottom(), side, 1), c);
+                p.fillRect(QRect(g.left(), g.top(), side, bar), c);
+                p.fillRect(QRect(g.left(), g.top(), thin, side), c);
+                p.fillRect(QRect(right - thin, g.top(), thin, side), c);
+                p.fillRect(QRect(g.left(), bottom - thin, side, thin), c);
             }
             break;
         default:
@@ -282,7 +287,7 @@ void paintButton(QPainter& p, const QRect& r, HitTest kind, bool pressed, bool e
     if (enabled) {
         drawGlyph(0, 0, colour(SystemColour::windowText));
     } else {
-        drawGlyph(1, 1, colour(SystemColour::buttonHighlight));
+        drawGlyph(common::layoutPixels(1, ratio), common::layoutPixels(1, ratio), colour(SystemColour::buttonHighlight));
         drawGlyph(0, 0, colour(SystemColour::buttonShadow));
     }
 }
@@ -667,10 +672,15 @@ void drawDefaultFrame(Window& w)
         return;
     const int32_t width = w.rect.width();
     const int32_t height = w.rect.height();
-    const auto line = [&w](int32_t x0, int32_t y0, int32_t x1, int32_t y1, SystemColour c) {
-        lineOnShown(w, {x0, y0}, {x1, y1}, facePixel(c));
-    };
     const auto fill = [&w](const Rect& r, SystemColour c) { fillShown(w, r, facePixel(c)); };
+    // Rings of a layout pixel each, as the main window's frame has them.
+    const auto ring = [&](int32_t from, int32_t to, SystemColour first, SystemColour second, bool topRightToTop) {
+        for (const common::RingBand& b : common::ringBands({0, 0, width, height}, from, to, topRightToTop))
+            if (!rectIsEmpty(b.rect))
+                fill(b.rect, b.second ? second : first);
+    };
+    const double ratio = pixelRatio(w);
+    const int32_t one = common::layoutPixels(1, ratio), two = common::layoutPixels(2, ratio);
     if (isTopLevel(w)) {
         // A raised outer border, then the face colour up to the client area.
         const Margins m = w.nc;
@@ -678,14 +688,8 @@ void drawDefaultFrame(Window& w)
         fill({0, height - m.bottom, width, height}, SystemColour::buttonFace);
         fill({0, 0, m.left, height}, SystemColour::buttonFace);
         fill({width - m.right, 0, width, height}, SystemColour::buttonFace);
-        line(0, height - 1, 0, 0, SystemColour::light3d);
-        line(0, 0, width - 1, 0, SystemColour::light3d);
-        line(width - 1, 0, width - 1, height - 1, SystemColour::darkShadow);
-        line(width - 1, height - 1, -1, height - 1, SystemColour::darkShadow);
-        line(1, height - 2, 1, 1, SystemColour::buttonHighlight);
-        line(1, 1, width - 2, 1, SystemColour::buttonHighlight);
-        line(width - 2, 1, width - 2, height - 2, SystemColour::buttonShadow);
-        line(width - 2, height - 2, 0, height - 2, SystemColour::buttonShadow);
+        ring(0, one, SystemColour::light3d, SystemColour::darkShadow, false);
+        ring(one, two, SystemColour::buttonHighlight, SystemColour::buttonShadow, false);
         markShown(w, {0, 0, width, height});
         if (w.style & WindowStyle::caption)
             drawDefaultCaption(w);
@@ -693,23 +697,11 @@ void drawDefaultFrame(Window& w)
     }
     const Margins m = w.nc;
     if (m.left > 0) {
-        // The sunken client edge: shadow above and left, light below and right.
-        line(0, height - 1, 0, 0, SystemColour::buttonShadow);
-        line(0, 0, width, 0, SystemColour::buttonShadow);
-        line(width - 1, 1, width - 1, height, SystemColour::buttonHighlight);
-        line(0, height - 1, width - 1, height - 1, SystemColour::buttonHighlight);
-        if (m.left > 1) {
-            line(1, height - 2, 1, 1, SystemColour::darkShadow);
-            line(1, 1, width - 1, 1, SystemColour::darkShadow);
-            line(width - 2, 2, width - 2, height - 1, SystemColour::light3d);
-            line(1, height - 2, width - 2, height - 2, SystemColour::light3d);
-        }
-        for (int32_t d = 2; d < m.left; ++d) {
-            fill({d, d, width - d, d + 1}, SystemColour::buttonFace);
-            fill({d, height - d - 1, width - d, height - d}, SystemColour::buttonFace);
-            fill({d, d, d + 1, height - d}, SystemColour::buttonFace);
-            fill({width - d - 1, d, width - d, height - d}, SystemColour::buttonFace);
-        }
+        // The sunken client edge: shadow above and left, light below and
+        // right, then the face colour.
+        ring(0, std::min(one, m.left), SystemColour::buttonShadow, SystemColour::buttonHighlight, true);
+        ring(one, std::min(two, m.left), SystemColour::darkShadow, SystemColour::light3d, true);
+        ring(two, m.left, SystemColour::buttonFace, SystemColour::buttonFace, true);
     }
     const Rect c = clientRectOf(w);
     if (w.bars[0].shown && w.bars[1].shown)

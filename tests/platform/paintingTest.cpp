@@ -1,6 +1,11 @@
 // paintingTest.cpp: invalid areas and paint delivery, presenting into the shown image, the XOR band and frames.
 #include "tests/platform/testSupport.h"
 
+#include "platform/common/common.h"
+
+#include <functional>
+#include <string>
+
 namespace {
 
 using headless::runUntilIdle;
@@ -168,6 +173,98 @@ TEST_F(Painting, TheComposedImageLaysChildrenOverTheirParent)
     showWindow(a, ShowCommand::hide);
     const Surface later = headless::composedImage(top);
     EXPECT_EQ(*pixelAt(later, 20, 20) & 0xFFFFFF, 0x000000FFu);
+}
+
+} // namespace
+
+namespace {
+
+// The device pixels of an image drawn at ratio 1, each grown into a k × k block.
+Surface blownUp(const Surface& s, int32_t k)
+{
+    Surface out;
+    createSurface(out, s.width * k, s.height * k, 32);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x)
+            *pixelAt(out, x, y) = *pixelAt(s, x / k, y / k);
+    return out;
+}
+
+int32_t differingPixels(const Surface& a, const Surface& b)
+{
+    int32_t n = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x)
+            n += *pixelAt(a, x, y) != *pixelAt(b, x, y);
+    return n;
+}
+
+void flipEdges(Surface& s, const Rect& r, int32_t thickness)
+{
+    for (const Rect& e : common::outlineEdges(r, thickness))
+        for (int32_t y = e.top; y < e.bottom; ++y)
+            for (int32_t x = e.left; x < e.right; ++x)
+                *pixelAt(s, x, y) ^= 0xFFFFFF;
+}
+
+// What the frames, the size grip and the band draw at a whole ratio is what
+// they draw unscaled, each pixel grown into a square.
+TEST(ScaledBorders, AtWholeRatiosTheyAreTheUnscaledOnesGrown)
+{
+    struct Case {
+        const char* name;
+        Point size; // layout pixels
+        std::function<void(Surface&, double)> draw;
+    };
+    const auto rings = [](bool sunken) {
+        return [sunken](Surface& s, double r) {
+            const int32_t one = common::layoutPixels(1, r), two = common::layoutPixels(2, r);
+            common::fillRing(s, surfaceRect(s), 0, one, 0x111111, 0x222222, sunken);
+            common::fillRing(s, surfaceRect(s), one, two, 0x333333, 0x444444, sunken);
+        };
+    };
+    const Case cases[] = {
+        {"raised rings", {9, 7}, rings(false)},
+        {"sunken rings", {9, 7}, rings(true)},
+        {"rings wider than their window", {3, 2}, rings(false)},
+        {"size grip", {16, 16}, [](Surface& s, double r) { common::drawSizeGrip(s, surfaceRect(s), 0x555555, 0x666666, r); }},
+        {"band",
+         {9, 6},
+         [](Surface& s, double r) {
+             const int32_t one = common::layoutPixels(1, r);
+             flipEdges(s, {one, one, s.width - one, s.height - one}, one);
+         }},
+    };
+    for (const Case& c : cases)
+        for (const int32_t k : {2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(k));
+            Surface unscaled = solid(c.size.x, c.size.y, 0);
+            c.draw(unscaled, 1);
+            Surface scaled = solid(c.size.x * k, c.size.y * k, 0);
+            c.draw(scaled, k);
+            EXPECT_EQ(differingPixels(scaled, blownUp(unscaled, k)), 0);
+        }
+}
+
+// A band of any thickness covers each pixel of its outline once, even where
+// its rectangle is too small for four sides, so drawing it twice removes it.
+TEST(ScaledBorders, TheBandsEdgesNeverOverlap)
+{
+    for (const Rect r : {Rect{1, 1, 11, 9}, Rect{1, 1, 11, 2}, Rect{1, 1, 2, 6}, Rect{1, 1, 4, 4}, Rect{1, 1, 5, 3}})
+        for (const int32_t t : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(r.width()) + " × " + std::to_string(r.height()) + ", thickness " + std::to_string(t));
+            std::vector<int> times(12 * 10, 0);
+            for (const Rect& e : common::outlineEdges(r, t))
+                for (int32_t y = e.top; y < e.bottom; ++y)
+                    for (int32_t x = e.left; x < e.right; ++x)
+                        ++times[static_cast<size_t>(y * 12 + x)];
+            const Rect inner{r.left + t, r.top + t, r.right - t, r.bottom - t};
+            for (int32_t y = 0; y < 10; ++y)
+                for (int32_t x = 0; x < 12; ++x) {
+                    const bool outline = rectContains(r, x, y) && !rectContains(inner, x, y);
+                    EXPECT_EQ(times[static_cast<size_t>(y * 12 + x)], outline ? 1 : 0) << x << ", " << y;
+                }
+        }
 }
 
 } // namespace

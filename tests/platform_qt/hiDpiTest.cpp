@@ -16,7 +16,8 @@ TEST_F(HiDpi, MetricsScaleWithTheRatio)
     RecordProperty("devicePixelRatio", std::to_string(ratio));
     const int32_t edge = static_cast<int32_t>(std::lround(2 * ratio));
     EXPECT_EQ(systemMetric(SystemMetric::edgeWidth), edge);
-    EXPECT_EQ(systemMetric(SystemMetric::frameWidth), edge + 2);
+    // The frame's two border lines are a layout pixel each, as the edge's are.
+    EXPECT_EQ(systemMetric(SystemMetric::frameWidth), static_cast<int32_t>(std::lround(4 * ratio)));
     EXPECT_EQ(systemMetric(SystemMetric::captionHeight), static_cast<int32_t>(std::lround(24 * ratio)));
     EXPECT_EQ(logicalDpi().y, static_cast<int32_t>(std::lround(96 * ratio)));
 }
@@ -80,13 +81,16 @@ TEST_F(HiDpi, AWindowThatRepaintsItsClientAreaIsDrawnOneToOne)
     xorRectOutlineOnWindow(child, {20, 20, 30, 30});
     qtTesting::processEvents();
     const uint32_t inverse = 0x00123456u ^ 0x00FFFFFFu;
+    // The band's outline is a layout pixel wide.
+    const int32_t t = static_cast<int32_t>(std::lround(qtTesting::devicePixelRatio(w)));
     struct Case {
         Point at;
         uint32_t pixel;
     };
     const Case cases[] = {
         {{7, 3}, 0x0000FF00}, {{8, 3}, 0x00123456}, {{7, 4}, 0x00123456}, {{20, 20}, inverse}, {{29, 29}, inverse},
-        {{21, 21}, 0x00123456}, {{19, 20}, 0x00123456}, {{30, 29}, 0x00123456},
+        {{19 + t, 19 + t}, inverse}, {{30 - t, 25}, inverse}, {{20 + t, 20 + t}, 0x00123456}, {{29 - t, 25}, 0x00123456},
+        {{19, 20}, 0x00123456}, {{30, 29}, 0x00123456},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.at.x) + ", " + std::to_string(k.at.y));

@@ -406,6 +406,27 @@ TEST_F(Strip, OnAScaledScreenEverythingGrowsByTheRatio)
     EXPECT_GT(glyphPixels, 30);
 }
 
+// The buttons' rim is a layout pixel wide: at twice the pixels the two
+// columns at a button's left end are as light as the unscaled rim's one,
+// where a rim of one device pixel left the second to the backdrop.
+TEST_F(Strip, OnAScaledScreenTheButtonsRimIsALayoutPixelWide)
+{
+    const auto green = [](uint32_t p) { return static_cast<int32_t>((p >> 8) & 0xFF); };
+    open();
+    const int32_t unscaled = green(at(0, 11));
+    const int32_t backdrop = green(at(3, 11));
+    TearDown();
+    SetUp();
+    headless::setPixelRatio(2);
+    open();
+    for (int32_t x = 0; x < 2; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(green(at(x, 23)), unscaled, 24);
+        EXPECT_GT(green(at(x, 23)) - backdrop, (unscaled - backdrop) / 2);
+    }
+    EXPECT_NEAR(green(at(5, 23)), backdrop, 24);
+}
+
 TEST(ToolbarShape, WidenedImagesKeepEachBlockToItself)
 {
     // Two blocks of 3 × 1 pixels, every pixel of its own colour.

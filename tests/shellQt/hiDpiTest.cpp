@@ -1,10 +1,15 @@
 // hiDpiTest.cpp: the program on a scaled screen (run again with QT_SCALE_FACTOR 1.5 and 2): the board at device pixels, as the unscaled board would look larger.
 #include "tests/shellQt/qtProgram.h"
 
+#include "platform/common/common.h"
 #include "platform/qt/testing.h"
 #include "play/boardInput.h"
 #include "render/damage.h"
+#include "shell/aboutBox.h"
+#include "shell/finishDialog.h"
+#include "shell/originalPicture.h"
 #include "shell/shell.h"
+#include "tests/platform_qt/helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +180,10 @@ TEST_F(HiDpiQt, TheToolbarAndTheCaptionIconKeepTheirSizeOnScreen)
     EXPECT_NEAR(strip.height(), 26 * ratio, 1);
     EXPECT_NEAR(strip.width(), (6 * 25 + 4) * ratio, 6);
     EXPECT_EQ(theShell().smallIcon.width, scaled(16));
+    // Inside the board's client edge, over the board's image it shows through.
+    const Point corner = clientToScreen(game.shell.boardWindow, {0, 0});
+    EXPECT_EQ(strip.left, corner.x);
+    EXPECT_EQ(strip.top, corner.y);
 }
 
 TEST_F(HiDpiQt, TheFramesMenuGrowsWithItsText)
@@ -190,6 +199,121 @@ TEST_F(HiDpiQt, TheFramesMenuGrowsWithItsText)
     EXPECT_NEAR((s->size.x - gutter) / ratio, 244, 8) << s->size.x << " " << gutter;
     qtTesting::key(main, Key::escape);
     qtTesting::processEvents(20);
+}
+
+TEST_F(HiDpiQt, TheFrameAndCaptionLinesAreLayoutPixelsWide)
+{
+    const WindowId main = program.game().shell.mainWindow;
+    const Surface* shown = shownImage(main);
+    ASSERT_NE(shown, nullptr);
+    const auto at = [&](double layout) { return static_cast<int32_t>(std::lround(layout * ratio)); };
+    const int32_t frame = systemMetric(SystemMetric::frameWidth);
+    EXPECT_EQ(frame, at(4));
+    const int32_t w = shown->width, h = shown->height;
+    const int32_t captionMiddle = frame + systemMetric(SystemMetric::captionHeight) / 2;
+    const int32_t x = w / 3; // clear of the caption's title and buttons
+    struct Case {
+        const char* name;
+        Point at;
+        SystemColour colour;
+    };
+    // The first and last device pixel of every band, where a one-pixel
+    // line would leave the next band's colour.
+    const Case cases[] = {
+        {"outer left ring", {0, h / 2}, SystemColour::light3d},
+        {"outer left ring, inside", {at(1) - 1, h / 2}, SystemColour::light3d},
+        {"inner left ring", {at(1), h / 2}, SystemColour::buttonHighlight},
+        {"inner left ring, inside", {at(2) - 1, h / 2}, SystemColour::buttonHighlight},
+        {"left face", {at(2), h / 2}, SystemColour::buttonFace},
+        {"outer bottom ring", {w / 2, h - at(1)}, SystemColour::darkShadow},
+        {"inner bottom ring", {w / 2, h - at(1) - 1}, SystemColour::buttonShadow},
+        {"inner bottom ring, inside", {w / 2, h - at(2)}, SystemColour::buttonShadow},
+        {"outer right ring", {w - at(1), h / 2}, SystemColour::darkShadow},
+        {"inner right ring", {w - at(2), h / 2}, SystemColour::buttonShadow},
+        {"caption's outer ring, left", {frame + at(1) - 1, captionMiddle}, SystemColour::buttonShadow},
+        {"caption's inner ring, left", {frame + at(1), captionMiddle}, SystemColour::darkShadow},
+        {"caption's inner ring, left, inside", {frame + at(2) - 1, captionMiddle}, SystemColour::darkShadow},
+        {"caption's outer ring, top", {x, frame + at(1) - 1}, SystemColour::buttonShadow},
+        {"caption's inner ring, top", {x, frame + at(2) - 1}, SystemColour::darkShadow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(*pixelAt(*shown, c.at.x, c.at.y) & 0x00FFFFFF, pixelFromRgb(systemColour(c.colour)))
+            << c.at.x << ", " << c.at.y;
+    }
+    // Inside the rings the caption's shading begins.
+    const uint32_t inside = *pixelAt(*shown, frame + at(2), captionMiddle) & 0x00FFFFFF;
+    EXPECT_NE(inside, pixelFromRgb(systemColour(SystemColour::darkShadow)));
+}
+
+TEST_F(HiDpiQt, TheAboutBoxIsTheUnscaledBoxLarger)
+{
+    // The title image: 400 × 33 layout pixels, its margin grown with the rest.
+    const Surface& ink = theShell().title.ink;
+    EXPECT_NEAR(ink.width, 400 * ratio, 1);
+    EXPECT_NEAR(ink.height, 33 * ratio, 1);
+    const WindowId timers = qtTest::makeTopLevel({0, 0, 10, 10}, WindowStyle::popup, false);
+    Rect box;
+    qtTest::whileModal<int>(
+        timers,
+        [&](WindowId d) {
+            box = clientRect(d);
+            qtTesting::pressKeyInPopup(d, Key::escape);
+        },
+        [&] {
+            showAboutBox(program.game());
+            return 0;
+        });
+    // Laid out in the unscaled dialog units: the same layout pixels at
+    // every ratio, where units rounded at device pixels made it some 8 %
+    // wider at twice the ratio.
+    EXPECT_NEAR(box.width() / ratio, 578, 1.5) << box.width();
+    EXPECT_NEAR(box.height() / ratio, 196, 1.5) << box.height();
+}
+
+TEST_F(HiDpiQt, TheOriginalPictureOpensAtItsUnscaledSizeAndPlace)
+{
+    Game& game = program.game();
+    toggleOriginalPicture(game);
+    qtTesting::processEvents(20);
+    const WindowId original = theShell().original.originalWindow;
+    ASSERT_NE(original, noWindow);
+    // Halved until it fits the screen's layout pixels, not its device pixels,
+    // which would show it larger at one and a half times the pixels.
+    const Point screen = screenSize();
+    const Point frame = originalFrameSize();
+    const auto layout = [&](int32_t device) { return static_cast<int32_t>(std::lround(device / ratio)); };
+    const Point fitted = originalClientSize({game.view.picture.pictureInfo.width, game.view.picture.pictureInfo.height},
+                                            {layout(screen.x), layout(screen.y)}, {layout(frame.x), layout(frame.y)});
+    const Rect client = clientRect(original);
+    EXPECT_NEAR(client.width() / ratio, fitted.x, 1);
+    EXPECT_NEAR(client.height() / ratio, fitted.y, 1);
+    const Rect main = windowRect(game.shell.mainWindow), shown = windowRect(original);
+    EXPECT_NEAR((shown.left - main.left) / ratio, 30, 1);
+    EXPECT_NEAR((shown.top - main.top) / ratio, 30, 1);
+    toggleOriginalPicture(game);
+    qtTesting::processEvents(20);
+}
+
+TEST_F(HiDpiQt, TheFinishDialogsTextGrowsWithTheRatio)
+{
+    // The lines' place, their glow and their letters, in layout pixels: the
+    // rows and columns the ink reaches over the face colour.
+    const auto at = [&](int32_t layout) { return static_cast<int32_t>(std::lround(layout * ratio)); };
+    const Surface text = finishTextImage("Congratulations!\nYou've managed", at(220), at(80));
+    ASSERT_NE(text.pixels, nullptr);
+    const uint32_t face = pixelFromRgb(systemColour(SystemColour::buttonFace));
+    Rect ink{text.width, text.height, 0, 0};
+    for (int32_t y = 0; y < text.height; ++y)
+        for (int32_t x = 0; x < text.width; ++x)
+            if ((*pixelAt(text, x, y) & 0x00FFFFFF) != face)
+                ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+    RecordProperty("ink", std::to_string(ink.left) + " " + std::to_string(ink.top) + " " + std::to_string(ink.right) + " " +
+                              std::to_string(ink.bottom));
+    EXPECT_NEAR(ink.left / ratio, 47, 1.5) << ink.left;
+    EXPECT_NEAR(ink.top / ratio, 3, 1.5) << ink.top;
+    EXPECT_NEAR(ink.right / ratio, 174, 1.5) << ink.right;
+    EXPECT_NEAR(ink.bottom / ratio, 65, 1.5) << ink.bottom;
 }
 
 } // namespace
