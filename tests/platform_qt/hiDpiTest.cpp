@@ -1,6 +1,8 @@
 // hiDpiTest.cpp: device pixels at a device pixel ratio other than one (run again with QT_SCALE_FACTOR=2).
 #include "tests/platform_qt/helpers.h"
 
+#include "platform/common/common.h"
+
 #include <cmath>
 
 using namespace qtTest;
@@ -135,10 +137,12 @@ TEST_F(HiDpi, WhatIsPresentedIsWhatTheScreenIsSent)
     const Point origin = clientToScreen(child, {0, 0});
     const Rect window = windowRect(w);
     const uint32_t face = pixelFromRgb(systemColour(SystemColour::buttonFace));
+    const int32_t band = common::layoutPixels(1); // the band's outline is a layout pixel wide
     int wrong = 0;
     for (int32_t y = 0; y < c.height() && wrong < 5; ++y)
         for (int32_t x = 0; x < c.width() && wrong < 5; ++x) {
-            const bool edge = rectContains(outline, x, y) && !rectContains({outline.left + 1, outline.top + 1, outline.right - 1, outline.bottom - 1}, x, y);
+            const bool edge = rectContains(outline, x, y) &&
+                              !rectContains({outline.left + band, outline.top + band, outline.right - band, outline.bottom - band}, x, y);
             const uint32_t shown = x < presented ? *pixelAt(image, x, y) & 0x00FFFFFF : face;
             const uint32_t expected = edge ? shown ^ 0x00FFFFFF : shown;
             const uint32_t stored = qtTesting::storedPixel(w, {origin.x - window.left + x, origin.y - window.top + y});
