@@ -5,6 +5,7 @@
 #include "raster/numeric.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -89,12 +90,21 @@ void scatterPieces(Puzzle& puzzle, uint32_t seed)
     }
     linkZOrder(puzzle, order);
 
+    // The extent about a piece at the origin depends on its edges alone:
+    // worked out once for each of them rather than once for each piece.
+    std::array<PieceExtent, 256> extents;
+    {
+        Piece probe;
+        for (size_t edges = 0; edges < extents.size(); ++edges) {
+            probe.edges = static_cast<uint8_t>(edges);
+            extents[edges] = pieceExtent(puzzle, probe);
+        }
+    }
     const BoardSize& board = puzzle.board;
     if (puzzle.spec.randomScatter) {
         for (int32_t i = 0; i < n; ++i) {
             Piece& p = pieces[i];
-            p.x = p.y = 0;
-            const PieceExtent e = pieceExtent(puzzle, p);
+            const PieceExtent& e = extents[p.edges];
             p.x = rand(puzzle.random) * (board.baseBoardWidth - 4 - e.right + e.left) * inverseRandMax - e.left + 2;
             p.y = rand(puzzle.random) * (board.baseBoardHeight - 4 - e.bottom + e.top) * inverseRandMax - e.top + 2;
         }
@@ -110,8 +120,7 @@ void scatterPieces(Puzzle& puzzle, uint32_t seed)
         if (k + lookAhead < n)
             __builtin_prefetch(&pieces[order[static_cast<size_t>(k + lookAhead)]].x, 1);
         Piece* p = &pieces[order[static_cast<size_t>(k)]];
-        p->x = p->y = 0;
-        const PieceExtent e = pieceExtent(puzzle, *p);
+        const PieceExtent& e = extents[p->edges];
         const double spanX = std::max(colStep - 4 - e.right + e.left, 0.0);
         p->x = rand(puzzle.random) * spanX * inverseRandMax + col * colStep - e.left + 2;
         if (board.boardWidth - 2 < p->x + e.right)

@@ -199,7 +199,7 @@ bool copyInteriorRows(BoardView& view, Surface& target, const Surface& scaled, c
         return false;
     return maskedPictureRowsToWords(reinterpret_cast<uint8_t*>(pixelAt(target, x0, y0)), -static_cast<ptrdiff_t>(target.rowBytes),
                                     surfaceRow(scaled, piece.sourceTop) + 3 * static_cast<ptrdiff_t>(piece.sourceLeft),
-                                    -static_cast<ptrdiff_t>(scaled.rowBytes), w, rows.data(), h);
+                                    -static_cast<ptrdiff_t>(scaled.rowBytes), w, rows.data(), h, target.width - x0);
 }
 
 // The picture a dimmed piece is drawn from, made from the zoomed picture

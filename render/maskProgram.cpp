@@ -185,28 +185,45 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void wordRowsAvx
     }
 }
 
-// A narrow row in at most two masked steps of eight pixels: the columns'
-// bits are the stores' masks, and nothing is read beyond the row's n pixels.
+// A narrow row in at most two steps of eight pixels: the columns' bits
+// select the pixels, and nothing of the source is read beyond the row's n
+// pixels. Where the row has room for the whole step, the step's old pixels
+// are read, merged and stored whole: a masked store costs several times as
+// much, and the pixels left alone get their own bytes back.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void maskedRowsAvx512(uint8_t* dest, ptrdiff_t destStride,
                                                                                        const uint8_t* source,
                                                                                        ptrdiff_t sourceStride, int32_t n,
-                                                                                       const uint16_t* columns, int32_t rows)
+                                                                                       const uint16_t* columns, int32_t rows,
+                                                                                       int32_t room)
 {
     const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spreadIndex.data()));
     const __mmask32 colour = 0x77777777u;
     const int32_t low = std::min(n, 8), high = n - low;
     const __mmask32 loadLow = static_cast<__mmask32>((uint64_t{1} << (3 * low)) - 1);
     const __mmask32 loadHigh = static_cast<__mmask32>((uint64_t{1} << (3 * high)) - 1);
+    const bool wholeLow = room >= 8, wholeHigh = room >= 16;
     for (int32_t r = 0; r < rows; ++r) {
         const uint32_t bits = columns[r];
         const uint8_t* s = source + r * sourceStride;
         uint8_t* d = dest + r * destStride;
-        if (bits & 0xFF)
-            _mm256_mask_storeu_epi32(d, static_cast<__mmask8>(bits),
-                                     _mm256_maskz_permutexvar_epi8(colour, index, _mm256_maskz_loadu_epi8(loadLow, s)));
-        if (bits >> 8)
-            _mm256_mask_storeu_epi32(d + 32, static_cast<__mmask8>(bits >> 8),
-                                     _mm256_maskz_permutexvar_epi8(colour, index, _mm256_maskz_loadu_epi8(loadHigh, s + 24)));
+        if (bits & 0xFF) {
+            const __m256i v = _mm256_maskz_permutexvar_epi8(colour, index, _mm256_maskz_loadu_epi8(loadLow, s));
+            if (wholeLow)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                    _mm256_mask_mov_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)),
+                                                          static_cast<__mmask8>(bits), v));
+            else
+                _mm256_mask_storeu_epi32(d, static_cast<__mmask8>(bits), v);
+        }
+        if (bits >> 8) {
+            const __m256i v = _mm256_maskz_permutexvar_epi8(colour, index, _mm256_maskz_loadu_epi8(loadHigh, s + 24));
+            if (wholeHigh)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
+                                    _mm256_mask_mov_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32)),
+                                                          static_cast<__mmask8>(bits >> 8), v));
+            else
+                _mm256_mask_storeu_epi32(d + 32, static_cast<__mmask8>(bits >> 8), v);
+        }
     }
 }
 #endif
@@ -449,18 +466,18 @@ void picturePixelRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t*
 }
 
 bool maskedPictureRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t* source, ptrdiff_t sourceStride, int32_t n,
-                              const uint16_t* columns, int32_t rows, PixelPath path)
+                              const uint16_t* columns, int32_t rows, int32_t room, PixelPath path)
 {
     if (n < 0 || n > 16)
         return false;
 #if defined(TILVERN_X86) && defined(__SSE2__)
     if (levelFor(path) == Level::avx512) {
         if (n > 0)
-            maskedRowsAvx512(dest, destStride, source, sourceStride, n, columns, rows);
+            maskedRowsAvx512(dest, destStride, source, sourceStride, n, columns, rows, room);
         return true;
     }
 #endif
-    (void)dest, (void)destStride, (void)source, (void)sourceStride, (void)columns, (void)rows, (void)path;
+    (void)dest, (void)destStride, (void)source, (void)sourceStride, (void)columns, (void)rows, (void)room, (void)path;
     return false;
 }
 

@@ -69,10 +69,13 @@ void picturePixelRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t*
 
 // Rows of at most 16 pixels, each pixel copied as above where its bit in
 // columns[k] is set (bit i: pixel i of row k) and left alone elsewhere. All
-// n pixels of every row must lie inside the source. Only where masked
+// n pixels of every row must lie inside the source. room is how many pixels
+// every destination row holds from dest on: where it holds 8 or 16, pixels
+// up to there may be read and written back unchanged. Only where masked
 // stores are at hand; false, with nothing drawn, elsewhere.
 bool maskedPictureRowsToWords(uint8_t* dest, ptrdiff_t destStride, const uint8_t* source, ptrdiff_t sourceStride, int32_t n,
-                              const uint16_t* columns, int32_t rows, PixelPath path = PixelPath::fastest);
+                              const uint16_t* columns, int32_t rows, int32_t room = 0,
+                              PixelPath path = PixelPath::fastest);
 
 // The fastest path uses AVX-512 or AVX2 where the processor has them, else
 // SSE2. Tests limit it to hold every level to the portable path's bytes.

@@ -181,24 +181,31 @@ TEST(MaskProgram, NarrowRowsCopyOnlyTheirColumns)
     std::vector<uint8_t> source(3 * 20 * 4);
     for (uint8_t& b : source)
         b = static_cast<uint8_t>(random());
+    // Without room every row has 22 pixels. With room the steps are stored
+    // whole: the pixels they pass over keep their bytes, and the last row's
+    // storage ends where its room does.
     for (const int32_t n : {1, 7, 8, 9, 16}) {
-        SCOPED_TRACE(testing::Message() << n << " pixels");
-        const uint16_t all = static_cast<uint16_t>((1u << n) - 1);
-        const uint16_t columns[3] = {all, static_cast<uint16_t>(all & 0xA5A5), 0};
-        std::vector<uint32_t> dest(24 * 3, 0xDEADBEEF);
-        if (!maskedPictureRowsToWords(reinterpret_cast<uint8_t*>(dest.data() + 2), 4 * 24, source.data(), 3 * 20, n, columns, 3))
-            GTEST_SKIP() << "no single-step rows on this processor";
-        for (int32_t r = 0; r < 3; ++r)
-            for (int32_t x = 0; x < 24; ++x) {
-                const int32_t i = x - 2;
-                const uint32_t got = dest[static_cast<size_t>(24 * r + x)];
+        for (const int32_t room : {0, n, 8, 15, 16, 22}) {
+            if (room != 0 && room < n)
+                continue;
+            SCOPED_TRACE(testing::Message() << n << " pixels, room for " << room);
+            const uint16_t all = static_cast<uint16_t>((1u << n) - 1);
+            const uint16_t columns[4] = {all, static_cast<uint16_t>(all & 0xA5A5), 0, all};
+            std::vector<uint32_t> dest(static_cast<size_t>(24 * 3 + 2 + (room ? room : 22)), 0xDEADBEEF);
+            if (!maskedPictureRowsToWords(reinterpret_cast<uint8_t*>(dest.data() + 2), 4 * 24, source.data(), 3 * 20, n, columns, 4,
+                                          room))
+                GTEST_SKIP() << "no single-step rows on this processor";
+            for (size_t at = 0; at < dest.size(); ++at) {
+                const auto r = static_cast<int32_t>(at / 24), i = static_cast<int32_t>(at % 24) - 2;
+                const uint32_t got = dest[at];
                 if (i >= 0 && i < n && (columns[r] >> i) & 1) {
                     const uint8_t* p = source.data() + 3 * 20 * r + 3 * i;
                     ASSERT_EQ(got, static_cast<uint32_t>(p[0]) | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16) << r << ", " << i;
                 } else {
-                    ASSERT_EQ(got, 0xDEADBEEFu) << "written outside the columns at " << r << ", " << x;
+                    ASSERT_EQ(got, 0xDEADBEEFu) << "written outside the columns at " << r << ", " << i;
                 }
             }
+        }
     }
     uint32_t word = 0;
     const uint16_t column = 1;
