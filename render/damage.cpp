@@ -295,6 +295,21 @@ void outsideKept(BoardView& view, const Rect& r, std::vector<Rect>& parts)
     subtractRects(r, shift.holes, parts);
 }
 
+// What lies around a run of a group's cells within rect: the run's first
+// piece looks left, its last right, those between only up and down, since
+// the run's cells stand side by side.
+void damageAroundRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t group, const Rect& rect)
+{
+    if (length == 1) {
+        damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, rect);
+        return;
+    }
+    damageAround(view, f, {5, 6, 7, 8, 0, 1}, group, rect);
+    damageAround(view, e, {0, 1, 2, 3, 4, 5}, group, rect);
+    for (Piece* p = f.zPrev; p && p != &e; p = p->zPrev)
+        damageAround(view, *p, {0, 1, 5}, group, rect);
+}
+
 // repaintRun for the group being shifted: what its kept pixels cover is
 // neither filled nor given to anyone to draw, and no fill is noted as
 // board colour, as the kept pixels lie among the fills.
@@ -312,16 +327,8 @@ void repaintShiftedRun(BoardView& view, Piece& f, Piece& e, int32_t length, int3
     }
     addToRectSet(view.pending, offsetRect(r, -view.scrollX, -view.scrollY));
     previous = r;
-    for (const Rect& part : parts) {
-        if (length == 1) {
-            damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, part);
-            continue;
-        }
-        damageAround(view, f, {5, 6, 7, 8, 0, 1}, group, part);
-        damageAround(view, e, {0, 1, 2, 3, 4, 5}, group, part);
-        for (Piece* p = f.zPrev; p && p != &e; p = p->zPrev)
-            damageAround(view, *p, {0, 1, 5}, group, part);
-    }
+    for (const Rect& part : parts)
+        damageAroundRun(view, f, e, length, group, part);
 }
 
 // previous is the rectangle the run before this one filled: runs of
@@ -358,16 +365,7 @@ void repaintRun(BoardView& view, Piece& f, Piece& e, int32_t length, int32_t gro
     }
     previous = r;
     noteBoardFilled(view, offsetRect(r, -view.scrollX, -view.scrollY));
-    if (length == 1) {
-        damageAround(view, f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, group, r);
-        return;
-    }
-    // The run's first piece looks left, its last right, those between only
-    // up and down: the run's cells stand side by side.
-    damageAround(view, f, {5, 6, 7, 8, 0, 1}, group, r);
-    damageAround(view, e, {0, 1, 2, 3, 4, 5}, group, r);
-    for (Piece* p = f.zPrev; p && p != &e; p = p->zPrev)
-        damageAround(view, *p, {0, 1, 5}, group, r);
+    damageAroundRun(view, f, e, length, group, r);
 }
 
 // The parts of a piece record and its damage that drawPiece reads, asked for ahead.
