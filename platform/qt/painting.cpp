@@ -831,8 +831,15 @@ void updateWindow(WindowId window)
         return;
     if (w->frameDirty && w->top && w->top->isVisible())
         sendNcPaint(*w);
-    if (Window* again = findWindow(window); again && again->invalid)
-        sendPaint(window);
+    Window* again = findWindow(window);
+    if (!again || !again->invalid)
+        return;
+    // Without client pixels a paint outside Qt's paint event reaches no
+    // screen: it would only ask Qt again for what it presents, and Qt's
+    // paint, already asked for by the invalidation, paints it all anyway.
+    if (keepsNoClientPixels(*again) && hasShownImage(*again) && !again->flushing)
+        return;
+    sendPaint(window);
 }
 
 Rect beginPaint(WindowId window)

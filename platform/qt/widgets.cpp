@@ -197,13 +197,27 @@ Key latinLetterAtPlace(int qtKey, quint32 keycode)
     return Key::other;
 }
 
+// The window of a widget of ours as the widget knows it: looking the tag up
+// by name searches the widget's properties, on every motion of the mouse.
+WindowId windowOfReceiver(const QWidget* receiver)
+{
+    WindowId id = noWindow;
+    if (const auto* frame = dynamic_cast<const FrameWidget*>(receiver))
+        id = frame->window();
+    else if (const auto* client = dynamic_cast<const ClientWidget*>(receiver))
+        id = client->window();
+    else
+        return windowOfWidget(receiver);
+    return findWindow(id) ? id : noWindow;
+}
+
 } // namespace
 
 void handleMouseEvent(QWidget* receiver, QEvent* event)
 {
     auto* me = static_cast<QMouseEvent*>(event);
     me->accept();
-    const WindowId id = windowOfWidget(receiver);
+    const WindowId id = windowOfReceiver(receiver);
     Window* w = findWindow(id);
     if (!w)
         return;

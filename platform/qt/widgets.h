@@ -39,6 +39,7 @@ private:
 class ClientWidget : public QWidget {
 public:
     ClientWidget(WindowId id, QWidget* parent);
+    WindowId window() const { return id; }
 
 protected:
     bool event(QEvent* e) override;

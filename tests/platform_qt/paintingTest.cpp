@@ -406,6 +406,22 @@ TEST_F(Painting, APaintOfSeveralRectanglesDoesNotAskForItselfAgain)
     }
 }
 
+// A drag invalidates and updates on every motion: only Qt's paint puts
+// pixels on the screen, so it is the only paint the procedure is asked for.
+TEST_F(Painting, UpdatingAWindowThatRepaintsItsClientAreaPaintsItOnce)
+{
+    SelfPainting s;
+    makeSelfPainting(s, 0);
+    fillRect(s.picture, {60, 40, 70, 50}, 0x0000FF00);
+    s.painted.clear();
+    invalidateRect(s.child, Rect{60, 40, 70, 50}, false);
+    updateWindow(s.child);
+    qtTesting::processEvents();
+    EXPECT_EQ(s.painted.size(), 1u);
+    EXPECT_EQ(qtTesting::renderedPixel(s.child, {65, 45}), 0x0000FF00u);
+    EXPECT_EQ(qtTesting::renderedPixel(s.child, {30, 20}), 0x00FF0000u);
+}
+
 // The rims of a large selection make a region of many small rectangles:
 // a present into it takes a few draws, not one for each rectangle.
 TEST_F(Painting, APresentIntoARegionOfManyRectanglesTakesFewDraws)
