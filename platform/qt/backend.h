@@ -233,7 +233,6 @@ void sendNcPaint(Window& w);
 // these schedules a repaint (markShown does). Pixels are 0x00RRGGBB.
 void copyToShown(Window& w, const Surface& src, const Rect& srcRect, Point dst, const Rect& clip);
 void fillShown(Window& w, const Rect& area, uint32_t pixel);
-void lineOnShown(Window& w, Point from, Point to, uint32_t pixel); // the last point excluded
 // The shown pixels of a window area, top-down; face colour where the image does not reach.
 QImage readShown(const Window& w, const Rect& area);
 // Pixels of the shown image from a top-down ARGB/RGB32 image placed at (x, y) in window coordinates.

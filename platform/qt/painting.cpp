@@ -286,17 +286,6 @@ void fillShown(Window& w, const Rect& area, uint32_t pixel)
     fillRect(view, offsetRect(meet, -inner.area.left, -inner.area.top), pixel);
 }
 
-void lineOnShown(Window& w, Point from, Point to, uint32_t pixel)
-{
-    Rect area;
-    rectFromCorners(area, from.x, from.y, to.x, to.y);
-    area = {area.left, area.top, area.right + 1, area.bottom + 1};
-    drawOnParts(w.shown, area, [&](PartView part, const Rect&) {
-        drawLine(part.surface, from.x - part.origin.x, from.y - part.origin.y, to.x - part.origin.x, to.y - part.origin.y,
-                 pixel);
-    });
-}
-
 QImage readShown(const Window& w, const Rect& area)
 {
     QImage out(std::max(area.width(), 0), std::max(area.height(), 0), QImage::Format_RGB32);
