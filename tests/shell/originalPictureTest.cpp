@@ -8,14 +8,7 @@
 
 namespace {
 
-void command(WindowId window, int32_t id)
-{
-    Message m;
-    m.kind = MessageKind::command;
-    m.id = id;
-    sendMessage(window, m);
-    headless::runUntilIdle();
-}
+using playing::command;
 
 WindowId originalWindow() { return theShell().original.originalWindow; }
 

@@ -18,19 +18,11 @@
 
 namespace {
 
+using playing::command;
+using playing::piece;
+
 int finishedPosts = 0;
 void countFinished(Game&) { ++finishedPosts; }
-
-void command(WindowId window, int32_t id)
-{
-    Message m;
-    m.kind = MessageKind::command;
-    m.id = id;
-    sendMessage(window, m);
-    headless::runUntilIdle();
-}
-
-Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
 
 Point centreInClient(const Game& game, const Piece& p)
 {

@@ -8,16 +8,9 @@
 
 namespace {
 
-using headless::PopupKind;
+using playing::command;
 
-void command(WindowId window, int32_t id)
-{
-    Message m;
-    m.kind = MessageKind::command;
-    m.id = id;
-    sendMessage(window, m);
-    headless::runUntilIdle();
-}
+using headless::PopupKind;
 
 constexpr PrinterPage page600{4800, 6600, 600, 600};
 constexpr Point picture{1920, 1200};

@@ -43,6 +43,15 @@ private:
 // Helpers of the tests that play the program a few joins far.
 namespace playing {
 inline Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
+// Sends a command to a window and lets what it starts run.
+inline void command(WindowId window, int32_t id)
+{
+    Message m;
+    m.kind = MessageKind::command;
+    m.id = id;
+    sendMessage(window, m);
+    headless::runUntilIdle();
+}
 // Joins piece index + 1 to piece index from the right, as a drop would.
 void join(Game& game, int32_t index);
 

@@ -15,9 +15,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using playing::piece;
 
-Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
+namespace fs = std::filesystem;
 
 // Drops piece b beside piece a, to the right: one group, and a save.
 void joinBeside(Game& game, int32_t a, int32_t b)

@@ -12,27 +12,8 @@
 
 namespace {
 
-void command(WindowId window, int32_t id)
-{
-    Message m;
-    m.kind = MessageKind::command;
-    m.id = id;
-    sendMessage(window, m);
-    headless::runUntilIdle();
-}
-
-Piece& piece(Game& game, int32_t i) { return game.puzzle.pieces[static_cast<size_t>(i)]; }
-
-// Lays piece 1 against piece 0 as its right neighbour and drops it: they join.
-void joinFirstTwo(Game& game)
-{
-    Piece& p = piece(game, 1);
-    p.x = piece(game, 0).x + game.puzzle.cellWidth;
-    p.y = piece(game, 0).y;
-    refreshPiece(game.puzzle, p, true, pieceScale(game.view));
-    dropGroup(game, p);
-    headless::runUntilIdle();
-}
+using playing::command;
+using playing::piece;
 
 struct Layout {
     std::vector<uint8_t> edges; // the cut
@@ -72,7 +53,7 @@ TEST(StartAgain, AskedAndAnsweredYesANewShuffleOfTheSameCutIsPlayedAndSaved)
     headless::keyDown(Key::numpadAdd);
     const double zoom = game.requestedZoom;
     headless::advance(5000);
-    joinFirstTwo(game);
+    playing::join(game, 0); // pieces 0 and 1 join
     ASSERT_EQ(piece(game, 0).group, piece(game, 1).group);
     ASSERT_GE(game.shell.elapsedMs, 5000u);
     const Layout before = layoutOf(game);
@@ -128,7 +109,7 @@ TEST(StartAgain, NothingChangesWhenTheAnswerIsNoOrTheCommandMayNotRun)
     ProgramHarness program;
     ASSERT_TRUE(program.start());
     Game& game = program.game();
-    joinFirstTwo(game);
+    playing::join(game, 0); // pieces 0 and 1 join
     headless::advance(2000);
     struct Case {
         const char* name;
@@ -177,7 +158,7 @@ TEST(StartAgain, ASolvedPuzzleStartsAgainWithItsClockRunning)
     ASSERT_TRUE(program.start());
     Game& game = program.game();
     ASSERT_EQ(game.puzzle.pieceCount, 2);
-    joinFirstTwo(game);
+    playing::join(game, 0); // pieces 0 and 1 join
     // The victory sequence and its finish dialog, closed as it opened.
     headless::advance(15000);
     ASSERT_TRUE(puzzleComplete(game.puzzle));

@@ -16,14 +16,7 @@
 
 namespace {
 
-void command(WindowId window, int32_t id)
-{
-    Message m;
-    m.kind = MessageKind::command;
-    m.id = id;
-    sendMessage(window, m);
-    headless::runUntilIdle();
-}
+using playing::command;
 
 ResourceEntry* entryOf(ResourceArchive& archive, ResourceType type)
 {
