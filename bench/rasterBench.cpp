@@ -79,6 +79,16 @@ void buildWord(std::vector<PathElement>& path)
 // ---- FreeType's side: the same outline in 26.6 units, y up ----
 
 struct FtOutline {
+    // The outline FreeType reads, over the arrays as they are now.
+    void pointAtItsArrays()
+    {
+        outline.n_points = static_cast<short>(points.size());
+        outline.n_contours = static_cast<short>(contours.size());
+        outline.points = points.data();
+        outline.tags = tags.data();
+        outline.contours = contours.data();
+        outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+    }
     std::vector<FT_Vector> points;
     std::vector<char> tags;
     std::vector<short> contours;
@@ -128,12 +138,7 @@ void buildFtOutline(FtOutline& o, const PathElement* path, int count, double hei
                 add(path[i + 1].p0, FT_CURVE_TAG_ON);
         }
     }
-    o.outline.n_points = static_cast<short>(o.points.size());
-    o.outline.n_contours = static_cast<short>(o.contours.size());
-    o.outline.points = o.points.data();
-    o.outline.tags = o.tags.data();
-    o.outline.contours = o.contours.data();
-    o.outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+    o.pointAtItsArrays();
 }
 
 struct FtRender {
@@ -226,12 +231,7 @@ void knobFloor(benchmark::State& state)
         for (const int32_t end : ends)
             if (end > 0)
                 o.contours.push_back(static_cast<short>(end - 1));
-        o.outline.n_points = static_cast<short>(o.points.size());
-        o.outline.n_contours = static_cast<short>(o.contours.size());
-        o.outline.points = o.points.data();
-        o.outline.tags = o.tags.data();
-        o.outline.contours = o.contours.data();
-        o.outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+        o.pointAtItsArrays();
         ft.render(o);
         benchmark::DoNotOptimize(ft.buffer.data());
     }
