@@ -15,19 +15,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$0" &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    wid=$(waitForWindow "^Tilvern Solver$")
-    [ -n "$wid" ] || { echo "no window titled Tilvern Solver appeared" >&2; exit 3; }
+    waitForMainWindow "$pid"
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     # A caption pixel between the icon and the title.
     caption() { import -window root -crop 1x1+$((X + 80))+$((Y + 12)) txt:- | tail -n 1 | grep -o "#[0-9A-F]*"; }
-    waitForWindow() {
-        for _ in $(seq 1 100); do
-            xdotool search --name "$1" >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        echo "no window titled $1 appeared" >&2
-        return 1
+    waitForDialog() {
+        [ -n "$(waitForWindow "$1" 100)" ] || { echo "no window titled $1 appeared" >&2; return 1; }
     }
     waitForCaption() {
         for _ in $(seq 1 30); do
@@ -39,16 +33,16 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     }
     active=$(caption)
     xdotool key ctrl+p
-    waitForWindow "^Print Picture$"
+    waitForDialog "^Print Picture$"
     sleep 0.5
     [ "$(caption)" != "$active" ] || { echo "the caption stayed active under the dialog" >&2; exit 1; }
     xdotool key Escape
     waitForCaption "the print dialog"
     xdotool key ctrl+p
-    waitForWindow "^Print Picture$"
+    waitForDialog "^Print Picture$"
     sleep 0.5
     xdotool key Return
-    waitForWindow "^Print$"
+    waitForDialog "^Print$"
     sleep 0.5
     xdotool key Escape
     waitForCaption "the system print dialog"

@@ -14,8 +14,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$0" &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    wid=$(waitForWindow "^Tilvern Solver$")
-    [ -n "$wid" ] || { echo "no window titled Tilvern Solver appeared" >&2; exit 3; }
+    waitForMainWindow "$pid"
     sleep 1
     geometry() { xdotool getwindowgeometry --shell "$wid" | grep -E "^(X|Y|WIDTH|HEIGHT)=" | tr "\n" " "; }
     # Twice on the caption, a little right of the icon, within the double-click time.
