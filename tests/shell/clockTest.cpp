@@ -14,18 +14,10 @@ namespace {
 // A program whose puzzle shows the status bar (or not) with a time limit.
 void limitTime(ProgramHarness& program, uint32_t showStatusBar, uint32_t seconds)
 {
-    program.editArchive = [showStatusBar, seconds](ResourceArchive& archive) {
-        for (ResourceEntry& e : archive.entries) {
-            if (e.type != static_cast<uint32_t>(ResourceType::puzzleSpec))
-                continue;
-            std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
-            ASSERT_TRUE(spec);
-            spec->showStatusBar = showStatusBar;
-            spec->timeLimitSeconds = seconds;
-            const auto bytes = puzzleSpecToBytes(*spec);
-            e.data.assign(bytes.begin(), bytes.end());
-        }
-    };
+    program.editSpec([showStatusBar, seconds](PuzzleSpec& spec) {
+        spec.showStatusBar = showStatusBar;
+        spec.timeLimitSeconds = seconds;
+    });
 }
 
 std::string statusNow()

@@ -22,18 +22,10 @@ void press(Key key, uint32_t modifiers = 0) { headless::keyDown(key, modifiers);
 // The carried picture cut into columns × rows pieces.
 void cutInto(ProgramHarness& program, uint16_t columns, uint16_t rows)
 {
-    program.editArchive = [columns, rows](ResourceArchive& archive) {
-        for (ResourceEntry& e : archive.entries) {
-            if (e.type != static_cast<uint32_t>(ResourceType::puzzleSpec))
-                continue;
-            std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
-            ASSERT_TRUE(spec);
-            spec->columns = columns;
-            spec->rows = rows;
-            const auto bytes = puzzleSpecToBytes(*spec);
-            e.data.assign(bytes.begin(), bytes.end());
-        }
-    };
+    program.editSpec([columns, rows](PuzzleSpec& spec) {
+        spec.columns = columns;
+        spec.rows = rows;
+    });
 }
 
 size_t savesWritten()

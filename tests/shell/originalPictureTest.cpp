@@ -309,16 +309,7 @@ TEST(OriginalPicture, NotWhilePausedNorWhenThePuzzleForbidsIt)
     }
     {
         ProgramHarness program;
-        program.editArchive = [](ResourceArchive& archive) {
-            for (ResourceEntry& e : archive.entries)
-                if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec)) {
-                    std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
-                    ASSERT_TRUE(spec);
-                    spec->allowOriginalPicture = 0;
-                    const auto bytes = puzzleSpecToBytes(*spec);
-                    e.data.assign(bytes.begin(), bytes.end());
-                }
-        };
+        program.editSpec([](PuzzleSpec& spec) { spec.allowOriginalPicture = 0; });
         ASSERT_TRUE(program.start());
         setFocus(program.board());
         headless::keyDown(Key::f1);

@@ -119,17 +119,7 @@ TEST(Pause, WindowKeepsItsSizeAndLosesTheMaximiseBox)
 TEST(Pause, TheStatusBarsGripIsTheFramesCornerLockedAlike)
 {
     ProgramHarness program;
-    program.editArchive = [](ResourceArchive& archive) {
-        for (ResourceEntry& e : archive.entries) {
-            if (e.type != static_cast<uint32_t>(ResourceType::puzzleSpec))
-                continue;
-            std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
-            ASSERT_TRUE(spec);
-            spec->showStatusBar = 1;
-            const auto bytes = puzzleSpecToBytes(*spec);
-            e.data.assign(bytes.begin(), bytes.end());
-        }
-    };
+    program.editSpec([](PuzzleSpec& spec) { spec.showStatusBar = 1; });
     ASSERT_TRUE(program.start());
     const WindowId main = program.main();
     const WindowId status = program.game().shell.statusBar;

@@ -4,6 +4,8 @@
 #include "play/joining.h"
 #include "tests/support/builtArchive.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace {
@@ -73,6 +75,21 @@ bool ProgramHarness::restart()
     if (windowExists(main()))
         closeAndWait();
     return start();
+}
+
+void ProgramHarness::editSpec(std::function<void(PuzzleSpec&)> edit)
+{
+    editArchive = [edit = std::move(edit)](ResourceArchive& archive) {
+        for (ResourceEntry& e : archive.entries) {
+            if (e.type != static_cast<uint32_t>(ResourceType::puzzleSpec))
+                continue;
+            std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
+            ASSERT_TRUE(spec);
+            edit(*spec);
+            const auto bytes = puzzleSpecToBytes(*spec);
+            e.data.assign(bytes.begin(), bytes.end());
+        }
+    };
 }
 
 void playing::join(Game& game, int32_t index)

@@ -1,6 +1,7 @@
 // programHarness.h: runs the whole program on the headless backend, the way main() starts it.
 #pragma once
 
+#include "model/puzzleSpec.h"
 #include "play/game.h"
 #include "platform/headless/headless.h"
 #include "resources/archive.h"
@@ -30,6 +31,8 @@ public:
     WindowId main() const { return theGame().shell.mainWindow; }
     // Changes the archive before it is installed (a damaged picture, say).
     std::function<void(ResourceArchive&)> editArchive;
+    // Changes the carried puzzle's description, through editArchive.
+    void editSpec(std::function<void(PuzzleSpec&)> edit);
     // The puzzle file named on the command line; empty: none.
     std::string puzzleFile;
     std::optional<int> exitCode;

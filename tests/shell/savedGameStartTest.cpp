@@ -75,16 +75,10 @@ TEST(SavedGameStart, OtherGridsAndDeepFoldersResumeTheirGames)
         SCOPED_TRACE(c.name);
         ProgramHarness program;
         if (c.columns)
-            program.editArchive = [&c](ResourceArchive& archive) {
-                for (ResourceEntry& e : archive.entries)
-                    if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec)) {
-                        std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
-                        spec->columns = c.columns;
-                        spec->rows = c.rows;
-                        const auto bytes = puzzleSpecToBytes(*spec);
-                        e.data.assign(bytes.begin(), bytes.end());
-                    }
-            };
+            program.editSpec([&c](PuzzleSpec& spec) {
+                spec.columns = c.columns;
+                spec.rows = c.rows;
+            });
         if (!c.executable.empty())
             headless::setExecutablePath(c.executable);
         ASSERT_TRUE(program.start());

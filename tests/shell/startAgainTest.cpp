@@ -150,11 +150,10 @@ TEST(StartAgain, ASolvedPuzzleStartsAgainWithItsClockRunning)
 {
     ProgramHarness program;
     // Two pieces: one join solves it.
-    program.editArchive = [](ResourceArchive& archive) {
-        for (ResourceEntry& e : archive.entries)
-            if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec))
-                e.data[4] = std::byte{2}, e.data[5] = std::byte{0}, e.data[6] = std::byte{1}, e.data[7] = std::byte{0};
-    };
+    program.editSpec([](PuzzleSpec& spec) {
+        spec.columns = 2;
+        spec.rows = 1;
+    });
     ASSERT_TRUE(program.start());
     Game& game = program.game();
     ASSERT_EQ(game.puzzle.pieceCount, 2);

@@ -415,16 +415,7 @@ TEST(SystemMenu, AShownStatusBarCountsNoTimeLimitThePuzzleDoesNotHave)
 TEST(SystemMenu, WithATimeLimitTheStatusBarIsAlwaysShown)
 {
     MenuProgram program;
-    program.editArchive = [](ResourceArchive& archive) {
-        for (ResourceEntry& e : archive.entries)
-            if (e.type == static_cast<uint32_t>(ResourceType::puzzleSpec)) {
-                std::optional<PuzzleSpec> spec = parsePuzzleSpec(e.data);
-                ASSERT_TRUE(spec);
-                spec->showStatusBar = 1;
-                const auto bytes = puzzleSpecToBytes(*spec);
-                e.data.assign(bytes.begin(), bytes.end());
-            }
-    };
+    program.editSpec([](PuzzleSpec& spec) { spec.showStatusBar = 1; });
     ASSERT_TRUE(program.start());
     const PopupMenuState s = openByKeys(program);
     EXPECT_TRUE(itemOf(s, CommandId::showStatusBar)->checked);
