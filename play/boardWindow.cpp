@@ -36,6 +36,13 @@ ZoomAnchor anchorAt(const BoardView& view, Point client)
     return {client, (client.x + view.scrollX) / view.zoomX, (client.y + view.scrollY) / view.zoomY};
 }
 
+// A scroll position as far as the bar's range lets it go.
+int32_t withinScrollRange(WindowId board, ScrollBar bar, int32_t at)
+{
+    const ScrollInfo s = scrollInfo(board, bar);
+    return std::clamp(at, 0, std::max(0, s.maximum - s.page + 1));
+}
+
 // Scrolls the zoomed board so that the anchor's board point lies under its
 // client point again, as far as the scroll range lets it; an axis on which
 // the board is narrower than the window keeps its centring.
@@ -44,10 +51,7 @@ void scrollToAnchor(Game& game, const ZoomAnchor& anchor)
     BoardView& view = game.view;
     const WindowId board = game.shell.boardWindow;
     const auto place = [&](ScrollBar bar, bool shown, double at, double zoom, int32_t client, int32_t current) {
-        if (!shown)
-            return current;
-        const ScrollInfo s = scrollInfo(board, bar);
-        return std::clamp(roundNearest(at * zoom) - client, 0, std::max(0, s.maximum - s.page + 1));
+        return shown ? withinScrollRange(board, bar, roundNearest(at * zoom) - client) : current;
     };
     const int32_t x = place(ScrollBar::horizontal, view.hScrollShown, anchor.boardX, view.zoomX, anchor.client.x, view.scrollX);
     const int32_t y = place(ScrollBar::vertical, view.vScrollShown, anchor.boardY, view.zoomY, anchor.client.y, view.scrollY);
@@ -80,6 +84,33 @@ void mouseTakesOver(Game& game)
 }
 
 } // namespace
+
+void scrollToShow(Game& game, const Rect& want, int32_t margin)
+{
+    BoardView& view = game.view;
+    const WindowId board = game.shell.boardWindow;
+    const Rect client = clientRect(board);
+    const auto axis = [&](ScrollBar bar, bool shown, int32_t scroll, int32_t low, int32_t high, int32_t size) {
+        // A board narrower than the window stays centred.
+        if (!shown)
+            return scroll;
+        const int32_t room = std::max(0, std::min(margin, (size - (high - low)) / 2));
+        int32_t at = scroll;
+        if (low - room < at)
+            at = low - room;
+        else if (high + room > at + size)
+            at = high + room - size;
+        return withinScrollRange(board, bar, at);
+    };
+    const int32_t x = axis(ScrollBar::horizontal, view.hScrollShown, view.scrollX, want.left, want.right, client.width());
+    const int32_t y = axis(ScrollBar::vertical, view.vScrollShown, view.scrollY, want.top, want.bottom, client.height());
+    if (x == view.scrollX && y == view.scrollY)
+        return;
+    scrollTo(view, x, y);
+    setScrollPosition(board, ScrollBar::horizontal, view.scrollX, true);
+    setScrollPosition(board, ScrollBar::vertical, view.scrollY, true);
+    invalidateWindowRect(view, std::nullopt);
+}
 
 void endBoardGame(Game& game)
 {

@@ -35,3 +35,8 @@ using ProgramCommand = void (*)(Game&);
 ProgramCommand programCommandHook(const ShellHooks& hooks, int32_t id);
 // Runs a command id; false when the id is not one of the board's.
 bool runBoardCommand(Game& game, int32_t id);
+
+// Scrolls the board as little as brings want (view pixels of the board)
+// into the window with margin pixels around it, where it fits: a group the
+// keyboard carries, pieces just gathered.
+void scrollToShow(Game& game, const Rect& want, int32_t margin);

@@ -2,6 +2,7 @@
 #include "play/gather.h"
 
 #include "model/zOrder.h"
+#include "play/boardWindow.h"
 #include "play/game.h"
 #include "play/keyboardPlay.h"
 #include "play/savedGameFile.h"
@@ -95,7 +96,7 @@ void showGathered(Game& game, const std::vector<GatherMove>& moves)
     const int32_t cx = middle(xs), cy = middle(ys);
     const Rect client = clientRect(game.shell.boardWindow);
     const int32_t w = std::max(1, client.width() - 2 * gatheredMargin), h = std::max(1, client.height() - 2 * gatheredMargin);
-    scrollToShow(game, {cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h});
+    scrollToShow(game, {cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h}, gatheredMargin);
 }
 
 } // namespace

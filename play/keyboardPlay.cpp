@@ -2,6 +2,7 @@
 #include "play/keyboardPlay.h"
 
 #include "play/boardInput.h"
+#include "play/boardWindow.h"
 #include "play/game.h"
 #include "play/joining.h"
 #include "model/keyboardStops.h"
@@ -57,7 +58,7 @@ void follow(Game& game, const Piece& piece)
     } while (m && m != &piece);
     if (want.width() + 2 * followMargin > client.width() || want.height() + 2 * followMargin > client.height())
         want = piece.bounds;
-    scrollToShow(game, want);
+    scrollToShow(game, want, followMargin);
 }
 
 // The cursor leaves its group (if it shows) and stands on piece's.
@@ -181,34 +182,6 @@ void drop(Game& game)
 }
 
 } // namespace
-
-void scrollToShow(Game& game, const Rect& want)
-{
-    BoardView& view = game.view;
-    const WindowId board = game.shell.boardWindow;
-    const Rect client = clientRect(board);
-    const auto axis = [&](ScrollBar bar, bool shown, int32_t scroll, int32_t low, int32_t high, int32_t size) {
-        // A board narrower than the window stays centred.
-        if (!shown)
-            return scroll;
-        const int32_t margin = std::max(0, std::min(followMargin, (size - (high - low)) / 2));
-        int32_t at = scroll;
-        if (low - margin < at)
-            at = low - margin;
-        else if (high + margin > at + size)
-            at = high + margin - size;
-        const ScrollInfo s = scrollInfo(board, bar);
-        return std::clamp(at, 0, std::max(0, s.maximum - s.page + 1));
-    };
-    const int32_t x = axis(ScrollBar::horizontal, view.hScrollShown, view.scrollX, want.left, want.right, client.width());
-    const int32_t y = axis(ScrollBar::vertical, view.vScrollShown, view.scrollY, want.top, want.bottom, client.height());
-    if (x == view.scrollX && y == view.scrollY)
-        return;
-    scrollTo(view, x, y);
-    setScrollPosition(board, ScrollBar::horizontal, view.scrollX, true);
-    setScrollPosition(board, ScrollBar::vertical, view.scrollY, true);
-    invalidateWindowRect(view, std::nullopt);
-}
 
 void stepCursor(Game& game, bool forward)
 {

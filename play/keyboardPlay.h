@@ -21,10 +21,5 @@ bool onPlayKey(Game& game, const Message& m);
 // A carried group goes back where it was picked up.
 void putBackCarried(Game& game);
 
-// Scrolls the board as little as brings want (view pixels of the board)
-// into the window with some room around it, where it fits; a shown group,
-// gathered pieces.
-void scrollToShow(Game& game, const Rect& want);
-
 // The mouse took over: a carried group goes back and the cursor hides.
 void endKeyboardPlay(Game& game);
